@@ -1,0 +1,31 @@
+#include "uLang.h"
+
+#include "Plat.h"
+#include "uMisc.h"
+#include "uParams.h"
+
+namespace {
+
+std::string LanguageFile(const std::string& language) {
+    return std::string(kLanguageFolder) + '\\' + language + ".ini";
+}
+
+}  // namespace
+
+std::string TLang::ReadString(const char* key, const char* def) const {
+    return ReadIniString(kSettingsSection, key, LanguageFile(Language), def);
+}
+
+void TLang::Load(const TParams& params) {
+    Language = params.Language;
+    if (!FileExists(ExtractPath(plat::ModuleFileName()) + LanguageFile(Language))) Language = kFallbackLanguage;
+    StartTB = ReadString("StartTB", "Start Thunderbird");
+    HideTB = ReadString("HideTB", "Hide Thunderbird");
+    ShowTB = ReadString("ShowTB", "Show Thunderbird");
+    CloseTB = ReadString("CloseTB", "Close Thunderbird");
+    WriteTB = ReadString("WriteTB", "Write Mail");
+    AddrBookTB = ReadString("AddrBookTB", "Open Address Book");
+    AboutMP = ReadString("AboutMP", "About M-Perch");
+    CloseMP = ReadString("CloseMP", "Close M-Perch");
+    TranslatedBy = ReadString("TranslatedBy", "");
+}

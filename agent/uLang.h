@@ -1,0 +1,29 @@
+// The agent's menu texts and translator credit, from MPerch-lang\<Language>.ini with built-in English behind.
+#pragma once
+
+#include <string>
+
+class TParams;
+
+inline constexpr const char* kLanguageFolder = "MPerch-lang";
+inline constexpr const char* kFallbackLanguage = "English";
+
+class TLang {
+public:
+    std::string Language;  // the language actually used
+    std::string StartTB;
+    std::string HideTB;
+    std::string ShowTB;
+    std::string CloseTB;
+    std::string WriteTB;
+    std::string AddrBookTB;
+    std::string AboutMP;
+    std::string CloseMP;
+    std::string TranslatedBy;
+
+    // Falls back to English.ini when the chosen file is missing, and to the built-in text key by key.
+    void Load(const TParams& params);
+
+private:
+    std::string ReadString(const char* key, const char* def) const;
+};

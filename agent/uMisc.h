@@ -1,0 +1,25 @@
+// Routines the agent's units share: initialisation-file readers relative to the agent's folder,
+// a file test, text helpers and the locale-aware comparison behind title endings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// fileName is relative to the agent's folder and may name a subfolder ("MPerch-lang\\Deutsch.ini").
+std::int32_t ReadIniInt(const char* section, const char* key, const char* fileName, std::uint16_t def);
+std::string ReadIniString(const char* section, const char* key, const std::string& fileName, const std::string& def);
+
+// True when the first match of the path (wildcards included) is not a folder.
+bool FileExists(const std::string& path);
+
+// An empty suffix never matches; the tail is compared by LocaleCompare.
+bool EndsWith(const std::string& suffix, const std::string& text);
+// -1, 0, +1 as the platform orders the two texts; -2 when the comparison fails.
+int LocaleCompare(const char* first, const char* second);
+
+// The path up to and including its last backslash; a path without one is returned whole.
+std::string ExtractPath(std::string_view path);
+// Strips characters with codes 0 to 32 at both ends.
+std::string TrimText(std::string_view text);
+bool ByteToBool(std::uint8_t value);

@@ -1,0 +1,78 @@
+// The thin layer between the programs' decisions and the operating system: one plain function per need.
+// PlatWin.cpp implements it with Win32; the unit tests link an in-memory stand-in instead.
+// Nothing here includes windows.h, so every unit that calls it also builds and runs on Linux.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Handle.h"
+
+namespace plat {
+
+// Window handles cross the layer as integers.
+using Window = std::uintptr_t;
+constexpr Window NoWindow = 0;
+
+// Module ---------------------------------------------------------------------------------------
+
+// Full path of the running program file (GetModuleFileNameA for the process's own module).
+std::string ModuleFileName();
+
+// Initialisation files -------------------------------------------------------------------------
+
+// GetPrivateProfileIntA: the platform's integer reading of the value, or def when there is none.
+std::uint32_t ProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path);
+// GetPrivateProfileStringA into a buffer of bufferSize characters: at most bufferSize - 1 of them come back.
+std::string ProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
+                          std::size_t bufferSize = 260);
+// WritePrivateProfileStringA; false when the platform reports that the write failed.
+bool ProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path);
+
+// File search ----------------------------------------------------------------------------------
+
+struct FoundFile {
+    std::string name;  // without folder
+    bool directory = false;
+};
+// FindFirstFileA / FindNextFileA: up to `limit` matches of the pattern, in the platform's order.
+std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit = SIZE_MAX);
+
+// Text -----------------------------------------------------------------------------------------
+
+// CompareStringA(LOCALE_USER_DEFAULT, 0, a, -1, b, -1): 1, 2 or 3 (less, equal, greater), 0 on failure.
+int CompareLocale(const char* a, const char* b);
+
+// Top-level windows ----------------------------------------------------------------------------
+
+// EnumWindows: visit gets each top-level window until it returns false.
+using WindowVisitor = bool (*)(Window window, void* context);
+void EnumTopWindows(WindowVisitor visit, void* context);
+// GetClassNameA / GetWindowTextA into buffer with the given count (the count includes the NUL).
+int ReadClassName(Window window, char* buffer, int count);
+int ReadWindowText(Window window, char* buffer, int count);
+// GetWindowThreadProcessId: the owning process, 0 when the window is gone.
+std::uint32_t WindowProcessId(Window window);
+
+// Process snapshot (Tool Help, looked up by name in kernel32 on first use) ----------------------
+
+struct SnapshotTraits {
+    using Handle = void*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept;
+};
+using ProcessSnapshot = Unique<SnapshotTraits>;
+
+struct ProcessEntry {
+    std::uint32_t processId = 0;
+    char exeFile[260] = {};
+};
+// CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); empty when Tool Help is missing or the call fails.
+ProcessSnapshot TakeProcessSnapshot();
+// Process32First / Process32Next.
+bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
+bool NextProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
+
+}  // namespace plat

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The Wine fixture of one test run, kept in STATE_DIR:
+#   start STATE_DIR        fresh WINEPREFIX, Xvfb when DISPLAY is unset, a persistent wineserver
+#   exec  STATE_DIR CMD..  runs CMD (a Windows program and its arguments) in that prefix and display
+#   stop  STATE_DIR        ends that prefix's wineserver and the Xvfb that start began, nothing else
+set -euo pipefail
+
+action=${1:?start, exec or stop}
+state=$(realpath -m "${2:?state folder}")
+shift 2
+WINE=${WINE:-/usr/lib/wine/wine64}
+export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+
+load_display() {
+  if [ -f "$state/display" ]; then DISPLAY=$(cat "$state/display"); export DISPLAY; fi
+}
+
+case "$action" in
+start)
+  "$0" stop "$state" 2>/dev/null || true
+  rm -rf "$state"
+  mkdir -p "$state"
+  if [ -z "${DISPLAY:-}" ]; then
+    # -displayfd picks a free display number, so parallel runs never share one.
+    exec 3> "$state/display.fd"
+    setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$state/xvfb.log" 2>&1 < /dev/null &
+    echo $! > "$state/xvfb.pid"
+    for _ in $(seq 100); do [ -s "$state/display.fd" ] && break; sleep 0.1; done
+    exec 3>&-
+    [ -s "$state/display.fd" ] || { echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
+    echo ":$(tr -d '[:space:]' < "$state/display.fd")" > "$state/display"
+  else
+    echo "$DISPLAY" > "$state/display"
+  fi
+  load_display
+  "$WINE" wineboot --init > "$state/wineboot.log" 2>&1 < /dev/null
+  wineserver -w
+  # A persistent server keeps every later wine start fast; stop ends it.
+  wineserver -p > /dev/null 2>&1 < /dev/null
+  echo "Wine prefix ready: $WINEPREFIX on display $DISPLAY"
+  ;;
+exec)
+  load_display
+  exec "$WINE" "$@"
+  ;;
+stop)
+  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -f "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$state/xvfb.pid"
+  fi
+  ;;
+*)
+  echo "usage: $0 start|exec|stop STATE_DIR [command...]" >&2
+  exit 2
+  ;;
+esac

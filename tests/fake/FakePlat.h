@@ -1,0 +1,54 @@
+// In-memory stand-in for the platform layer, for the Linux unit tests.
+// Initialisation files are parsed and matched the way the Windows profile functions do it
+// (case-insensitive names, trimmed keys and values, surrounding quotes dropped, the first match wins),
+// and integers are read the way the Wine tests show GetPrivateProfileIntA reads them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Plat.h"
+
+namespace fake {
+
+struct FakeWindow {
+    plat::Window handle = plat::NoWindow;
+    std::string className;
+    std::string title;
+    std::uint32_t processId = 0;
+};
+
+struct FakeProcess {
+    std::uint32_t processId = 0;
+    std::string exeFile;
+};
+
+struct World {
+    std::string moduleFileName = "C:\\MPerch\\MPerch.exe";
+    // Keyed by the full path in lower case, as Windows file names match.
+    std::map<std::string, std::string> files;
+    std::map<std::string, bool> folders;
+    std::vector<std::string> readOnly;  // paths whose writes fail
+
+    std::vector<FakeWindow> windows;  // in enumeration order
+    std::vector<FakeProcess> processes;
+    bool toolHelp = true;
+    int snapshotsTaken = 0;
+    int snapshotsOpen = 0;
+
+    // Every platform call, one line each, for tests that check what was asked and in which order.
+    std::vector<std::string> calls;
+
+    void AddFile(const std::string& path, const std::string& content);
+    void AddFolder(const std::string& path);
+    std::string FileContent(const std::string& path) const;
+    plat::Window AddWindow(const std::string& className, const std::string& title, std::uint32_t processId = 0);
+};
+
+// The one world every fake call sees; Reset gives a fresh one.
+World& world();
+void Reset();
+
+}  // namespace fake
