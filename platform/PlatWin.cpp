@@ -74,6 +74,9 @@ std::string ProfileString(const char* section, const char* key, const std::strin
 }
 
 bool ProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path) {
+    // Windows refuses to write a read-only file; Wine run by root would write it all the same.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     return WritePrivateProfileStringA(section, key, value.c_str(), path.c_str()) != FALSE;
 }
 

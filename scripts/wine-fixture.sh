@@ -41,7 +41,14 @@ start)
   ;;
 exec)
   load_display
-  exec "$WINE" "$@"
+  # Wine may start helper processes (the desktop's explorer) that live on with whatever output the
+  # program had; a file, unlike the test runner's pipe, does not keep the runner waiting for them.
+  out=$(mktemp "$state/exec.XXXXXX")
+  rc=0
+  "$WINE" "$@" > "$out" 2>&1 < /dev/null || rc=$?
+  cat "$out"
+  rm -f "$out"
+  exit "$rc"
   ;;
 stop)
   if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi

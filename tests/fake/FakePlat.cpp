@@ -142,10 +142,20 @@ std::uint32_t ProfileInt(const char* section, const char* key, std::int32_t def,
         minus = text.front() == '-';
         text.remove_prefix(1);
     }
+    // A "0b", "0o" or "0x" prefix (lower case only) picks the base; digits run until one does not fit it.
+    std::uint32_t base = 10;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'o' || text[1] == 'x')) {
+        base = text[1] == 'b' ? 2 : text[1] == 'o' ? 8 : 16;
+        text.remove_prefix(2);
+    }
     std::uint32_t total = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') break;
-        total = total * 10 + static_cast<std::uint32_t>(c - '0');
+        const std::uint32_t digit = c >= '0' && c <= '9'   ? static_cast<std::uint32_t>(c - '0')
+                                    : c >= 'A' && c <= 'Z' ? static_cast<std::uint32_t>(c - 'A' + 10)
+                                    : c >= 'a' && c <= 'z' ? static_cast<std::uint32_t>(c - 'a' + 10)
+                                                           : 99;
+        if (digit >= base) break;
+        total = total * base + digit;
     }
     return minus ? 0u - total : total;
 }

@@ -136,7 +136,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         ShowWindow(hwnd, showCommand);
     } else {
         for (int i = 0; i < windows; ++i) {
-            const std::string t = i == 0 ? title : title + " #" + std::to_string(i + 1);
+            // Further windows keep the title's ending, so each of them is recognised as well.
+            const std::string t = i == 0 ? title : "Window " + std::to_string(i + 1) + " - " + title;
             HWND hwnd = MakeWindow(className.c_str(), t, 80 + 30 * i, 60 + 30 * i, false);
             if (!hwnd) break;
             ++g_mainWindows;

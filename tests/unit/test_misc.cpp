@@ -79,3 +79,24 @@ TEST_F(MiscTest, ReadersWorkBesideTheAgent) {
 }
 
 }  // namespace
+
+#include "ProfileCases.h"
+
+namespace {
+
+// The in-memory readers must read values exactly as the platform does (pinned by the Wine tests).
+TEST_F(MiscTest, ReadersMatchThePlatformsReadings) {
+    for (const auto& c : profile_cases::kIntCases) {
+        fake::Reset();
+        fake::world().AddFile("C:\\MPerch\\t.ini", std::string("[S]\r\nKey=") + c.line + "\r\n");
+        EXPECT_EQ(static_cast<std::uint32_t>(ReadIniInt("S", "Key", "t.ini", profile_cases::kDefault)), c.value)
+            << '"' << c.line << '"';
+    }
+    for (const auto& c : profile_cases::kStringCases) {
+        fake::Reset();
+        fake::world().AddFile("C:\\MPerch\\t.ini", std::string("[S]\r\nKey=") + c.line + "\r\n");
+        EXPECT_EQ(ReadIniString("S", "Key", "t.ini", "default"), c.value) << '"' << c.line << '"';
+    }
+}
+
+}  // namespace

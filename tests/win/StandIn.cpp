@@ -1,0 +1,81 @@
+#include "StandIn.h"
+
+#include <cstdio>
+
+namespace wintest {
+
+std::string HereFolder() {
+    const std::string path = plat::ModuleFileName();
+    return path.substr(0, path.rfind('\\') + 1);
+}
+
+std::string StandInPath(const char* exe) { return HereFolder() + MPERCH_STANDIN_DIR "\\" + exe; }
+
+std::string ReadFile(const std::string& path) {
+    std::string content;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) content.append(buffer, n);
+        std::fclose(f);
+    }
+    return content;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+}
+
+StandIn::StandIn(const char* exe, const std::string& args, int show, int windows) {
+    std::string commandLine = "\"" + StandInPath(exe) + "\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
+    CloseHandle(pi.hThread);
+    process_.reset(pi.hProcess);
+    processId_ = pi.dwProcessId;
+    for (int i = 0; i < 200 && static_cast<int>(Windows().size()) < windows; ++i) Sleep(50);
+}
+
+StandIn::~StandIn() {
+    if (!process_) return;
+    for (HWND w : Windows()) PostMessageA(w, WM_CLOSE, 0, 0);
+    if (!WaitForExit(5000)) {
+        TerminateProcess(process_.get(), 1);
+        WaitForExit(5000);
+    }
+}
+
+std::vector<HWND> StandIn::Windows() const {
+    struct Search {
+        DWORD pid;
+        std::vector<HWND> found;
+    } search{processId_, {}};
+    EnumWindows(
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lParam);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            // Only its captioned windows: Wine gives every GUI thread hidden helper windows too.
+            if (pid == s.pid && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) s.found.push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND StandIn::MainWindow() const {
+    const auto windows = Windows();
+    return windows.empty() ? nullptr : windows.front();
+}
+
+bool StandIn::WaitForExit(DWORD ms) {
+    return process_ && WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0;
+}
+
+}  // namespace wintest

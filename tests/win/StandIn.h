@@ -1,0 +1,48 @@
+// Starts the stand-in mail client for a test and ends it afterwards, whatever the test did.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Plat.h"
+
+namespace wintest {
+
+// The folder of the running test program, with its final backslash.
+std::string HereFolder();
+// Full path of a stand-in program ("thunderbird.exe" or "otherapp.exe").
+std::string StandInPath(const char* exe);
+// Reads a whole file; empty when missing.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+struct ProcessTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+using UniqueProcess = plat::Unique<ProcessTraits>;
+
+class StandIn {
+public:
+    // Starts exe with the arguments and show command; waits until it has `windows` top-level windows.
+    StandIn(const char* exe, const std::string& args, int show = SW_SHOWNORMAL, int windows = 1);
+    ~StandIn();
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    DWORD ProcessId() const { return processId_; }
+    // Its captioned top-level windows in enumeration order.
+    std::vector<HWND> Windows() const;
+    HWND MainWindow() const;
+    // Waits for the process to end; true when it did within the time.
+    bool WaitForExit(DWORD ms);
+
+private:
+    UniqueProcess process_;
+    DWORD processId_ = 0;
+};
+
+}  // namespace wintest
