@@ -93,17 +93,24 @@ std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit) 
 
 int CompareLocale(const char* a, const char* b) { return CompareStringA(LOCALE_USER_DEFAULT, 0, a, -1, b, -1); }
 
+namespace {
+
+struct EnumCall {
+    WindowVisitor visit;
+    void* context;
+};
+
+// A named callback: lambdas do not convert to the 32-bit stdcall function pointer EnumWindows wants.
+BOOL CALLBACK EnumThunk(HWND hwnd, LPARAM lParam) {
+    const auto& call = *reinterpret_cast<const EnumCall*>(lParam);
+    return call.visit(reinterpret_cast<Window>(hwnd), call.context) ? TRUE : FALSE;
+}
+
+}  // namespace
+
 void EnumTopWindows(WindowVisitor visit, void* context) {
-    struct Call {
-        WindowVisitor visit;
-        void* context;
-    } call{visit, context};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            const auto& c = *reinterpret_cast<Call*>(lParam);
-            return c.visit(reinterpret_cast<Window>(hwnd), c.context) ? TRUE : FALSE;
-        },
-        reinterpret_cast<LPARAM>(&call));
+    EnumCall call{visit, context};
+    EnumWindows(EnumThunk, reinterpret_cast<LPARAM>(&call));
 }
 
 int ReadClassName(Window window, char* buffer, int count) { return GetClassNameA(AsHwnd(window), buffer, count); }

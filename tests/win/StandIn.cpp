@@ -51,21 +51,27 @@ StandIn::~StandIn() {
     }
 }
 
+namespace {
+
+struct OwnedWindows {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<OwnedWindows*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    // Only its captioned windows: Wine gives every GUI thread hidden helper windows too.
+    if (pid == s.pid && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) s.found.push_back(hwnd);
+    return TRUE;
+}
+
+}  // namespace
+
 std::vector<HWND> StandIn::Windows() const {
-    struct Search {
-        DWORD pid;
-        std::vector<HWND> found;
-    } search{processId_, {}};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(lParam);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(hwnd, &pid);
-            // Only its captioned windows: Wine gives every GUI thread hidden helper windows too.
-            if (pid == s.pid && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) s.found.push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    OwnedWindows search{processId_, {}};
+    EnumWindows(CollectOwned, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those that are missing; quiet when all are there.
+# Extra package names given as arguments are added to the build-and-test set.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ googletest                              # Linux build and unit tests
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix           # the two Windows builds
+  wine wine64 xvfb                                              # the Windows tests, under Wine on a virtual display
+  "$@"
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" > /tmp/mperch-apt.log 2>&1 \
+  || { tail -30 /tmp/mperch-apt.log >&2; exit 1; }
