@@ -13,3 +13,31 @@ if(WIN32)
   # Each program needs only Windows' own DLLs: the C and C++ runtimes are linked in.
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
+
+# A Windows program must need nothing but Windows' own DLLs; checked with objdump in both Windows builds.
+function(mperch_check_imports target)
+  if(WIN32)
+    add_test(NAME imports.${target}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-imports.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:${target}>)
+  endif()
+endfunction()
+
+# A test that runs Windows programs under Wine, in the run's one shared prefix and display.
+# COMMAND is run through the fixture (the first word a Windows program); further properties may follow.
+set(MPERCH_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
+set(MPERCH_WINE_FIXTURE ${CMAKE_SOURCE_DIR}/scripts/wine-fixture.sh)
+function(mperch_wine_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT;WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  if(NOT MPERCH_RUN_WINE_TESTS)
+    return()
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${MPERCH_WINE_FIXTURE} exec ${MPERCH_WINE_STATE} ${ARG_COMMAND}
+    WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT ${ARG_TIMEOUT})
+endfunction()
