@@ -27,7 +27,7 @@ std::string Folder(int csidl) {
 }
 
 // Runs a command line and waits for it; the process's exit code, or -1.
-int Run(const std::string& commandLine, DWORD waitMs = 60000) {
+int RunAndWait(const std::string& commandLine, DWORD waitMs = 60000) {
     std::string line = commandLine;
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -69,7 +69,7 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     const std::string menuLink = Folder(CSIDL_PROGRAMS) + "\\Mailperch\\M-Perch Configuration.lnk";
     const std::string startupLink = Folder(CSIDL_STARTUP) + "\\M-Perch.lnk";
 
-    ASSERT_EQ(Run("\"" + g_installer + "\" /S /D=" + dir), 0);
+    ASSERT_EQ(RunAndWait("\"" + g_installer + "\" /S /D=" + dir), 0);
     for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "Uninstall.exe",
                              "MPerch-lang\\German.ini", "MPerch-lang\\French.ini"})
         EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
@@ -84,7 +84,7 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     EXPECT_TRUE(WaitFor([] { return ConfigDialog() == nullptr; }));
 
     // Installing over a running agent closes it first, through its window.
-    ASSERT_EQ(Run("\"" + g_installer + "\" /S /D=" + dir), 0);
+    ASSERT_EQ(RunAndWait("\"" + g_installer + "\" /S /D=" + dir), 0);
     EXPECT_EQ(Agent(), nullptr);
 
     // The uninstaller removes the Startup shortcut and everything it installed; the user's settings
@@ -94,7 +94,7 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     CloseHandle(CreateFileA(startupLink.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     CloseHandle(CreateFileA((dir + "\\MPerch.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     // The uninstaller copies itself away and runs the copy, so wait for its work rather than its exit.
-    ASSERT_EQ(Run("\"" + dir + "\\Uninstall.exe\" /S"), 0);
+    ASSERT_EQ(RunAndWait("\"" + dir + "\\Uninstall.exe\" /S"), 0);
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe"); }));
     EXPECT_EQ(Agent(), nullptr);
     for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "MPerch-lang"})
