@@ -286,6 +286,20 @@ HWND TForm1::AddControl(HWND parent, int id, const char* cls, const char* text, 
     return control;
 }
 
+// Labels size themselves to their text, so a font wider than the one the bounds were taken with clips nothing.
+void TForm1::FitLabel(HWND label, const char* text) {
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, font_.get());
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT box{};
+    GetWindowRect(label, &box);
+    if (extent.cx > box.right - box.left)
+        SetWindowPos(label, nullptr, 0, 0, extent.cx, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TForm1::AddHint(HWND control, const char* hint) {
     TOOLINFOA tool{};
     tool.cbSize = sizeof tool;
@@ -362,6 +376,7 @@ void TForm1::BuildControls() {
                 // SS_NOTIFY lets a label that carries a hint receive the mouse.
                 control = AddControl(parent, spec.id, WC_STATICA, spec.text, SS_LEFTNOWORDWRAP | SS_NOTIFY, 0,
                                      spec.x, spec.y, spec.w, spec.h);
+                FitLabel(control, spec.text);
                 break;
             case Kind::Button:
             case Kind::DefaultButton:

@@ -46,6 +46,7 @@ private:
     HWND AddControl(HWND parent, int id, const char* cls, const char* text, DWORD style, DWORD exStyle, int x, int y,
                     int w, int h);
     void AddHint(HWND control, const char* hint);
+    void FitLabel(HWND label, const char* text);
     void ShowSheet(int index);
     int Scale(int pixels) const;
 
