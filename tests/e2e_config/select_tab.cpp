@@ -1,7 +1,8 @@
 // Screenshot helper: brings tab sheet N (0 to 3) of a running configuration dialog to the front, the way the
-// arrow keys do on the focused tab control.
+// arrow keys do on the tab control, and writes the dialog's screen rectangle ("WxH+X+Y") to a file.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -24,7 +25,16 @@ int main(int argc, char** argv) {
     EnumChildWindows(form, FindTabs, reinterpret_cast<LPARAM>(&tabs));
     if (!tabs) return 1;
     SetForegroundWindow(form);
-    SendMessageA(tabs, WM_KEYDOWN, VK_HOME, 0);
+    // The arrows move from the focused tab; enough steps left always reach the first one.
+    for (int i = 0; i < 4; ++i) SendMessageA(tabs, WM_KEYDOWN, VK_LEFT, 0);
     for (int i = 0; i < sheet; ++i) SendMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+    RECT box{};
+    GetWindowRect(form, &box);
+    if (argc > 2) {
+        if (FILE* f = std::fopen(argv[2], "w")) {
+            std::fprintf(f, "%ldx%ld+%ld+%ld\n", box.right - box.left, box.bottom - box.top, box.left, box.top);
+            std::fclose(f);
+        }
+    }
     return 0;
 }

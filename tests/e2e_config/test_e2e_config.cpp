@@ -457,6 +457,53 @@ TEST_F(ConfigE2E, StartupShortcutIsCreatedAndDeletedBySaving) {
     CoUninitialize();
 }
 
+// The Startup folder's path read from a value that names no existing folder.
+class UnknownStartupFolder {
+public:
+    UnknownStartupFolder() {
+        RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_READ | KEY_WRITE, &key_);
+        DWORD size = sizeof saved_;
+        saved_[0] = 0;
+        hadValue_ = RegQueryValueExA(key_, "Startup", nullptr, &type_, reinterpret_cast<BYTE*>(saved_), &size) ==
+                    ERROR_SUCCESS;
+        const char missing[] = "Q:\\No such folder\\Startup";
+        RegSetValueExA(key_, "Startup", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(missing), sizeof missing);
+    }
+    ~UnknownStartupFolder() {
+        if (hadValue_)
+            RegSetValueExA(key_, "Startup", 0, type_, reinterpret_cast<const BYTE*>(saved_),
+                           static_cast<DWORD>(lstrlenA(saved_) + 1));
+        else
+            RegDeleteValueA(key_, "Startup");
+        RegCloseKey(key_);
+    }
+    UnknownStartupFolder(const UnknownStartupFolder&) = delete;
+    UnknownStartupFolder& operator=(const UnknownStartupFolder&) = delete;
+
+private:
+    static constexpr const char* kShellFolders =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key_ = nullptr;
+    DWORD type_ = REG_EXPAND_SZ;
+    char saved_[MAX_PATH];
+    bool hadValue_ = false;
+};
+
+TEST_F(ConfigE2E, WithoutAStartupFolderNoShortcutIsMadeAtTheDriveRoot) {
+    const std::string rootLink = kRun.substr(0, 2) + "\\M-Perch.lnk";
+    DeleteFileA(rootLink.c_str());
+    UnknownStartupFolder unknown;
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Do nothing");
+    c.Choose(idComboBoxWinStart, 1);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));  // the settings themselves are saved
+    EXPECT_FALSE(Exists(rootLink));
+    DeleteFileA(rootLink.c_str());
+}
+
 // Closing and the about box --------------------------------------------------------------------------
 
 TEST_F(ConfigE2E, ClosingPromptAnswers) {
