@@ -220,6 +220,8 @@ INT_PTR CALLBACK TForm1::FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
         self->form_ = hwnd;
         self->BuildControls();
+        // The first control in tab order starts with the focus; FALSE keeps the dialog manager from moving it.
+        SetFocus(self->pages_);
         return FALSE;
     }
     auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrA(hwnd, DWLP_USER));

@@ -198,8 +198,12 @@ public:
         return text;
     }
 
-    // Posted: a click may open a message box, whose modal loop would hold a sent message.
-    void Click(int id) const { PostMessageA(Item(id), BM_CLICK, 0, 0); }
+    // Sent without waiting: a click may open a message box, whose modal loop would hold a plain send. Unlike a
+    // posted click it keeps its place among the sent messages that follow it, and Settle waits for it.
+    void Click(int id) const {
+        ++pendingClicks_;
+        if (!SendMessageCallbackA(Item(id), BM_CLICK, 0, 0, ClickDone, run_)) --pendingClicks_;
+    }
     void Type(int id, const std::string& text) const {
         SendMessageA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
@@ -208,8 +212,13 @@ public:
         SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
     }
-    // Waits until the posted messages so far are handled.
+    // Waits until the clicks so far are handled, then until the dialog answers again.
     void Settle() const {
+        WaitFor([&] {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            return pendingClicks_ <= 0;
+        }, 10000);
         DWORD_PTR result = 0;
         SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
     }
@@ -231,6 +240,14 @@ public:
     void Close() const { PostMessageA(form_, WM_CLOSE, 0, 0); }
 
 private:
+    // A click left unanswered when its run ended may report later: only the current run's clicks count.
+    static void CALLBACK ClickDone(HWND, UINT, ULONG_PTR run, LRESULT) {
+        if (run == currentRun_) --pendingClicks_;
+    }
+
+    static inline ULONG_PTR currentRun_ = 0;
+    static inline int pendingClicks_ = 0;
+    const ULONG_PTR run_ = (pendingClicks_ = 0, ++currentRun_);
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
     HWND form_ = nullptr;
