@@ -288,6 +288,20 @@ HWND TForm1::AddControl(HWND parent, int id, const char* cls, const char* text, 
     return control;
 }
 
+// A disabled control gets no mouse input, its parent does: a tool over the control's area on the parent keeps
+// its hint showing while it is disabled.
+void TForm1::AddDisabledHint(HWND parent, HWND control, const char* hint) {
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = parent;
+    tool.uId = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+    GetWindowRect(control, &tool.rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&tool.rect), 2);
+    tool.lpszText = const_cast<char*>(hint);
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 // Labels size themselves to their text, so a font wider than the one the bounds were taken with clips nothing.
 void TForm1::FitLabel(HWND label, const char* text) {
     HDC dc = GetDC(label);
@@ -405,6 +419,7 @@ void TForm1::BuildControls() {
         }
         if (spec.disabled) EnableWindow(control, FALSE);
         if (spec.hint) AddHint(control, spec.hint);
+        if (spec.hint && spec.disabled) AddDisabledHint(parent, control, spec.hint);
     }
     SendMessageA(Item(idEditDelay), EM_LIMITTEXT, 6, 0);
     SendMessageA(form_, DM_SETDEFID, idButtonSave, 0);

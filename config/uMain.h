@@ -47,6 +47,7 @@ private:
                     int w, int h);
     void AddHint(HWND control, const char* hint);
     void FitLabel(HWND label, const char* text);
+    void AddDisabledHint(HWND parent, HWND control, const char* hint);
     void ShowSheet(int index);
     int Scale(int pixels) const;
 

@@ -342,6 +342,45 @@ TEST_F(ConfigE2E, APreparedSettingsFileIsShownInEveryControl) {
     EXPECT_FALSE(c.Enabled(idButtonSave));
 }
 
+std::string VersionValue(const std::vector<char>& info, const char* name) {
+    char* value = nullptr;
+    UINT length = 0;
+    const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
+    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) return {};
+    return value;
+}
+
+TEST_F(ConfigE2E, ProgramCarriesItsVersionIconAndManifest) {
+    const std::string exe = kRun + "MPerch-Config.exe";
+    DWORD handle = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), &handle));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    EXPECT_EQ(VersionValue(info, "FileVersion"), "1.2");
+    EXPECT_EQ(VersionValue(info, "ProductVersion"), "1.2");
+    EXPECT_EQ(VersionValue(info, "ProductName"), "M-Perch Configuration");
+    EXPECT_EQ(VersionValue(info, "Comments"), "M-Perch Configuration");
+    EXPECT_EQ(VersionValue(info, "FileDescription"), "Mailperch");
+    EXPECT_EQ(VersionValue(info, "InternalName"), "M-Perch Config");
+    EXPECT_EQ(VersionValue(info, "OriginalFilename"), "MPerch-Config.exe");
+
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module);
+    HRSRC manifest = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+    ASSERT_TRUE(manifest);
+    const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                           SizeofResource(module, manifest));
+    EXPECT_NE(text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(text.find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(text.find(">true</dpiAware>"), std::string::npos);
+    EXPECT_EQ(text.find("activeCodePage"), std::string::npos);
+    HRSRC icon = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+    ASSERT_TRUE(icon);
+    const auto* group = static_cast<const WORD*>(LockResource(LoadResource(module, icon)));
+    EXPECT_EQ(group[2], 3);  // the images of 48, 32 and 16 pixels
+    FreeLibrary(module);
+}
+
 // Saving ---------------------------------------------------------------------------------------------
 
 TEST_F(ConfigE2E, ChangesSavedWriteTheSeventeenKeysAndKeepForeignOnes) {
