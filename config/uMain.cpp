@@ -26,7 +26,7 @@ constexpr const char* kMozillaKey = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
 
 enum class Kind : std::uint8_t { Label, Button, DefaultButton, Edit, Check, DropDown };
 
-struct ControlSpec {
+struct ControlLayout {
     int id;
     int sheet;  // kFormSheet or the tab sheet's index
     Kind kind;
@@ -44,7 +44,7 @@ constexpr const char* kHintCheckExe =
     "window.\r\nBut in some cases this doesn't work so you might want to disable it.";
 
 // Creation order is tab order: on the form the page control comes first, then the buttons as users reach them.
-const ControlSpec kControls[] = {
+const ControlLayout kControls[] = {
     {idLabelStatus1, kFormSheet, Kind::Label, "MPerch Status:", 8, 16, 72, 13, nullptr, 0, false},
     {idLabelStatus2, kFormSheet, Kind::Label, "Closed", 88, 16, 32, 13, nullptr, 0, false},
     {idLabel2, kFormSheet, Kind::Label,
@@ -110,9 +110,9 @@ const ControlSpec kControls[] = {
 
 const char* const kSheetCaptions[kSheetCount] = {"Thunderbird", "Tray/Menu", "Events", "Misc"};
 
-const ControlSpec* FindSpec(int id) {
-    for (const auto& spec : kControls)
-        if (spec.id == id) return &spec;
+const ControlLayout* FindLayout(int id) {
+    for (const auto& layout : kControls)
+        if (layout.id == id) return &layout;
     return nullptr;
 }
 
@@ -361,8 +361,8 @@ void TForm1::BuildControls() {
 
     // Labels of the form come before the page control, which leads the form's tab order.
     bool pagesMade = false;
-    for (const auto& spec : kControls) {
-        if (!pagesMade && spec.sheet == kFormSheet && spec.kind != Kind::Label) {
+    for (const auto& layout : kControls) {
+        if (!pagesMade && layout.sheet == kFormSheet && layout.kind != Kind::Label) {
             pages_ = AddControl(form_, idPageControl1, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPCHILDREN,
                                 WS_EX_CONTROLPARENT, 0, 64, 393, 281);
             for (int i = 0; i < kSheetCount; ++i) {
@@ -385,41 +385,41 @@ void TForm1::BuildControls() {
             }
             pagesMade = true;
         }
-        HWND parent = spec.sheet == kFormSheet ? form_ : sheets_[spec.sheet];
+        HWND parent = layout.sheet == kFormSheet ? form_ : sheets_[layout.sheet];
         HWND control = nullptr;
-        switch (spec.kind) {
+        switch (layout.kind) {
             case Kind::Label:
                 // SS_NOTIFY lets a label that carries a hint receive the mouse.
-                control = AddControl(parent, spec.id, WC_STATICA, spec.text, SS_LEFTNOWORDWRAP | SS_NOTIFY, 0,
-                                     spec.x, spec.y, spec.w, spec.h);
-                FitLabel(control, spec.text);
+                control = AddControl(parent, layout.id, WC_STATICA, layout.text, SS_LEFTNOWORDWRAP | SS_NOTIFY, 0,
+                                     layout.x, layout.y, layout.w, layout.h);
+                FitLabel(control, layout.text);
                 break;
             case Kind::Button:
             case Kind::DefaultButton:
-                control = AddControl(parent, spec.id, WC_BUTTONA, spec.text,
-                                     WS_TABSTOP | (spec.kind == Kind::DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                                     0, spec.x, spec.y, spec.w, spec.h);
+                control = AddControl(parent, layout.id, WC_BUTTONA, layout.text,
+                                     WS_TABSTOP | (layout.kind == Kind::DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                                     0, layout.x, layout.y, layout.w, layout.h);
                 break;
             case Kind::Edit:
-                control = AddControl(parent, spec.id, WC_EDITA, "", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-                                     spec.x, spec.y, spec.w, spec.h);
+                control = AddControl(parent, layout.id, WC_EDITA, "", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+                                     layout.x, layout.y, layout.w, layout.h);
                 break;
             case Kind::Check:
-                control = AddControl(parent, spec.id, WC_BUTTONA, spec.text, WS_TABSTOP | BS_AUTOCHECKBOX, 0, spec.x,
-                                     spec.y, spec.w, spec.h);
+                control = AddControl(parent, layout.id, WC_BUTTONA, layout.text, WS_TABSTOP | BS_AUTOCHECKBOX, 0, layout.x,
+                                     layout.y, layout.w, layout.h);
                 break;
             case Kind::DropDown: {
-                control = AddControl(parent, spec.id, WC_COMBOBOXA, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
-                                     spec.x, spec.y, spec.w, kDropDownHeight);
-                for (const auto& item : ListItems(spec.id, {}))
+                control = AddControl(parent, layout.id, WC_COMBOBOXA, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+                                     layout.x, layout.y, layout.w, kDropDownHeight);
+                for (const auto& item : ListItems(layout.id, {}))
                     SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-                if (spec.id != idComboBoxLang) SendMessageA(control, CB_SETCURSEL, 0, 0);
+                if (layout.id != idComboBoxLang) SendMessageA(control, CB_SETCURSEL, 0, 0);
                 break;
             }
         }
-        if (spec.disabled) EnableWindow(control, FALSE);
-        if (spec.hint) AddHint(control, spec.hint);
-        if (spec.hint && spec.disabled) AddDisabledHint(parent, control, spec.hint);
+        if (layout.disabled) EnableWindow(control, FALSE);
+        if (layout.hint) AddHint(control, layout.hint);
+        if (layout.hint && layout.disabled) AddDisabledHint(parent, control, layout.hint);
     }
     SendMessageA(Item(idEditDelay), EM_LIMITTEXT, 6, 0);
     SendMessageA(form_, DM_SETDEFID, idButtonSave, 0);
@@ -432,9 +432,9 @@ void TForm1::ShowSheet(int index) {
 }
 
 HWND TForm1::Item(int id) const {
-    const ControlSpec* spec = FindSpec(id);
-    if (!spec) return GetDlgItem(form_, id);
-    return GetDlgItem(spec->sheet == kFormSheet ? form_ : sheets_[spec->sheet], id);
+    const ControlLayout* layout = FindLayout(id);
+    if (!layout) return GetDlgItem(form_, id);
+    return GetDlgItem(layout->sheet == kFormSheet ? form_ : sheets_[layout->sheet], id);
 }
 
 void TForm1::Enable(int id, bool enabled) { EnableWindow(Item(id), enabled ? TRUE : FALSE); }
@@ -472,14 +472,14 @@ void TForm1::OnCommand(int id, int code, HWND) {
         default: break;
     }
     if (loading_) return;
-    const ControlSpec* spec = FindSpec(id);
-    if (!spec) return;
+    const ControlLayout* layout = FindLayout(id);
+    if (!layout) return;
     if (id == idCheckBoxHotkey && code == BN_CLICKED)
         CheckBoxHotkeyClick();
     else if (id == idComboBoxTrayStart && code == CBN_SELCHANGE)
         ComboBoxTrayStartChange();
-    else if ((spec->kind == Kind::Check && code == BN_CLICKED) || (spec->kind == Kind::Edit && code == EN_CHANGE) ||
-             (spec->kind == Kind::DropDown && code == CBN_SELCHANGE))
+    else if ((layout->kind == Kind::Check && code == BN_CLICKED) || (layout->kind == Kind::Edit && code == EN_CHANGE) ||
+             (layout->kind == Kind::DropDown && code == CBN_SELCHANGE))
         OnChanged();
 }
 
@@ -506,8 +506,8 @@ std::string TForm1::StartupShortcutName() const {
 }
 
 void TForm1::FormShow() {
-    for (const auto& spec : kControls)
-        if (spec.hintOf) AddHint(Item(spec.id), FindSpec(spec.hintOf)->hint);
+    for (const auto& layout : kControls)
+        if (layout.hintOf) AddHint(Item(layout.id), FindLayout(layout.hintOf)->hint);
     TimerTrayTimer();
 
     languages_ = AvailableLanguages();
@@ -525,7 +525,7 @@ void TForm1::FormShow() {
 void TForm1::ShowValues(const TFormValues& values) {
     loading_ = true;
     for (const auto& [id, value] : values) {
-        switch (FindSpec(id)->kind) {
+        switch (FindLayout(id)->kind) {
             case Kind::Edit: SetWindowTextA(Item(id), value.text.c_str()); break;
             case Kind::Check:
                 SendMessageA(Item(id), BM_SETCHECK, value.checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -546,7 +546,7 @@ TFormValues TForm1::ReadControls() const {
     for (const auto& binding : kBindings) {
         TControlValue& value = values[binding.control];
         HWND control = Item(binding.control);
-        switch (FindSpec(binding.control)->kind) {
+        switch (FindLayout(binding.control)->kind) {
             case Kind::Edit: value.text = WindowText(control); break;
             case Kind::Check: value.checked = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED; break;
             case Kind::DropDown: value.index = static_cast<int>(SendMessageA(control, CB_GETCURSEL, 0, 0)); break;

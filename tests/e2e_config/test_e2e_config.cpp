@@ -447,8 +447,39 @@ TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
     c.Close();
     Box prompt = c.WaitForBox("M-Perch Config");  // still marked as changed
     ASSERT_TRUE(prompt.window);
+    prompt.Answer(IDYES);  // the save fails again: the dialog stays
+    box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    box.Answer(IDOK);
+    EXPECT_FALSE(c.WaitForExit(500));
+    c.Close();
+    prompt = c.WaitForBox("M-Perch Config");
+    ASSERT_TRUE(prompt.window);
     prompt.Answer(IDNO);
     EXPECT_TRUE(c.WaitForExit());
+}
+
+TEST_F(ConfigE2E, GarbageInTheSettingsFileIsShownAsTheDefaultsSay) {
+    WriteFile(kIni, "[M-Perch]\r\nOnStart=abc\r\nTBStartDelay=99999999999\r\nOnMPClose=-3\r\nOnTBClose=x9\r\n"
+                    "HotkeyMod=" + std::string(300, 'm') + "\r\nHotkeyKey=\r\nLanguage=..\\..\\x\r\n"
+                    "Hotkey=garbage\r\nExeCheck=0x10\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.SelectedText(idComboBoxTrayStart), "Do nothing");
+    EXPECT_EQ(c.Selected(idComboBoxTrayExit), -1);
+    EXPECT_EQ(c.SelectedText(idComboBoxTbExit), "Do nothing");
+    EXPECT_EQ(c.SelectedText(idComboBoxMod), "WIN");
+    EXPECT_EQ(c.SelectedText(idComboBoxKey), "T");
+    EXPECT_EQ(c.SelectedText(idComboBoxLang), "English");
+    EXPECT_FALSE(c.Checked(idCheckBoxHotkey));
+    // Whatever number the platform read for the delay saves back unchanged.
+    const std::string delay = c.Text(idEditDelay);
+    c.Click(idCheckBoxHide);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_NE(ReadFile(kIni).find("TBStartDelay=" + delay + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(kIni).find("OnMPClose=-1\r\n"), std::string::npos);
 }
 
 // The Startup shortcut -------------------------------------------------------------------------------
