@@ -1,0 +1,41 @@
+// The configuration program: one dialog that edits MPerch.ini.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "uMain.h"
+
+namespace {
+
+// COM for the shell link object, single-threaded on this thread. S_FALSE (already initialised) still needs
+// its CoUninitialize; a failure such as RPC_E_CHANGED_MODE does not.
+class ComScope {
+public:
+    ComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComScope() {
+        if (initialised_) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool initialised_;
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    ComScope com;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    TForm1 form;
+    if (!form.Create(instance, show)) return 1;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageA(form.Handle(), &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}

@@ -1,0 +1,661 @@
+#include "uMain.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <uxtheme.h>
+
+#include "uSettings.h"
+#include "uShortcut.h"
+#include "version.h"
+
+namespace {
+
+constexpr UINT_PTR kTimerTray = 1;
+constexpr UINT kTimerTrayInterval = 250;
+// The agent may be closing Thunderbird when asked to close; a hung agent must not freeze the dialog.
+constexpr UINT kCloseRequestTimeout = 5000;
+constexpr const char* kCaption = "M-Perch Configuration";
+constexpr int kSheetCount = 4;
+constexpr int kFormSheet = -1;
+constexpr int kClientWidth = 394;
+constexpr int kClientHeight = 395;
+// A drop-down list's height includes its opened list.
+constexpr int kDropDownHeight = 200;
+constexpr const char* kMozillaKey = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
+
+enum class Kind : std::uint8_t { Label, Button, DefaultButton, Edit, Check, DropDown };
+
+struct ControlLayout {
+    int id;
+    int sheet;  // kFormSheet or the tab sheet's index
+    Kind kind;
+    const char* text;
+    int x, y, w, h;
+    const char* hint;  // nullptr: none
+    int hintOf;        // a label showing another control's hint; 0: none
+    bool disabled;
+};
+
+constexpr const char* kHintPath =
+    "Path to the folder where Mozilla Thunderbird is installed (Example: C:\\Program files\\Mozilla Thunderbird\\)";
+constexpr const char* kHintCheckExe =
+    "M-Perch can get the exe names which belong to the windows. This is a good way to detect the Thunderbird "
+    "window.\r\nBut in some cases this doesn't work so you might want to disable it.";
+
+// Creation order is tab order: on the form the page control comes first, then the buttons as users reach them.
+const ControlLayout kControls[] = {
+    {idLabelStatus1, kFormSheet, Kind::Label, "MPerch Status:", 8, 16, 72, 13, nullptr, 0, false},
+    {idLabelStatus2, kFormSheet, Kind::Label, "Closed", 88, 16, 32, 13, nullptr, 0, false},
+    {idLabel2, kFormSheet, Kind::Label,
+     "Move the mouse pointer over the text controls to get additional information.", 8, 48, 366, 13, nullptr, 0,
+     false},
+    {idButtonClose, kFormSheet, Kind::Button, "Close", 312, 8, 75, 25, nullptr, 0, true},
+    {idButtonStart, kFormSheet, Kind::Button, "Start", 224, 8, 75, 25, nullptr, 0, false},
+    {idButtonSave, kFormSheet, Kind::DefaultButton, "Save", 224, 360, 75, 25, nullptr, 0, true},
+    {idButtonExit, kFormSheet, Kind::Button, "Exit", 312, 360, 75, 25, nullptr, 0, false},
+    {idButtonAbout, kFormSheet, Kind::Button, "About", 8, 360, 75, 25, nullptr, 0, false},
+
+    {idLabelPath, 0, Kind::Label, "Thunderbird Path:", 8, 8, 87, 13, nullptr, idEditPath, false},
+    {idLabelPath2, 0, Kind::Label, "(Only leave blank if M-Perch is in the same dir as TB)", 104, 8, 249, 13, nullptr,
+     idEditPath, false},
+    {idEditPath, 0, Kind::Edit, "", 8, 24, 209, 21, kHintPath, 0, false},
+    {idButtonDetect, 0, Kind::Button, "Detect", 224, 24, 75, 25, nullptr, 0, false},
+    {idButtonSelect, 0, Kind::Button, "Select", 304, 24, 75, 25, nullptr, 0, false},
+    {idCheckBoxCheckExe, 0, Kind::Check, "Use the exe name to detect the Thunderbird window", 8, 64, 281, 17,
+     kHintCheckExe, 0, false},
+    {idLabelExe, 0, Kind::Label, "Only turn off if M-Perch doesn't detect Thunderbird correctly", 8, 80, 290, 13,
+     nullptr, idCheckBoxCheckExe, false},
+    {idCheckBoxMax, 0, Kind::Check, "Always maximize Thunderbird", 8, 112, 169, 17,
+     "Always maximize the Thunderbird window when it's restored.", 0, false},
+    {idLabelExeName, 0, Kind::Label, "Thunderbird Exe-Name:", 8, 144, 114, 13, nullptr, idEditExeName, false},
+    {idEditExeName, 0, Kind::Edit, "", 8, 160, 129, 21, "Usually \"thunderbird.exe\"", 0, false},
+    {idLabelProfile, 0, Kind::Label, "Profile name (leave blank for default profile):", 8, 200, 215, 13, nullptr,
+     idEditProfile, false},
+    {idEditProfile, 0, Kind::Edit, "", 8, 216, 129, 21,
+     "If you have different Thunderbird profiles you can use this so M-Perch starts Thunderbird with that profile",
+     0, false},
+
+    {idLabelLang, 1, Kind::Label, "Language:", 8, 8, 51, 13, nullptr, idComboBoxLang, false},
+    {idComboBoxLang, 1, Kind::DropDown, "", 8, 24, 153, 21, "The language M-Perch uses.", 0, false},
+    {idCheckBoxClick, 1, Kind::Check, "Single instead of double left click on the tray icon", 8, 64, 257, 17,
+     "Only a single click on the tray icon is required to restore/hide Thunderbird.", 0, false},
+    {idCheckBoxHide, 1, Kind::Check, "Hide tray icon when Thunderbird is shown", 8, 104, 225, 17,
+     "While Thunderbird is shown (and not hidden) the tray icon is hidden.", 0, false},
+    {idCheckBoxWrite, 1, Kind::Check, "Add 'Write Mail' to tray icon menu", 8, 144, 185, 17,
+     "Adds the 'Write Mail' option to the tray icon context menu.", 0, false},
+    {idCheckBoxAdrBook, 1, Kind::Check, "Add 'Open Address Book' to tray icon menu", 8, 184, 233, 17,
+     "Adds the 'Open Address Book' option to the tray icon context menu.", 0, false},
+
+    {idLabelTrayStart, 2, Kind::Label, "On M-Perch start:", 8, 8, 85, 13, nullptr, idComboBoxTrayStart, false},
+    {idComboBoxTrayStart, 2, Kind::DropDown, "", 8, 24, 169, 21, "When M-Perch is started do:", 0, false},
+    {idLabelDelay, 2, Kind::Label, "Thunderbird start delay time:", 208, 8, 140, 13, nullptr, idEditDelay, false},
+    {idEditDelay, 2, Kind::Edit, "", 208, 24, 65, 21,
+     "The time in ms until the action above is executed. Use 0 for immediate execution.", 0, true},
+    {idLabelDelay2, 2, Kind::Label, "ms", 280, 32, 13, 13, nullptr, 0, false},
+    {idLabelTrayExit, 2, Kind::Label, "On M-Perch exit:", 8, 64, 80, 13, nullptr, idComboBoxTrayExit, false},
+    {idComboBoxTrayExit, 2, Kind::DropDown, "", 8, 80, 169, 21, "When M-Perch is closed do:", 0, false},
+    {idLabelTbExit, 2, Kind::Label, "On Thunderbird exit:", 8, 120, 100, 13, nullptr, idComboBoxTbExit, false},
+    {idComboBoxTbExit, 2, Kind::DropDown, "", 8, 136, 169, 21, "When Thunderbird is closed do:", 0, false},
+    {idLabelWinStart, 2, Kind::Label, "On Windows start:", 8, 176, 90, 13, nullptr, 0, false},
+    {idComboBoxWinStart, 2, Kind::DropDown, "", 8, 192, 169, 21, "When Windows is started do:", 0, false},
+
+    {idCheckBoxHotkey, 3, Kind::Check, "Global hotkey", 8, 8, 89, 17,
+     "Enable global hotkey to hide/restore Thunderbird.", 0, false},
+    {idLabelMod, 3, Kind::Label, "Modifier:", 32, 32, 42, 13, nullptr, idComboBoxMod, false},
+    {idComboBoxMod, 3, Kind::DropDown, "", 88, 24, 73, 21, "The key you have to keep pressed.", 0, true},
+    {idLabelKey, 3, Kind::Label, "Key:", 32, 56, 22, 13, nullptr, idComboBoxKey, false},
+    {idComboBoxKey, 3, Kind::DropDown, "", 88, 48, 73, 21, "The key you have to press.", 0, true},
+};
+
+const char* const kSheetCaptions[kSheetCount] = {"Thunderbird", "Tray/Menu", "Events", "Misc"};
+
+const ControlLayout* FindLayout(int id) {
+    for (const auto& layout : kControls)
+        if (layout.id == id) return &layout;
+    return nullptr;
+}
+
+// An empty dialog template: the controls are made in code at pixel bounds scaled by the DPI.
+struct alignas(4) EmptyTemplate {
+    DLGTEMPLATE dialog;
+    WORD menu = 0, windowClass = 0, title = 0;
+};
+
+struct KeyTraits {
+    using Handle = HKEY;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { RegCloseKey(h); }
+};
+using UniqueKey = plat::Unique<KeyTraits>;
+
+UniqueKey OpenKey(HKEY hive, const std::string& path) {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return {};
+    return UniqueKey(raw);
+}
+
+// "Install Directory" of the first version subkey that has one; empty when none does.
+std::string ReadInstallDir(HKEY hive) {
+    std::vector<std::string> versions;
+    if (UniqueKey key = OpenKey(hive, kMozillaKey)) {
+        for (DWORD i = 0;; ++i) {
+            char name[256];
+            DWORD length = sizeof name;
+            if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            versions.emplace_back(name, length);
+        }
+    }
+    for (const auto& version : versions) {
+        UniqueKey main = OpenKey(hive, std::string(kMozillaKey) + "\\" + version + "\\Main");
+        if (!main) continue;
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegQueryValueExA(main.get(), "Install Directory", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
+            continue;
+        std::string value(size + 1, '\0');
+        if (RegQueryValueExA(main.get(), "Install Directory", nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                             &size) != ERROR_SUCCESS)
+            continue;
+        value.resize(value.find('\0'));
+        if (!value.empty()) return value;
+    }
+    return {};
+}
+
+std::string GetProgramFilesDir() { return GetSpecialFolderPath(CSIDL_PROGRAM_FILES); }
+
+// The folder dialog opens centred on the monitor that shows the configuration dialog.
+int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM, LPARAM data) {
+    if (msg != BFFM_INITIALIZED) return 0;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT box{};
+    if (!GetMonitorInfoA(MonitorFromWindow(reinterpret_cast<HWND>(data), MONITOR_DEFAULTTONEAREST), &monitor) ||
+        !GetWindowRect(dialog, &box))
+        return 0;
+    const RECT& work = monitor.rcWork;
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    SetWindowPos(dialog, nullptr, work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2,
+                 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+struct ItemListTraits {
+    using Handle = LPITEMIDLIST;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle p) noexcept { CoTaskMemFree(p); }
+};
+
+std::string WindowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int n = GetWindowTextA(window, text.data(), length + 1);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+}
+
+}  // namespace
+
+// Window plumbing -------------------------------------------------------------------------------
+
+bool TForm1::Create(HINSTANCE instance, int show) {
+    instance_ = instance;
+    EmptyTemplate form{};
+    form.dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    form.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
+    if (!CreateDialogIndirectParamA(instance, &form.dialog, nullptr, FormProc, reinterpret_cast<LPARAM>(this)))
+        return false;
+    FormShow();
+    ShowWindow(form_, show);
+    UpdateWindow(form_);
+    return true;
+}
+
+INT_PTR CALLBACK TForm1::FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<TForm1*>(lParam);
+        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        self->form_ = hwnd;
+        self->BuildControls();
+        // The first control in tab order starts with the focus; FALSE keeps the dialog manager from moving it.
+        SetFocus(self->pages_);
+        return FALSE;
+    }
+    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    return self ? self->HandleMessage(msg, wParam, lParam) : FALSE;
+}
+
+// The sheets are child dialogs so that their controls take part in the form's keyboard navigation; what
+// their controls report goes to the form.
+INT_PTR CALLBACK TForm1::SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        // Under visual styles a sheet is drawn with the tab control's own background.
+        EnableThemeDialogTexture(hwnd, ETDT_ENABLETAB);
+        return FALSE;
+    }
+    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    if (!self) return FALSE;
+    switch (msg) {
+        case WM_COMMAND:
+            self->OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            return TRUE;
+        case WM_CTLCOLORSTATIC:
+            return self->OnColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        default:
+            return FALSE;
+    }
+}
+
+INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            return TRUE;
+        case WM_NOTIFY:
+            if (reinterpret_cast<const NMHDR*>(lParam)->idFrom == idPageControl1 &&
+                reinterpret_cast<const NMHDR*>(lParam)->code == TCN_SELCHANGE)
+                ShowSheet(static_cast<int>(SendMessageA(pages_, TCM_GETCURSEL, 0, 0)));
+            return TRUE;
+        case WM_TIMER:
+            if (wParam == kTimerTray) TimerTrayTimer();
+            return TRUE;
+        case WM_CTLCOLORSTATIC:
+            return OnColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_CLOSE:
+            if (FormClose()) DestroyWindow(form_);
+            return TRUE;
+        case WM_DESTROY:
+            KillTimer(form_, kTimerTray);
+            PostQuitMessage(0);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+int TForm1::Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+HWND TForm1::AddControl(HWND parent, int id, const char* cls, const char* text, DWORD style, DWORD exStyle, int x,
+                        int y, int w, int h) {
+    HWND control = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, Scale(x), Scale(y), Scale(w),
+                                   Scale(h), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
+                                   nullptr);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    return control;
+}
+
+// A disabled control gets no mouse input, its parent does: a tool over the control's area on the parent keeps
+// its hint showing while it is disabled.
+void TForm1::AddDisabledHint(HWND parent, HWND control, const char* hint) {
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = parent;
+    tool.uId = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+    GetWindowRect(control, &tool.rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&tool.rect), 2);
+    tool.lpszText = const_cast<char*>(hint);
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// Labels size themselves to their text, so a font wider than the one the bounds were taken with clips nothing.
+void TForm1::FitLabel(HWND label, const char* text) {
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, font_.get());
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT box{};
+    GetWindowRect(label, &box);
+    if (extent.cx > box.right - box.left)
+        SetWindowPos(label, nullptr, 0, 0, extent.cx, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::AddHint(HWND control, const char* hint) {
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<char*>(hint);
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm1::BuildControls() {
+    {
+        HDC screen = GetDC(nullptr);
+        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    font_.reset(CreateFontA(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma"));
+    SetWindowTextA(form_, kCaption);
+    bigIcon_.reset(static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
+    smallIcon_.reset(static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
+    SendMessageA(form_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+    SendMessageA(form_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+
+    // The client area at the monitor's DPI, centred on the desktop.
+    RECT frame{0, 0, Scale(kClientWidth), Scale(kClientHeight)};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_EXSTYLE)));
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
+                 work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr, instance_,
+                               nullptr);
+    // A maximum width makes the tooltip break lines at the hints' line breaks.
+    SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
+    SendMessageA(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+
+    // Labels of the form come before the page control, which leads the form's tab order.
+    bool pagesMade = false;
+    for (const auto& layout : kControls) {
+        if (!pagesMade && layout.sheet == kFormSheet && layout.kind != Kind::Label) {
+            pages_ = AddControl(form_, idPageControl1, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPCHILDREN,
+                                WS_EX_CONTROLPARENT, 0, 64, 393, 281);
+            for (int i = 0; i < kSheetCount; ++i) {
+                TCITEMA item{};
+                item.mask = TCIF_TEXT;
+                item.pszText = const_cast<char*>(kSheetCaptions[i]);
+                SendMessageA(pages_, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            }
+            RECT display{};
+            GetClientRect(pages_, &display);
+            SendMessageA(pages_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+            EmptyTemplate sheet{};
+            sheet.dialog.style = WS_CHILD | DS_CONTROL;
+            sheet.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
+            for (auto& page : sheets_) {
+                page = CreateDialogIndirectParamA(instance_, &sheet.dialog, pages_, SheetProc,
+                                                  reinterpret_cast<LPARAM>(this));
+                SetWindowPos(page, nullptr, display.left, display.top, display.right - display.left,
+                             display.bottom - display.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            pagesMade = true;
+        }
+        HWND parent = layout.sheet == kFormSheet ? form_ : sheets_[layout.sheet];
+        HWND control = nullptr;
+        switch (layout.kind) {
+            case Kind::Label:
+                // SS_NOTIFY lets a label that carries a hint receive the mouse.
+                control = AddControl(parent, layout.id, WC_STATICA, layout.text, SS_LEFTNOWORDWRAP | SS_NOTIFY, 0,
+                                     layout.x, layout.y, layout.w, layout.h);
+                FitLabel(control, layout.text);
+                break;
+            case Kind::Button:
+            case Kind::DefaultButton:
+                control = AddControl(parent, layout.id, WC_BUTTONA, layout.text,
+                                     WS_TABSTOP | (layout.kind == Kind::DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                                     0, layout.x, layout.y, layout.w, layout.h);
+                break;
+            case Kind::Edit:
+                control = AddControl(parent, layout.id, WC_EDITA, "", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+                                     layout.x, layout.y, layout.w, layout.h);
+                break;
+            case Kind::Check:
+                control = AddControl(parent, layout.id, WC_BUTTONA, layout.text, WS_TABSTOP | BS_AUTOCHECKBOX, 0, layout.x,
+                                     layout.y, layout.w, layout.h);
+                break;
+            case Kind::DropDown: {
+                control = AddControl(parent, layout.id, WC_COMBOBOXA, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+                                     layout.x, layout.y, layout.w, kDropDownHeight);
+                for (const auto& item : ListItems(layout.id, {}))
+                    SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+                if (layout.id != idComboBoxLang) SendMessageA(control, CB_SETCURSEL, 0, 0);
+                break;
+            }
+        }
+        if (layout.disabled) EnableWindow(control, FALSE);
+        if (layout.hint) AddHint(control, layout.hint);
+        if (layout.hint && layout.disabled) AddDisabledHint(parent, control, layout.hint);
+    }
+    SendMessageA(Item(idEditDelay), EM_LIMITTEXT, 6, 0);
+    SendMessageA(form_, DM_SETDEFID, idButtonSave, 0);
+    ShowSheet(0);
+    SetTimer(form_, kTimerTray, kTimerTrayInterval, nullptr);
+}
+
+void TForm1::ShowSheet(int index) {
+    for (int i = 0; i < kSheetCount; ++i) ShowWindow(sheets_[i], i == index ? SW_SHOW : SW_HIDE);
+}
+
+HWND TForm1::Item(int id) const {
+    const ControlLayout* layout = FindLayout(id);
+    if (!layout) return GetDlgItem(form_, id);
+    return GetDlgItem(layout->sheet == kFormSheet ? form_ : sheets_[layout->sheet], id);
+}
+
+void TForm1::Enable(int id, bool enabled) { EnableWindow(Item(id), enabled ? TRUE : FALSE); }
+
+INT_PTR TForm1::OnColorStatic(HDC dc, HWND control) {
+    switch (GetDlgCtrlID(control)) {
+        case idLabelStatus2:
+            SetTextColor(dc, running_ ? RGB(0, 128, 0) : RGB(255, 0, 0));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        case idLabelPath2:
+            // Drawn over the sheet's own (possibly themed) background; its text never changes.
+            SetTextColor(dc, RGB(255, 0, 0));
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
+        default:
+            return FALSE;
+    }
+}
+
+// Loading and change tracking ------------------------------------------------------------------
+
+void TForm1::OnCommand(int id, int code, HWND) {
+    switch (id) {
+        case idButtonStart: ButtonStartClick(); return;
+        case idButtonClose: ButtonCloseClick(); return;
+        case idButtonAbout: ButtonAboutClick(); return;
+        case idButtonExit: ButtonExitClick(); return;
+        case idButtonDetect: ButtonDetectClick(); return;
+        case idButtonSelect: ButtonSelectClick(); return;
+        case idButtonSave:
+            // Enter reaches the default button even while it is disabled.
+            if (IsWindowEnabled(Item(idButtonSave))) ButtonSaveClick();
+            return;
+        default: break;
+    }
+    if (loading_) return;
+    const ControlLayout* layout = FindLayout(id);
+    if (!layout) return;
+    if (id == idCheckBoxHotkey && code == BN_CLICKED)
+        CheckBoxHotkeyClick();
+    else if (id == idComboBoxTrayStart && code == CBN_SELCHANGE)
+        ComboBoxTrayStartChange();
+    else if ((layout->kind == Kind::Check && code == BN_CLICKED) || (layout->kind == Kind::Edit && code == EN_CHANGE) ||
+             (layout->kind == Kind::DropDown && code == CBN_SELCHANGE))
+        OnChanged();
+}
+
+void TForm1::OnChanged() {
+    SettingsChanged = true;
+    Enable(idButtonSave, true);
+}
+
+void TForm1::CheckBoxHotkeyClick() {
+    OnChanged();
+    const bool on = SendMessageA(Item(idCheckBoxHotkey), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    Enable(idComboBoxMod, on);
+    Enable(idComboBoxKey, on);
+}
+
+void TForm1::ComboBoxTrayStartChange() {
+    Enable(idEditDelay, SendMessageA(Item(idComboBoxTrayStart), CB_GETCURSEL, 0, 0) > 0);
+    OnChanged();
+}
+
+std::string TForm1::StartupShortcutName() const {
+    const std::string folder = GetSpecialFolderPath(CSIDL_STARTUP);
+    return folder.empty() ? std::string() : folder + "\\M-Perch.lnk";
+}
+
+void TForm1::FormShow() {
+    for (const auto& layout : kControls)
+        if (layout.hintOf) AddHint(Item(layout.id), FindLayout(layout.hintOf)->hint);
+    TimerTrayTimer();
+
+    languages_ = AvailableLanguages();
+    HWND lang = Item(idComboBoxLang);
+    SendMessageA(lang, CB_RESETCONTENT, 0, 0);
+    for (const auto& language : languages_)
+        SendMessageA(lang, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language.c_str()));
+
+    const std::string shortcut = StartupShortcutName();
+    ShowValues(LoadForm(languages_, !shortcut.empty() && FileExistsNotFolder(shortcut)));
+    SettingsChanged = false;
+    Enable(idButtonSave, false);
+}
+
+void TForm1::ShowValues(const TFormValues& values) {
+    loading_ = true;
+    for (const auto& [id, value] : values) {
+        switch (FindLayout(id)->kind) {
+            case Kind::Edit: SetWindowTextA(Item(id), value.text.c_str()); break;
+            case Kind::Check:
+                SendMessageA(Item(id), BM_SETCHECK, value.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+                break;
+            case Kind::DropDown: SendMessageA(Item(id), CB_SETCURSEL, static_cast<WPARAM>(value.index), 0); break;
+            default: break;
+        }
+    }
+    loading_ = false;
+    Enable(idEditDelay, SendMessageA(Item(idComboBoxTrayStart), CB_GETCURSEL, 0, 0) > 0);
+    const bool hotkey = SendMessageA(Item(idCheckBoxHotkey), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    Enable(idComboBoxMod, hotkey);
+    Enable(idComboBoxKey, hotkey);
+}
+
+TFormValues TForm1::ReadControls() const {
+    TFormValues values;
+    for (const auto& binding : kBindings) {
+        TControlValue& value = values[binding.control];
+        HWND control = Item(binding.control);
+        switch (FindLayout(binding.control)->kind) {
+            case Kind::Edit: value.text = WindowText(control); break;
+            case Kind::Check: value.checked = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED; break;
+            case Kind::DropDown: value.index = static_cast<int>(SendMessageA(control, CB_GETCURSEL, 0, 0)); break;
+            default: break;
+        }
+    }
+    return values;
+}
+
+bool TForm1::FormClose() {
+    if (!SettingsChanged) return true;
+    switch (MessageBoxA(form_, "Save changes?", "M-Perch Config", MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND)) {
+        case IDYES:
+            // A save that did not happen keeps the dialog, and the user's changes, open.
+            return ButtonSaveClick() == SaveOutcome::Saved;
+        case IDNO: return true;
+        default: return false;
+    }
+}
+
+void TForm1::ButtonAboutClick() {
+    MessageBoxA(form_, "M-Perch Configuration " MPERCH_VERSION_TEXT "\r\nby " MPERCH_AUTHOR, kCaption,
+                MB_OK | MB_ICONINFORMATION);
+}
+
+void TForm1::ButtonExitClick() { SendMessageA(form_, WM_CLOSE, 0, 0); }
+
+// Saving -----------------------------------------------------------------------------------------
+
+SaveOutcome TForm1::ButtonSaveClick() {
+    const auto shortcutStep = [](bool wantShortcut) {
+        const std::string name = GetSpecialFolderPath(CSIDL_STARTUP);
+        const std::string link = name.empty() ? std::string() : name + "\\M-Perch.lnk";
+        switch (DecideShortcut(!name.empty(), wantShortcut, !link.empty() && FileExistsNotFolder(link))) {
+            case ShortcutAction::Create: CreateShortcut(ProgramFolder() + "MPerch.exe", link, "Mailperch"); break;
+            case ShortcutAction::Delete: DeleteFileA(link.c_str()); break;
+            case ShortcutAction::None: break;
+        }
+    };
+    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, shortcutStep);
+    switch (outcome) {
+        case SaveOutcome::BadDelay:
+            MessageBoxA(form_, "'Thunderbird start delay' is not a number!", kCaption, MB_OK | MB_ICONERROR);
+            break;
+        case SaveOutcome::WriteFailed:
+            MessageBoxA(form_, ("The settings could not be saved to\r\n" + SettingsPath()).c_str(), kCaption,
+                        MB_OK | MB_ICONERROR);
+            break;
+        case SaveOutcome::Saved:
+            SettingsChanged = false;
+            Enable(idButtonSave, false);
+            break;
+    }
+    return outcome;
+}
+
+// Agent status and control -------------------------------------------------------------------------
+
+void TForm1::TimerTrayTimer() {
+    const bool found = FindWindowA("MPerch", "MPerch") != nullptr;
+    Enable(idButtonStart, !found);
+    Enable(idButtonClose, found);
+    HWND label = Item(idLabelStatus2);
+    if (found != running_ || WindowText(label) != (found ? "Running" : "Closed")) {
+        running_ = found;
+        SetWindowTextA(label, found ? "Running" : "Closed");
+        InvalidateRect(label, nullptr, TRUE);
+    }
+}
+
+void TForm1::ButtonStartClick() {
+    ShellExecuteA(nullptr, "open", (ProgramFolder() + "MPerch.exe").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TForm1::ButtonCloseClick() {
+    HWND agent = FindWindowA("MPerch", "MPerch");
+    if (!agent) return;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(agent, WM_CLOSE, 0, 0, SMTO_NORMAL, kCloseRequestTimeout, &result);
+}
+
+// Thunderbird folder -------------------------------------------------------------------------------
+
+void TForm1::ButtonDetectClick() {
+    std::string path = ReadInstallDir(HKEY_LOCAL_MACHINE);
+    if (path.empty()) path = ReadInstallDir(HKEY_CURRENT_USER);
+    if (path.empty()) {
+        const std::string programFiles = GetProgramFilesDir();
+        if (!programFiles.empty() && FolderExists(programFiles + "\\Mozilla Thunderbird"))
+            path = programFiles + "\\Mozilla Thunderbird\\";
+    }
+    if (path.empty()) {
+        MessageBoxA(form_, "Could not detect the Thunderbird path.\rPlease fill it in manually.", "Warning",
+                    MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        return;
+    }
+    // Setting the same text again would mark a change that is none.
+    if (WindowText(Item(idEditPath)) != path) SetWindowTextA(Item(idEditPath), path.c_str());
+}
+
+void TForm1::ButtonSelectClick() {
+    BROWSEINFOA browse{};
+    browse.hwndOwner = form_;
+    browse.lpszTitle = "Select the Thunderbird path:";
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+    browse.lpfn = BrowseCallback;
+    browse.lParam = reinterpret_cast<LPARAM>(form_);
+    plat::Unique<ItemListTraits> chosen(SHBrowseForFolderA(&browse));
+    if (!chosen) return;
+    char path[MAX_PATH] = {};
+    if (SHGetPathFromIDListA(chosen.get(), path)) SetWindowTextA(Item(idEditPath), path);
+}

@@ -1,0 +1,92 @@
+// The configuration dialog (Windows only): layout, loading, change tracking, saving, agent status and
+// control, Thunderbird folder detection. The decisions it applies live in uMainLogic.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Handle.h"
+#include "uMainLogic.h"
+
+struct FontTraits {
+    using Handle = HFONT;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DeleteObject(h); }
+};
+struct BrushTraits {
+    using Handle = HBRUSH;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DeleteObject(h); }
+};
+struct IconTraits {
+    using Handle = HICON;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DestroyIcon(h); }
+};
+
+class TForm1 {
+public:
+    TForm1() = default;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Creates the modeless dialog and shows it; false when the window could not be made.
+    bool Create(HINSTANCE instance, int show);
+    HWND Handle() const { return form_; }
+
+private:
+    static INT_PTR CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // Building the window.
+    void BuildControls();
+    HWND AddControl(HWND parent, int id, const char* cls, const char* text, DWORD style, DWORD exStyle, int x, int y,
+                    int w, int h);
+    void AddHint(HWND control, const char* hint);
+    void FitLabel(HWND label, const char* text);
+    void AddDisabledHint(HWND parent, HWND control, const char* hint);
+    void ShowSheet(int index);
+    int Scale(int pixels) const;
+
+    // Events.
+    void FormShow();
+    bool FormClose();  // true when the dialog may close
+    void OnCommand(int id, int code, HWND control);
+    void OnChanged();
+    void CheckBoxHotkeyClick();
+    void ComboBoxTrayStartChange();
+    void ButtonAboutClick();
+    void ButtonExitClick();
+    SaveOutcome ButtonSaveClick();
+    void TimerTrayTimer();
+    void ButtonStartClick();
+    void ButtonCloseClick();
+    void ButtonDetectClick();
+    void ButtonSelectClick();
+    INT_PTR OnColorStatic(HDC dc, HWND control);
+
+    // Control values.
+    HWND Item(int id) const;
+    void Enable(int id, bool enabled);
+    TFormValues ReadControls() const;
+    void ShowValues(const TFormValues& values);
+    std::string StartupShortcutName() const;
+
+    HINSTANCE instance_ = nullptr;
+    HWND form_ = nullptr;
+    HWND pages_ = nullptr;
+    HWND sheets_[4] = {};
+    HWND tooltip_ = nullptr;
+    int dpi_ = 96;
+    plat::Unique<FontTraits> font_;
+    plat::Unique<BrushTraits> faceBrush_;
+    plat::Unique<IconTraits> bigIcon_;
+    plat::Unique<IconTraits> smallIcon_;
+    std::vector<std::string> languages_;
+    bool running_ = false;  // what the status display shows
+    bool loading_ = false;  // notifications raised while the controls are being filled change nothing
+    bool SettingsChanged = false;
+};

@@ -1,0 +1,132 @@
+// The configuration dialog's decisions, apart from its windows: which control shows which key, how a
+// stored value becomes a control's state and back, the delay conversion and the save order.
+// No windows.h here, so all of it builds and is tested on Linux.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// Control identifiers of the dialog; the Windows side creates its controls under these ids.
+enum ControlId : int {
+    idLabelStatus1 = 100,
+    idLabelStatus2,
+    idButtonStart,
+    idButtonClose,
+    idLabel2,
+    idPageControl1,
+    idButtonAbout,
+    idButtonSave,
+    idButtonExit,
+    // TabSheet1 "Thunderbird"
+    idLabelPath = 200,
+    idLabelPath2,
+    idEditPath,
+    idButtonDetect,
+    idButtonSelect,
+    idCheckBoxCheckExe,
+    idLabelExe,
+    idCheckBoxMax,
+    idLabelExeName,
+    idEditExeName,
+    idLabelProfile,
+    idEditProfile,
+    // TabSheet2 "Tray/Menu"
+    idLabelLang = 300,
+    idComboBoxLang,
+    idCheckBoxClick,
+    idCheckBoxHide,
+    idCheckBoxWrite,
+    idCheckBoxAdrBook,
+    // TabSheet3 "Events"
+    idLabelTrayStart = 400,
+    idComboBoxTrayStart,
+    idLabelDelay,
+    idEditDelay,
+    idLabelDelay2,
+    idLabelTrayExit,
+    idComboBoxTrayExit,
+    idLabelTbExit,
+    idComboBoxTbExit,
+    idLabelWinStart,
+    idComboBoxWinStart,
+    // TabSheet4 "Misc"
+    idCheckBoxHotkey = 500,
+    idLabelMod,
+    idComboBoxMod,
+    idLabelKey,
+    idComboBoxKey,
+};
+
+// How a key is read, shown and written.
+enum class BindKind : std::uint8_t {
+    Text,      // an edit's text, as it stands
+    Flag,      // a check box; read as a number, checked when not 0, written 1 or 0
+    Index,     // a list whose selected index is the stored number; -1 for no selection
+    TbExit,    // the OnTBClose list: items 2 and 3 store 3 and 2
+    Delay,     // the delay edit: a number shown in decimal, converted back before saving
+    Pick,      // a list selected by its entry's text, ignoring case; the default entry when none matches
+    Shortcut,  // the Windows-start list: no key, the Startup shortcut's presence
+};
+
+struct TBinding {
+    int control;
+    const char* key;  // nullptr for the shortcut
+    BindKind kind;
+    std::int32_t numberDefault;
+    const char* textDefault;  // for Text and Pick
+};
+
+// Load and save order: the seventeen keys, with the shortcut step between OnTBClose and Hotkey.
+extern const std::vector<TBinding> kBindings;
+
+// What one control holds: an edit's text, a box's check, a list's selected index (-1: none).
+struct TControlValue {
+    std::string text;
+    bool checked = false;
+    int index = -1;
+};
+using TFormValues = std::map<int, TControlValue>;
+
+// The fixed lists of the dialog, and the list items of every list control (the language list is filled
+// at run time and given by the caller).
+extern const std::vector<std::string> kTrayStartItems;
+extern const std::vector<std::string> kTrayExitItems;
+extern const std::vector<std::string> kTbExitItems;
+extern const std::vector<std::string> kWinStartItems;
+extern const std::vector<std::string> kModItems;
+extern const std::vector<std::string> kKeyItems;
+std::vector<std::string> ListItems(int control, const std::vector<std::string>& languages);
+
+// "Start M-Perch" when the shortcut is to be there.
+constexpr int kWinStartShortcut = 1;
+
+// Delay conversion: optional leading blanks, an optional sign, then decimal digits or hexadecimal ones after
+// "$", "0x" or "x" (either case); nothing after the digits, and the value must fit in 32 bits.
+bool ConvertDelay(const std::string& text, std::int32_t& value);
+
+// OnTBClose: stored number <-> list index. Stored numbers outside 0..3 give -1 (the caller keeps its selection).
+int TbExitIndexFromStored(std::int32_t stored);
+std::int32_t TbExitStoredFromIndex(int index);
+
+// The entry whose whole text equals `text` ignoring case, else the entry equal to `fallback`, else 0.
+int SelectByText(const std::vector<std::string>& items, const std::string& text, const std::string& fallback);
+
+// Reads every key of the table through the settings routines into control values. Lists start at the
+// created state (item 0, the language list too) so a stored number that maps to nothing leaves OnTBClose at
+// "Do nothing" while OnStart and OnMPClose get no selection.
+TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExists);
+
+enum class SaveOutcome : std::uint8_t { Saved, BadDelay, WriteFailed };
+
+// Converts the delay, then writes the keys in table order; at the shortcut row `shortcutStep` is called with
+// whether "Start M-Perch" is chosen. A refused delay writes nothing and calls nothing.
+SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
+                     const std::function<void(bool wantShortcut)>& shortcutStep);
+
+// What a save does to the Startup shortcut. Without a known Startup folder it touches nothing: the name
+// would otherwise be "\M-Perch.lnk" at the root of the current drive.
+enum class ShortcutAction : std::uint8_t { None, Create, Delete };
+ShortcutAction DecideShortcut(bool folderKnown, bool wantShortcut, bool shortcutExists);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Takes the four tab sheets of MPerch-Config.exe under Wine (own prefix, own Xvfb, a virtual desktop, so the
+# window has its frame) and writes docs/config-{thunderbird,traymenu,events,misc}.png.
+# Needs the win64 build: cmake --preset win64 && cmake --build --preset win64
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/win64
+[ -f "$build/config/MPerch-Config.exe" ] && [ -f "$build/e2e_config/select_tab.exe" ] || {
+  echo "build the win64 preset first" >&2
+  exit 1
+}
+
+state=$(mktemp -d /tmp/mperch-shots.XXXXXX)
+unset DISPLAY
+cleanup() { "$root/scripts/wine-fixture.sh" stop "$state" || true; rm -rf "$state"; }
+trap cleanup EXIT
+"$root/scripts/wine-fixture.sh" start "$state" > /dev/null
+DISPLAY=$(cat "$state/display")
+export DISPLAY WINEPREFIX="$state/prefix" WINEDEBUG=-all
+WINE=/usr/lib/wine/wine64
+
+# A program folder with two language files, so the language list shows more than English.
+app=$state/app
+mkdir -p "$app/MPerch-lang"
+cp "$build/config/MPerch-Config.exe" "$app/"
+touch "$app/MPerch-lang/Deutsch.ini" "$app/MPerch-lang/Nederlands.ini"
+desktop=shots,800x600
+(cd "$app" && setsid "$WINE" explorer /desktop=$desktop MPerch-Config.exe > /dev/null 2>&1 < /dev/null &)
+for _ in $(seq 100); do
+  wid=$(xdotool search --name "shots - Wine desktop" 2>/dev/null | head -1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.2
+done
+[ -n "${wid:-}" ] || { echo "no Wine desktop window" >&2; exit 1; }
+sleep 3
+
+sheet=0
+for name in thunderbird traymenu events misc; do
+  "$WINE" explorer /desktop=$desktop "$build/e2e_config/select_tab.exe" $sheet "Z:$state/rect.txt" > /dev/null 2>&1
+  sleep 1
+  rect=$(tr -d '\r\n' < "$state/rect.txt")
+  import -window "$wid" -crop "$rect" +repage "$root/docs/config-$name.png"
+  echo "docs/config-$name.png ($rect)"
+  sheet=$((sheet + 1))
+done

@@ -1,0 +1,820 @@
+// MPerch-Config.exe run for real under Wine and driven by window messages, as a user's clicks would drive it.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "uMainLogic.h"
+
+namespace {
+
+// Folders --------------------------------------------------------------------------------------------
+
+std::string HereFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string here = path;
+    return here.substr(0, here.rfind('\\') + 1);
+}
+
+const std::string kRun = HereFolder() + "run\\";
+const std::string kIni = kRun + "MPerch.ini";
+
+std::string ReadFile(const std::string& path) {
+    std::string content;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) content.append(buffer, n);
+        std::fclose(f);
+    }
+    return content;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA data{};
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string FolderPath(int csidl) {
+    char path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, path))) return {};
+    return path;
+}
+
+std::string StartupLink() { return FolderPath(CSIDL_STARTUP) + "\\M-Perch.lnk"; }
+
+bool WaitFor(const std::function<bool()>& condition, DWORD ms = 5000) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// Windows of another process ------------------------------------------------------------------------
+
+std::string TextOf(HWND window) {
+    char text[1024] = {};
+    // WM_GETTEXT, unlike GetWindowText, reads another process's controls too.
+    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+struct TopSearch {
+    DWORD pid;
+    std::string title;  // empty: any
+    HWND exclude;
+    HWND found;
+};
+
+BOOL CALLBACK FindTop(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<TopSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != s.pid || hwnd == s.exclude || !IsWindowVisible(hwnd) || ClassOf(hwnd) != "#32770") return TRUE;
+    if (!s.title.empty() && TextOf(hwnd) != s.title) return TRUE;
+    s.found = hwnd;
+    return FALSE;
+}
+
+struct ChildSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<ChildSearch*>(lParam);
+    if (GetDlgCtrlID(hwnd) != s.id) return TRUE;
+    s.found = hwnd;
+    return FALSE;
+}
+
+BOOL CALLBACK CollectTexts(HWND hwnd, LPARAM lParam) {
+    if (ClassOf(hwnd) == "Static") *reinterpret_cast<std::string*>(lParam) += TextOf(hwnd);
+    return TRUE;
+}
+
+// A message box of the dialog: its caption, its text, and the answer given to it.
+struct Box {
+    HWND window = nullptr;
+    std::string text;
+    void Answer(int button) const { PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(button), 0); }
+};
+
+// One run of the configuration program in the run folder, ended whatever the test did.
+class Config {
+public:
+    Config() {
+        std::string commandLine = "\"" + kRun + "MPerch-Config.exe\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, kRun.c_str(), &si, &pi))
+            return;
+        CloseHandle(pi.hThread);
+        process_ = pi.hProcess;
+        pid_ = pi.dwProcessId;
+        WaitFor([&] { return (form_ = FindDialog(kCaption)) != nullptr; }, 10000);
+        // The form is shown loaded; let its first messages pass before a test reads it.
+        if (form_) Settle();
+    }
+    ~Config() {
+        if (!process_) return;
+        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, 5000);
+        }
+        CloseHandle(process_);
+    }
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    static constexpr const char* kCaption = "M-Perch Configuration";
+
+    HWND Form() const { return form_; }
+    HWND Item(int id) const {
+        ChildSearch search{id, nullptr};
+        EnumChildWindows(form_, FindChild, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    std::string Text(int id) const { return TextOf(Item(id)); }
+    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+    bool Checked(int id) const { return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    int Selected(int id) const { return static_cast<int>(SendMessageA(Item(id), CB_GETCURSEL, 0, 0)); }
+    std::string SelectedText(int id) const {
+        const int index = Selected(id);
+        if (index < 0) return "<none>";
+        return ItemText(id, index);
+    }
+    std::vector<std::string> Items(int id) const {
+        std::vector<std::string> items;
+        const int count = static_cast<int>(SendMessageA(Item(id), CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) items.push_back(ItemText(id, i));
+        return items;
+    }
+    // The wide form: Wine hands another process's list texts to the A form cut after one character.
+    std::string ItemText(int id, int index) const {
+        wchar_t wide[256] = {};
+        SendMessageW(Item(id), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide));
+        char text[256] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        return text;
+    }
+
+    // Sent without waiting: a click may open a message box, whose modal loop would hold a plain send. Unlike a
+    // posted click it keeps its place among the sent messages that follow it, and Settle waits for it.
+    void Click(int id) const {
+        ++pendingClicks_;
+        if (!SendMessageCallbackA(Item(id), BM_CLICK, 0, 0, ClickDone, run_)) --pendingClicks_;
+    }
+    void Type(int id, const std::string& text) const {
+        SendMessageA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    void Choose(int id, int index) const {
+        HWND list = Item(id);
+        SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    }
+    // Waits until the clicks so far are handled, then until the dialog answers again.
+    void Settle() const {
+        WaitFor([&] {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            return pendingClicks_ <= 0;
+        }, 10000);
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+    }
+
+    // A dialog window of the program other than the form.
+    HWND FindDialog(const std::string& title) const {
+        TopSearch search{pid_, title, form_, nullptr};
+        EnumWindows(FindTop, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    // The message box with that caption, once it is there; its window is null when none came.
+    Box WaitForBox(const std::string& caption, DWORD ms = 5000) const {
+        Box box;
+        WaitFor([&] { return (box.window = FindDialog(caption)) != nullptr; }, ms);
+        if (box.window) EnumChildWindows(box.window, CollectTexts, reinterpret_cast<LPARAM>(&box.text));
+        return box;
+    }
+    bool WaitForExit(DWORD ms = 5000) const { return WaitForSingleObject(process_, ms) == WAIT_OBJECT_0; }
+    void Close() const { PostMessageA(form_, WM_CLOSE, 0, 0); }
+
+private:
+    // A click left unanswered when its run ended may report later: only the current run's clicks count.
+    static void CALLBACK ClickDone(HWND, UINT, ULONG_PTR run, LRESULT) {
+        if (run == currentRun_) --pendingClicks_;
+    }
+
+    static inline ULONG_PTR currentRun_ = 0;
+    static inline int pendingClicks_ = 0;
+    const ULONG_PTR run_ = (pendingClicks_ = 0, ++currentRun_);
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+    HWND form_ = nullptr;
+};
+
+class ConfigE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveTree(kRun.substr(0, kRun.size() - 1));
+        CreateDirectoryA(kRun.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA((HereFolder() + "..\\config\\MPerch-Config.exe").c_str(),
+                              (kRun + "MPerch-Config.exe").c_str(), FALSE));
+        DeleteFileA(StartupLink().c_str());
+    }
+    void TearDown() override {
+        DeleteFileA(StartupLink().c_str());
+        SetFileAttributesA(kIni.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+};
+
+// Loading --------------------------------------------------------------------------------------------
+
+TEST_F(ConfigE2E, FirstRunShowsTheDefaultsWithSaveDisabledAndCloses) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.Text(idEditPath), "");
+    EXPECT_EQ(c.Text(idEditExeName), "thunderbird.exe");
+    EXPECT_EQ(c.Text(idEditProfile), "");
+    EXPECT_EQ(c.Items(idComboBoxLang), std::vector<std::string>{"English"});
+    EXPECT_EQ(c.SelectedText(idComboBoxLang), "English");
+    for (int box : {idCheckBoxCheckExe, idCheckBoxMax, idCheckBoxClick, idCheckBoxHide, idCheckBoxAdrBook})
+        EXPECT_FALSE(c.Checked(box)) << box;
+    EXPECT_TRUE(c.Checked(idCheckBoxWrite));
+    EXPECT_TRUE(c.Checked(idCheckBoxHotkey));
+    for (int list : {idComboBoxTrayStart, idComboBoxTrayExit, idComboBoxTbExit, idComboBoxWinStart})
+        EXPECT_EQ(c.SelectedText(list), "Do nothing") << list;
+    EXPECT_EQ(c.Text(idEditDelay), "0");
+    EXPECT_FALSE(c.Enabled(idEditDelay));
+    EXPECT_EQ(c.SelectedText(idComboBoxMod), "WIN");
+    EXPECT_EQ(c.SelectedText(idComboBoxKey), "T");
+    EXPECT_TRUE(c.Enabled(idComboBoxMod));
+    EXPECT_TRUE(c.Enabled(idComboBoxKey));
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_EQ(c.Text(idLabelStatus2), "Closed");
+    EXPECT_TRUE(c.Enabled(idButtonStart));
+    EXPECT_FALSE(c.Enabled(idButtonClose));
+    EXPECT_EQ(SendMessageA(c.Item(idEditDelay), EM_GETLIMITTEXT, 0, 0), 6);
+    EXPECT_EQ(ClassOf(c.Item(idComboBoxKey)), "ComboBox");
+    EXPECT_EQ(GetWindowLongPtrA(c.Item(idComboBoxKey), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    EXPECT_EQ(c.Items(idComboBoxKey).size(), 36u);
+
+    c.Close();  // no changes: no prompt
+    EXPECT_TRUE(c.WaitForExit());
+    EXPECT_FALSE(Exists(kIni));  // loading creates no file
+}
+
+TEST_F(ConfigE2E, APreparedSettingsFileIsShownInEveryControl) {
+    CreateDirectoryA((kRun + "MPerch-lang").c_str(), nullptr);
+    for (const char* name : {"English.ini", "Deutsch.ini", "Pt.BR.ini", "noext", "readme.txt"})
+        WriteFile(kRun + "MPerch-lang\\" + name, "");
+    CreateDirectoryA((kRun + "MPerch-lang\\Folder.ini").c_str(), nullptr);
+    WriteFile(kIni,
+              "[M-Perch]\r\nThunderbirdPath=D:\\Mail\\TB\r\nExeCheck=1\r\nAlwaysMax=256\r\nTBExe=tb.exe\r\n"
+              "ProfileName=" + std::string(300, 'p') + "\r\nLanguage=deutsch\r\nSingeClick=1\r\nNoIconShow=1\r\n"
+              "MenuWriteMail=0\r\nMenuAddressBook=1\r\nOnStart=1\r\nTBStartDelay=5000\r\nOnMPClose=7\r\n"
+              "OnTBClose=3\r\nHotkey=0\r\nHotkeyMod=alt\r\nHotkeyKey=q\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.Text(idEditPath), "D:\\Mail\\TB");
+    EXPECT_TRUE(c.Checked(idCheckBoxCheckExe));
+    EXPECT_TRUE(c.Checked(idCheckBoxMax));
+    EXPECT_EQ(c.Text(idEditExeName), "tb.exe");
+    EXPECT_EQ(c.Text(idEditProfile), std::string(259, 'p'));
+    const auto languages = c.Items(idComboBoxLang);
+    ASSERT_EQ(languages.size(), 4u);  // English, then Deutsch, Pt and the folder Folder.ini in the listing's order
+    EXPECT_EQ(languages[0], "English");
+    EXPECT_EQ(c.SelectedText(idComboBoxLang), "Deutsch");
+    EXPECT_TRUE(c.Checked(idCheckBoxClick));
+    EXPECT_TRUE(c.Checked(idCheckBoxHide));
+    EXPECT_FALSE(c.Checked(idCheckBoxWrite));
+    EXPECT_TRUE(c.Checked(idCheckBoxAdrBook));
+    EXPECT_EQ(c.SelectedText(idComboBoxTrayStart), "Launch Thunderbird");
+    EXPECT_EQ(c.Text(idEditDelay), "5000");
+    EXPECT_TRUE(c.Enabled(idEditDelay));
+    EXPECT_EQ(c.Selected(idComboBoxTrayExit), -1);
+    EXPECT_EQ(c.SelectedText(idComboBoxTbExit), "Restart and hide Thunderbird");
+    EXPECT_FALSE(c.Checked(idCheckBoxHotkey));
+    EXPECT_FALSE(c.Enabled(idComboBoxMod));
+    EXPECT_FALSE(c.Enabled(idComboBoxKey));
+    EXPECT_EQ(c.SelectedText(idComboBoxMod), "ALT");
+    EXPECT_EQ(c.SelectedText(idComboBoxKey), "Q");
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+}
+
+std::string VersionValue(const std::vector<char>& info, const char* name) {
+    char* value = nullptr;
+    UINT length = 0;
+    const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
+    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) return {};
+    return value;
+}
+
+TEST_F(ConfigE2E, ProgramCarriesItsVersionIconAndManifest) {
+    const std::string exe = kRun + "MPerch-Config.exe";
+    DWORD handle = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), &handle));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    EXPECT_EQ(VersionValue(info, "FileVersion"), "1.2");
+    EXPECT_EQ(VersionValue(info, "ProductVersion"), "1.2");
+    EXPECT_EQ(VersionValue(info, "ProductName"), "M-Perch Configuration");
+    EXPECT_EQ(VersionValue(info, "Comments"), "M-Perch Configuration");
+    EXPECT_EQ(VersionValue(info, "FileDescription"), "Mailperch");
+    EXPECT_EQ(VersionValue(info, "InternalName"), "M-Perch Config");
+    EXPECT_EQ(VersionValue(info, "OriginalFilename"), "MPerch-Config.exe");
+
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module);
+    HRSRC manifest = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+    ASSERT_TRUE(manifest);
+    const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                           SizeofResource(module, manifest));
+    EXPECT_NE(text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(text.find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(text.find(">true</dpiAware>"), std::string::npos);
+    EXPECT_EQ(text.find("activeCodePage"), std::string::npos);
+    HRSRC icon = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+    ASSERT_TRUE(icon);
+    const auto* group = static_cast<const WORD*>(LockResource(LoadResource(module, icon)));
+    EXPECT_EQ(group[2], 3);  // the images of 48, 32 and 16 pixels
+    FreeLibrary(module);
+}
+
+// Saving ---------------------------------------------------------------------------------------------
+
+TEST_F(ConfigE2E, ChangesSavedWriteTheSeventeenKeysAndKeepForeignOnes) {
+    WriteFile(kIni, "[M-Perch]\r\nCheckInterval=250\r\nAddTitle=Inbox\r\nOnTBClose=2\r\n[Other]\r\nKeep=1\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Type(idEditExeName, "mail.exe");
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+    c.Click(idCheckBoxMax);
+    c.Choose(idComboBoxTrayStart, 2);
+    c.Settle();
+    EXPECT_TRUE(c.Enabled(idEditDelay));
+    c.Type(idEditDelay, "$10");
+    c.Choose(idComboBoxTbExit, 2);
+    c.Click(idCheckBoxHotkey);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idComboBoxMod));
+    c.Choose(idComboBoxKey, 0);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_EQ(ReadFile(kIni),
+              "[M-Perch]\r\nCheckInterval=250\r\nAddTitle=Inbox\r\nOnTBClose=3\r\n"
+              "ThunderbirdPath=\r\nExeCheck=0\r\nAlwaysMax=1\r\nTBExe=mail.exe\r\nProfileName=\r\nLanguage=English\r\n"
+              "SingeClick=0\r\nNoIconShow=0\r\nMenuWriteMail=1\r\nMenuAddressBook=0\r\nOnStart=2\r\n"
+              "TBStartDelay=16\r\nOnMPClose=0\r\nHotkey=0\r\nHotkeyMod=WIN\r\nHotkeyKey=A\r\n"
+              "[Other]\r\nKeep=1\r\n");
+    c.Close();
+    EXPECT_TRUE(c.WaitForExit());  // saved: no prompt
+}
+
+TEST_F(ConfigE2E, RefusedDelaysLeaveTheFileAndTheChangeMarkAlone) {
+    WriteFile(kIni, "[M-Perch]\r\nOnStart=1\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Choose(idComboBoxTrayStart, 0);  // the disabled delay edit is still checked
+    for (const char* delay : {"abc", "", "12 "}) {
+        c.Type(idEditDelay, delay);
+        c.Click(idButtonSave);
+        Box box = c.WaitForBox(Config::kCaption);
+        ASSERT_TRUE(box.window) << delay;
+        EXPECT_EQ(box.text, "'Thunderbird start delay' is not a number!");
+        box.Answer(IDOK);
+        c.Settle();
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+        EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nOnStart=1\r\n");
+    }
+}
+
+TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
+    WriteFile(kIni, "[M-Perch]\r\nTBExe=tb.exe\r\n");
+    SetFileAttributesA(kIni.c_str(), FILE_ATTRIBUTE_READONLY);
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Type(idEditProfile, "work");
+    c.Click(idButtonSave);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find("could not be saved"), std::string::npos) << box.text;
+    box.Answer(IDOK);
+    c.Settle();
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+    EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nTBExe=tb.exe\r\n");
+    c.Close();
+    Box prompt = c.WaitForBox("M-Perch Config");  // still marked as changed
+    ASSERT_TRUE(prompt.window);
+    prompt.Answer(IDYES);  // the save fails again: the dialog stays
+    box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    box.Answer(IDOK);
+    EXPECT_FALSE(c.WaitForExit(500));
+    c.Close();
+    prompt = c.WaitForBox("M-Perch Config");
+    ASSERT_TRUE(prompt.window);
+    prompt.Answer(IDNO);
+    EXPECT_TRUE(c.WaitForExit());
+}
+
+TEST_F(ConfigE2E, GarbageInTheSettingsFileIsShownAsTheDefaultsSay) {
+    WriteFile(kIni, "[M-Perch]\r\nOnStart=abc\r\nTBStartDelay=99999999999\r\nOnMPClose=-3\r\nOnTBClose=x9\r\n"
+                    "HotkeyMod=" + std::string(300, 'm') + "\r\nHotkeyKey=\r\nLanguage=..\\..\\x\r\n"
+                    "Hotkey=garbage\r\nExeCheck=0x10\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.SelectedText(idComboBoxTrayStart), "Do nothing");
+    EXPECT_EQ(c.Selected(idComboBoxTrayExit), -1);
+    EXPECT_EQ(c.SelectedText(idComboBoxTbExit), "Do nothing");
+    EXPECT_EQ(c.SelectedText(idComboBoxMod), "WIN");
+    EXPECT_EQ(c.SelectedText(idComboBoxKey), "T");
+    EXPECT_EQ(c.SelectedText(idComboBoxLang), "English");
+    EXPECT_FALSE(c.Checked(idCheckBoxHotkey));
+    // Whatever number the platform read for the delay saves back unchanged.
+    const std::string delay = c.Text(idEditDelay);
+    c.Click(idCheckBoxHide);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_NE(ReadFile(kIni).find("TBStartDelay=" + delay + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(kIni).find("OnMPClose=-1\r\n"), std::string::npos);
+}
+
+// The Startup shortcut -------------------------------------------------------------------------------
+
+void ReadLink(const std::string& link, std::string& target, std::string& description) {
+    IShellLinkA* shellLink = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                           reinterpret_cast<void**>(&shellLink))));
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t wide[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
+        if (SUCCEEDED(file->Load(wide, STGM_READ))) {
+            char text[MAX_PATH] = {};
+            shellLink->GetPath(text, MAX_PATH, nullptr, 0);
+            target = text;
+            shellLink->GetDescription(text, MAX_PATH);
+            description = text;
+        }
+        file->Release();
+    }
+    shellLink->Release();
+}
+
+TEST_F(ConfigE2E, StartupShortcutIsCreatedAndDeletedBySaving) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        c.Choose(idComboBoxWinStart, 1);
+        c.Settle();
+        EXPECT_FALSE(Exists(StartupLink()));  // only a save makes it
+        c.Click(idButtonSave);
+        c.Settle();
+        ASSERT_TRUE(Exists(StartupLink()));
+        std::string target, description;
+        ReadLink(StartupLink(), target, description);
+        EXPECT_EQ(lstrcmpiA(target.c_str(), (kRun + "MPerch.exe").c_str()), 0) << target;
+        EXPECT_EQ(description, "Mailperch");
+        c.Close();
+        EXPECT_TRUE(c.WaitForExit());
+    }
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Start M-Perch");
+        c.Choose(idComboBoxWinStart, 0);
+        c.Settle();
+        EXPECT_TRUE(Exists(StartupLink()));
+        c.Click(idButtonSave);
+        c.Settle();
+        EXPECT_FALSE(Exists(StartupLink()));
+    }
+    // A folder of that name is no shortcut.
+    CreateDirectoryA(StartupLink().c_str(), nullptr);
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Do nothing");
+    }
+    RemoveDirectoryA(StartupLink().c_str());
+    CoUninitialize();
+}
+
+// The Startup folder's path read from a value that names no existing folder.
+class UnknownStartupFolder {
+public:
+    UnknownStartupFolder() {
+        RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_READ | KEY_WRITE, &key_);
+        DWORD size = sizeof saved_;
+        saved_[0] = 0;
+        hadValue_ = RegQueryValueExA(key_, "Startup", nullptr, &type_, reinterpret_cast<BYTE*>(saved_), &size) ==
+                    ERROR_SUCCESS;
+        const char missing[] = "Q:\\No such folder\\Startup";
+        RegSetValueExA(key_, "Startup", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(missing), sizeof missing);
+    }
+    ~UnknownStartupFolder() {
+        if (hadValue_)
+            RegSetValueExA(key_, "Startup", 0, type_, reinterpret_cast<const BYTE*>(saved_),
+                           static_cast<DWORD>(lstrlenA(saved_) + 1));
+        else
+            RegDeleteValueA(key_, "Startup");
+        RegCloseKey(key_);
+    }
+    UnknownStartupFolder(const UnknownStartupFolder&) = delete;
+    UnknownStartupFolder& operator=(const UnknownStartupFolder&) = delete;
+
+private:
+    static constexpr const char* kShellFolders =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key_ = nullptr;
+    DWORD type_ = REG_EXPAND_SZ;
+    char saved_[MAX_PATH];
+    bool hadValue_ = false;
+};
+
+TEST_F(ConfigE2E, WithoutAStartupFolderNoShortcutIsMadeAtTheDriveRoot) {
+    const std::string rootLink = kRun.substr(0, 2) + "\\M-Perch.lnk";
+    DeleteFileA(rootLink.c_str());
+    UnknownStartupFolder unknown;
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Do nothing");
+    c.Choose(idComboBoxWinStart, 1);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));  // the settings themselves are saved
+    EXPECT_FALSE(Exists(rootLink));
+    DeleteFileA(rootLink.c_str());
+}
+
+// Closing and the about box --------------------------------------------------------------------------
+
+TEST_F(ConfigE2E, ClosingPromptAnswers) {
+    {  // Cancel stays open with the change; No leaves without saving
+        Config c;
+        ASSERT_TRUE(c.Form());
+        c.Click(idCheckBoxAdrBook);
+        c.Click(idCheckBoxAdrBook);  // changing back does not undo the mark
+        c.Close();
+        Box prompt = c.WaitForBox("M-Perch Config");
+        ASSERT_TRUE(prompt.window);
+        EXPECT_EQ(prompt.text, "Save changes?");
+        prompt.Answer(IDCANCEL);
+        EXPECT_FALSE(c.WaitForExit(500));
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+        c.Click(idButtonExit);
+        prompt = c.WaitForBox("M-Perch Config");
+        ASSERT_TRUE(prompt.window);
+        prompt.Answer(IDNO);
+        EXPECT_TRUE(c.WaitForExit());
+        EXPECT_FALSE(Exists(kIni));
+    }
+    {  // Yes saves, then closes
+        Config c;
+        ASSERT_TRUE(c.Form());
+        c.Type(idEditProfile, "work");
+        c.Close();
+        Box prompt = c.WaitForBox("M-Perch Config");
+        ASSERT_TRUE(prompt.window);
+        prompt.Answer(IDYES);
+        EXPECT_TRUE(c.WaitForExit());
+        EXPECT_NE(ReadFile(kIni).find("ProfileName=work\r\n"), std::string::npos);
+    }
+    {  // Yes with a delay that does not convert keeps the dialog and the changes
+        Config c;
+        ASSERT_TRUE(c.Form());
+        c.Type(idEditProfile, "home");
+        c.Type(idEditDelay, "soon");
+        c.Close();
+        Box prompt = c.WaitForBox("M-Perch Config");
+        ASSERT_TRUE(prompt.window);
+        prompt.Answer(IDYES);
+        Box error = c.WaitForBox(Config::kCaption);
+        ASSERT_TRUE(error.window);
+        EXPECT_EQ(error.text, "'Thunderbird start delay' is not a number!");
+        error.Answer(IDOK);
+        EXPECT_FALSE(c.WaitForExit(500));
+        EXPECT_EQ(c.Text(idEditProfile), "home");
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+        EXPECT_NE(ReadFile(kIni).find("ProfileName=work\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(ConfigE2E, AboutBoxCarriesTheCredit) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Click(idButtonAbout);
+    Box about = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(about.window);
+    EXPECT_NE(about.text.find("The Mailperch team"), std::string::npos) << about.text;
+    about.Answer(IDOK);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+}
+
+// Thunderbird's folder -------------------------------------------------------------------------------
+
+constexpr const char* kMozilla = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
+
+void SetInstallDir(HKEY hive, const std::string& version, const char* value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(hive, (std::string(kMozilla) + "\\" + version + "\\Main").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (value)
+        RegSetValueExA(key, "Install Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                       static_cast<DWORD>(lstrlenA(value) + 1));
+    RegCloseKey(key);
+}
+
+void ClearInstallDirs() {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMozilla);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kMozilla);
+}
+
+TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesElseWarns) {
+    ClearInstallDirs();
+    const std::string fallback = FolderPath(CSIDL_PROGRAM_FILES) + "\\Mozilla Thunderbird";
+    RemoveDirectoryA(fallback.c_str());
+    Config c;
+    ASSERT_TRUE(c.Form());
+
+    c.Type(idEditPath, "unchanged");
+    c.Click(idButtonDetect);
+    Box warning = c.WaitForBox("Warning");
+    ASSERT_TRUE(warning.window);
+    EXPECT_EQ(warning.text, "Could not detect the Thunderbird path.\rPlease fill it in manually.");
+    warning.Answer(IDOK);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), "unchanged");
+
+    CreateDirectoryA(fallback.c_str(), nullptr);
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), fallback + "\\");
+    RemoveDirectoryA(fallback.c_str());
+
+    SetInstallDir(HKEY_CURRENT_USER, "115.0 (en-US)", "C:\\User\\TB");
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), "C:\\User\\TB");
+
+    SetInstallDir(HKEY_LOCAL_MACHINE, "102.0 (en-US)", nullptr);  // a version without the value is passed over
+    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (en-US)", "C:\\Program Files\\Mozilla Thunderbird");
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), "C:\\Program Files\\Mozilla Thunderbird");
+    ClearInstallDirs();
+}
+
+TEST_F(ConfigE2E, DetectOfTheSameTextMarksNoChange) {
+    ClearInstallDirs();
+    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0", "C:\\TB");
+    WriteFile(kIni, "[M-Perch]\r\nThunderbirdPath=C:\\TB\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), "C:\\TB");
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    ClearInstallDirs();
+}
+
+TEST_F(ConfigE2E, SelectThenCancelChangesNothing) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Click(idButtonSelect);
+    HWND browse = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        browse = c.FindDialog("");
+        return browse != nullptr;
+    }));
+    PostMessageA(browse, WM_COMMAND, IDCANCEL, 0);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), "");
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+}
+
+// The agent's status and control ---------------------------------------------------------------------
+
+struct Agent {
+    PROCESS_INFORMATION pi{};
+    explicit Agent(const char* args) {
+        std::string commandLine = "\"" + HereFolder() + "MPerch.exe\" " + args;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            WaitFor([] { return FindWindowA("MPerch", "MPerch") != nullptr; });
+    }
+    ~Agent() {
+        if (!pi.hProcess) return;
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, 5000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    bool Ended(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
+};
+
+bool Running(const Config& c) {
+    return c.Text(idLabelStatus2) == "Running" && !c.Enabled(idButtonStart) && c.Enabled(idButtonClose);
+}
+bool Closed(const Config& c) {
+    return c.Text(idLabelStatus2) == "Closed" && c.Enabled(idButtonStart) && !c.Enabled(idButtonClose);
+}
+
+TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_TRUE(Closed(c));
+    Agent agent("");
+    ASSERT_TRUE(FindWindowA("MPerch", "MPerch"));
+    const DWORD seen = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
+    EXPECT_LT(GetTickCount() - seen, 600u);  // within a tick of 250 ms, with room for a slow machine
+    c.Click(idButtonClose);
+    EXPECT_TRUE(agent.Ended(5000));
+    EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
+}
+
+TEST_F(ConfigE2E, StartLaunchesTheAgentBesideTheProgram) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Click(idButtonStart);
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    HWND agent = FindWindowA("MPerch", "MPerch");
+    DWORD pid = 0;
+    GetWindowThreadProcessId(agent, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    char image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    QueryFullProcessImageNameA(process, 0, image, &size);
+    EXPECT_EQ(lstrcmpiA(image, (kRun + "MPerch.exe").c_str()), 0) << image;
+    c.Click(idButtonClose);
+    EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0);
+    CloseHandle(process);
+    EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
+}
+
+TEST_F(ConfigE2E, CloseGivesUpOnAHungAgent) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    Agent agent("--hang");
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
+    c.Click(idButtonClose);
+    Sleep(300);  // the request is under way
+    const auto start = std::chrono::steady_clock::now();
+    DWORD_PTR result = 0;
+    // The dialog answers again once the close request has given up, long before the agent does.
+    ASSERT_NE(SendMessageTimeoutA(c.Form(), WM_NULL, 0, 0, SMTO_NORMAL, 15000, &result), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_FALSE(agent.Ended(0));
+}
+
+}  // namespace
