@@ -42,6 +42,7 @@ protected:
     }
     void RemoveWindows() { fake::world().windows.clear(); }
 
+public:
     static void ClearCalls() { fake::world().calls.clear(); }
     // The recorded calls that start with one of the prefixes, in order.
     static std::vector<std::string> Calls(std::vector<std::string> prefixes = {}) {
