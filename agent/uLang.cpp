@@ -18,7 +18,9 @@ std::string TLang::ReadString(const char* key, const char* def) const {
 
 void TLang::Load(const TParams& params) {
     Language = params.Language;
-    if (!FileExists(ExtractPath(plat::ModuleFileName()) + LanguageFile(Language))) Language = kFallbackLanguage;
+    // An empty name means English even when a file named ".ini" happens to lie in the folder.
+    if (Language.empty() || !FileExists(ExtractPath(plat::ModuleFileName()) + LanguageFile(Language)))
+        Language = kFallbackLanguage;
     StartTB = ReadString("StartTB", "Start Thunderbird");
     HideTB = ReadString("HideTB", "Hide Thunderbird");
     ShowTB = ReadString("ShowTB", "Show Thunderbird");

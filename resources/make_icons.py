@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the programs' icons and writes them as 256-colour .ico files (placeholder art, replaced soon)."""
+"""Draws the programs' icons, a mail envelope wrapped by a bird-like swoosh, as 256-colour .ico files.
+
+ON is blue, OFF the same in grey; the art is plain geometry here so it can be changed and rebuilt.
+"""
+import math
 import struct
 import sys
 
@@ -45,15 +49,89 @@ def write_ico(path, images):
         f.write(out + b''.join(blobs))
 
 
-def draw(size, colour):
-    return [[colour if 1 <= x < size - 1 and 3 <= y < size - 3 else None for x in range(size)] for y in range(size)]
+THEMES = {
+    # swirl tail, swirl head, envelope body, outline, eye
+    'on': ((40, 96, 190), (52, 150, 235), (236, 244, 253), (22, 52, 112), (255, 255, 255)),
+    'off': ((92, 92, 92), (150, 150, 150), (238, 238, 238), (64, 64, 64), (255, 255, 255)),
+}
+
+
+def mix(a, b, t):
+    return tuple(x + (y - x) * t for x, y in zip(a, b))
+
+
+def seg_dist(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+
+
+def scene(x, y, size, theme):
+    """Colour (r, g, b) or None at a point of the unit square (y grows downwards)."""
+    tail, head, body, line, eye = THEMES[theme]
+    px = 1.0 / size  # one pixel in unit lengths
+    colour = None
+    # The bird: a swoosh from the lower left, under and around the envelope, ending in a head up left.
+    cx, cy, r = 0.5, 0.53, 0.385
+    start, span = 140.0, 275.0
+    phi = math.degrees(math.atan2(y - cy, x - cx))
+    if phi > start:
+        phi -= 360.0
+    t = (start - phi) / span
+    if 0.0 <= t <= 1.0:
+        width = 0.05 + 0.11 * t
+        if abs(math.hypot(x - cx, y - cy) - r) < width / 2:
+            colour = mix(tail, head, t)
+    end = math.radians(start - span)
+    hx, hy = cx + r * math.cos(end), cy + r * math.sin(end)
+    hr = 0.115
+    # Beak: a short wedge pointing away along the flight.
+    bx, by = math.sin(end), -math.cos(end)
+    tipx, tipy = hx + bx * 0.23, hy + by * 0.23
+    if seg_dist(x, y, hx, hy, tipx, tipy) < 0.055 * (1 - min(1.0, math.hypot(x - hx, y - hy) / 0.23)) + 0.012:
+        colour = (245, 170, 40) if theme == 'on' else (176, 176, 176)
+    if math.hypot(x - hx, y - hy) < hr:
+        colour = head
+        if size >= 32 and math.hypot(x - (hx + 0.03), y - (hy - 0.025)) < 0.028:
+            colour = eye
+    # The envelope in front, with its flap.
+    # Edges on whole pixels at 16, 32 and 48, so the outline stays one crisp pixel wide.
+    left, right, top, bottom = 3 / 16, 13 / 16, 5 / 16, 12 / 16
+    if left <= x <= right and top <= y <= bottom:
+        edge = min(x - left, right - x, y - top, bottom - y)
+        colour = line if edge < px else body
+        fx, fy = 0.5, 0.56
+        if seg_dist(x, y, left, top, fx, fy) < 0.55 * px or seg_dist(x, y, right, top, fx, fy) < 0.55 * px:
+            colour = line
+    return colour
+
+
+def draw(size, theme, samples=4):
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            hits = []
+            for sy in range(samples):
+                for sx in range(samples):
+                    c = scene((px + (sx + 0.5) / samples) / size, (py + (sy + 0.5) / samples) / size, size, theme)
+                    if c:
+                        hits.append(c)
+            if len(hits) * 2 < samples * samples:
+                row.append(None)
+            elif size <= 16:
+                # At the smallest size blended edges only blur: each pixel takes its most common colour.
+                row.append(max(set(hits), key=hits.count))
+            else:
+                row.append(tuple(round(sum(c[i] for c in hits) / len(hits)) for i in range(3)))
+        rows.append(row)
+    return rows
 
 
 def main(out_dir):
-    blue, grey = (40, 110, 200), (140, 140, 140)
-    write_ico(f'{out_dir}/ON.ico', [(16, draw(16, blue))])
-    write_ico(f'{out_dir}/OFF.ico', [(s, draw(s, grey)) for s in (48, 32, 16)])
-    write_ico(f'{out_dir}/Config.ico', [(s, draw(s, blue)) for s in (48, 32, 16)])
+    write_ico(f'{out_dir}/ON.ico', [(16, draw(16, 'on'))])
+    write_ico(f'{out_dir}/OFF.ico', [(s, draw(s, 'off')) for s in (48, 32, 16)])
+    write_ico(f'{out_dir}/Config.ico', [(s, draw(s, 'on')) for s in (48, 32, 16)])
 
 
 if __name__ == '__main__':

@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix           # the two Windows builds
   wine wine64 xvfb                                              # the Windows tests, under Wine on a virtual display
   python3                                                       # draws the icons at build time
+  nsis                                                          # the installers
   "$@"
 )
 

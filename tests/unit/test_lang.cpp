@@ -66,7 +66,7 @@ TEST_F(LangTest, FallbackChain) {
     } cases[] = {
         {"Deutsch", false, "English", "Start Thunderbird"},
         {"Deutsch", true, "English", "Start (English.ini)"},
-        {"", true, "English", "Start (English.ini)"},
+        {"", true, "English", "Start (English.ini)"},  // even with a file named ".ini" there
         {"English", true, "English", "Start (English.ini)"},
         {"Folder", true, "English", "Start (English.ini)"},  // a folder named Folder.ini is no file
         {"Pt", true, "English", "Start (English.ini)"},  // Pt.BR.ini is listed as Pt, but no Pt.ini exists
@@ -74,6 +74,7 @@ TEST_F(LangTest, FallbackChain) {
     for (const auto& c : cases) {
         fake::Reset();
         fake::world().AddFolder(std::string(kLangFolder) + "Folder.ini");
+        LangFile(".ini", "StartTB=Start (.ini)\r\n");
         fake::world().AddFile(std::string(kLangFolder) + "Pt.BR.ini", "[M-Perch]\r\nStartTB=Iniciar\r\n");
         if (c.englishIni) LangFile("English.ini", "StartTB=Start (English.ini)\r\n");
         const TLang lang = LoadFor(c.language);

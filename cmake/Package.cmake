@@ -1,0 +1,40 @@
+# The release packages of a Windows build: a portable ZIP and a per-user NSIS installer.
+# Both are made from one staging folder holding exactly what a user gets.
+if(NOT WIN32 OR NOT TARGET MPerch OR NOT TARGET MPerchConfig)
+  return()
+endif()
+
+find_program(MAKENSIS makensis REQUIRED)
+set(MPERCH_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+set(package_dir ${CMAKE_BINARY_DIR}/package)
+set(stage ${package_dir}/Mailperch)
+set(MPERCH_ZIP ${package_dir}/Mailperch-1.2-${MPERCH_ARCH}.zip)
+set(MPERCH_INSTALLER ${package_dir}/Mailperch-1.2-${MPERCH_ARCH}-setup.exe)
+file(GLOB lang_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/MPerch-lang/*.ini)
+
+add_custom_command(OUTPUT ${MPERCH_ZIP} ${MPERCH_INSTALLER}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/MPerch-lang
+  COMMAND ${CMAKE_STRIP} -o ${stage}/MPerch.exe $<TARGET_FILE:MPerch>
+  COMMAND ${CMAKE_STRIP} -o ${stage}/MPerch-Config.exe $<TARGET_FILE:MPerchConfig>
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/Portable-README.txt ${stage}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${lang_files} ${stage}/MPerch-lang/
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${MPERCH_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${package_dir} ${CMAKE_COMMAND} -E tar cf ${MPERCH_ZIP} --format=zip Mailperch
+  COMMAND ${MAKENSIS} -V2 -DARCH=${MPERCH_ARCH} -DSOURCE=${stage} -DOUTFILE=${MPERCH_INSTALLER}
+          ${CMAKE_SOURCE_DIR}/resources/installer.nsi
+  DEPENDS MPerch MPerchConfig ${lang_files} ${CMAKE_SOURCE_DIR}/resources/installer.nsi
+          ${CMAKE_SOURCE_DIR}/resources/Portable-README.txt
+  COMMENT "Packing Mailperch for ${MPERCH_ARCH}")
+add_custom_target(mperch_package ALL DEPENDS ${MPERCH_ZIP} ${MPERCH_INSTALLER})
+
+# What each package must hold, nothing more.
+add_test(NAME package.contents
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${MPERCH_ZIP} ${CMAKE_SOURCE_DIR}/resources/MPerch-lang)
+
+# The x86_64 installer is tested under Wine; the i686 one can only be built here.
+add_executable(install_tests ${CMAKE_SOURCE_DIR}/tests/package/test_install.cpp)
+target_link_libraries(install_tests PRIVATE GTest::gtest)
+mperch_strict(install_tests)
+add_dependencies(install_tests mperch_package)
+mperch_wine_test(package.install COMMAND $<TARGET_FILE:install_tests> ${MPERCH_INSTALLER} TIMEOUT 240)
