@@ -103,6 +103,12 @@ wait_for "^Mailperch$"
 shot 5-about 1
 poke "#32770" Mailperch 0x10             # closes the about box
 sleep 0.5
+poke MPerch MPerch 0x111 4               # "Close Thunderbird": the icon turns grey
+shot 6-thunderbird-closed 2
+poke MPerch MPerch 1034 0 0x203          # a double click starts it again: blue once more
+wait_for "Mozilla Thunderbird"
+shot 7-restarted 2
 poke MPerch MPerch 0x10                  # WM_CLOSE, as the configuration program sends it
-shot 6-agent-closed 2
+# The stand-in stays; Wine's desktop drops its notification area once no icon is left in it.
+shot 8-agent-closed 2
 echo "== tour done: screenshots in $tour"
