@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -490,6 +492,59 @@ TEST_F(AgentE2E, AMissingProgramOrAKilledThunderbirdLeavesTheAgentResponsive) {
     EXPECT_TRUE(WaitFor(TbVisible));
     Send(WM_CLOSE);
     EXPECT_EQ(WaitAgentExit(), 0u);
+}
+
+BOOL CALLBACK CollectIconGroups(HMODULE, LPCSTR, LPSTR name, LONG_PTR lParam) {
+    auto& names = *reinterpret_cast<std::vector<std::string>*>(lParam);
+    names.push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name)) : name);
+    return TRUE;
+}
+
+std::string VersionString(const std::vector<char>& info, const char* name) {
+    char* value = nullptr;
+    UINT size = 0;
+    const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
+    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &size) || !value) return {};
+    return value;
+}
+
+// The program file itself: "OFF" is its first icon group (the shell shows it for the program), and the
+// version resource names the product.
+TEST(AgentProgramFile, IconGroupsAndVersionResource) {
+    const std::string exe = HereFolder() + "agent\\" MPERCH_AGENT_EXE;
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module);
+    std::vector<std::string> groups;
+    EnumResourceNamesA(module, RT_GROUP_ICON, CollectIconGroups, reinterpret_cast<LONG_PTR>(&groups));
+    EXPECT_EQ(groups, (std::vector<std::string>{"OFF", "ON"}));
+    // Image counts of the two groups: the icon directory's count field.
+    for (const auto& [name, images] : {std::pair<const char*, WORD>{"OFF", 3}, {"ON", 1}}) {
+        HRSRC found = FindResourceA(module, name, RT_GROUP_ICON);
+        ASSERT_TRUE(found) << name;
+        const auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, found)));
+        ASSERT_TRUE(dir);
+        EXPECT_EQ(dir[2], images) << name;
+    }
+    FreeLibrary(module);
+
+    DWORD handle = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), &handle));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010002u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010002u);
+    EXPECT_EQ(VersionString(info, "ProductName"), "Mailperch");
+    EXPECT_EQ(VersionString(info, "FileDescription"), "Mailperch");
+    EXPECT_EQ(VersionString(info, "Comments"), "Mailperch");
+    EXPECT_EQ(VersionString(info, "InternalName"), "M-Perch");
+    EXPECT_EQ(VersionString(info, "OriginalFilename"), "MPerch.exe");
+    EXPECT_EQ(VersionString(info, "FileVersion"), "1.2");
+    EXPECT_NE(VersionString(info, "CompanyName").find("Mailperch team"), std::string::npos);
+    EXPECT_NE(VersionString(info, "LegalCopyright").find("Mailperch team"), std::string::npos);
 }
 
 }  // namespace
