@@ -104,6 +104,10 @@ std::intptr_t OnTrayNotify(TAgent& agent, std::intptr_t mouseMessage) {
 
 std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t msg, std::uintptr_t wParam,
                               std::intptr_t lParam) {
+    // The window outlives the objects: while the teardown removes the icon, the shell call waits on another
+    // thread and so lets messages that other programs send (a second start, a close request) reach us.
+    if (!agent.Thunderbird || !agent.Tray || !agent.Menu || !agent.Params || !agent.Lang)
+        return plat::DefaultProc(window, msg, wParam, lParam);
     switch (msg) {
     case plat::kWmCreate: return OnCreate(agent, window);
     case plat::kWmClose: return OnClose(agent);

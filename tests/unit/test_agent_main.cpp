@@ -190,4 +190,17 @@ TEST_F(MainTest, ObjectsAreFreedInCreationOrderAndTheIconLeaves) {
     EXPECT_FALSE(agent.Thunderbird || agent.Tray || agent.Menu || agent.Params || agent.Lang);
 }
 
+TEST_F(MainTest, MessagesArrivingDuringTheTeardownFindNoObjectsAndAreLeftToTheSystem) {
+    agent.StartedMsg = plat::RegisterMessage("MPerchStarted");
+    Send(plat::kWmCreate);
+    // A second start's notification arrives while the icon is being removed, after the controller is gone.
+    fake::agentWorld().onSend = nullptr;
+    agent.Thunderbird.reset();
+    ClearCalls();
+    for (std::uint32_t msg : {agent.StartedMsg, plat::kWmClose, plat::kWmTimer, kTrayCallbackMessage})
+        Send(msg, 1, plat::kWmLButtonDblClk);
+    EXPECT_EQ(Calls().size(), 4u);
+    for (const auto& call : Calls()) EXPECT_EQ(call.rfind("DefWindowProc 77 ", 0), 0u) << call;
+}
+
 }  // namespace
