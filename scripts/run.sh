@@ -52,7 +52,7 @@ echo "== Wine prefix (first start takes a few seconds)"
 "$WINE" wineboot --init > "$run/wineboot.log" 2>&1 < /dev/null
 wineserver -w
 
-# The agent starts the stand-in at once; SingeClick so that one click on the icon toggles it.
+# The agent starts the stand-in at once; the menu also offers the address book.
 tbdir=$("$WINE" winepath -w "$run/Thunderbird" 2>/dev/null | tr -d '\r')
 printf '[M-Perch]\r\nThunderbirdPath=%s\\\r\nOnStart=1\r\nMenuAddressBook=1\r\n' "$tbdir" > "$run/MPerch.ini"
 
