@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "MPerch.h"
+#include "PlatAgent.h"
 #include "uMisc.h"
 #include "uParams.h"
 
@@ -64,7 +66,7 @@ std::string GetExeName(plat::Window window) {
 }
 
 void TThunderbird::Search() {
-    SearchContext search{&Params, plat::NoWindow};
+    SearchContext search{&Params(), plat::NoWindow};
     plat::EnumTopWindows(VisitWindow, &search);
     Window = search.found;
     if (Window != plat::NoWindow) {
@@ -73,4 +75,111 @@ void TThunderbird::Search() {
     } else {
         State = stNotRunning;
     }
+}
+
+const TParams& TThunderbird::Params() const { return Agent ? *Agent->Params : *DirectParams; }
+
+void TThunderbird::UpdateIcon() {
+    if (Agent && Agent->Tray) Agent->Tray->UpdateIcon();
+}
+
+std::string TThunderbird::ProgramFile() const { return Params().ThunderbirdPath + Params().TBExe; }
+
+void TThunderbird::Check() {
+    const std::uint8_t before = State;
+    if (Window == plat::NoWindow || !ReadPlacement()) {
+        Search();
+        if (Window != plat::NoWindow) ReadPlacement();
+        if (State == stNotRunning && !IgnoreClose) {
+            switch (Params().OnTBClose) {
+            case 1:
+                IgnoreClose = true;
+                Launch(plat::kSwShowNormal);
+                break;
+            case 3:
+                IgnoreClose = true;
+                StartHidden();
+                break;
+            case 2:
+                // Sent, not posted: the agent's shutdown runs right here, inside this check.
+                plat::SendMsg(Agent->AgentWindow, plat::kWmQuit, 0, 0);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (State != before) UpdateIcon();
+}
+
+bool TThunderbird::ReadPlacement() {
+    std::uint32_t showCmd = 0;
+    if (!plat::ReadShowCommand(Window, showCmd)) return false;
+    switch (showCmd) {
+    case plat::kSwShowMinimized: Hide(); break;
+    case plat::kSwRestore: State = stShown; break;
+    case plat::kSwHide: State = stHidden; break;
+    default: break;
+    }
+    return true;
+}
+
+void TThunderbird::Launch(int show) {
+    State = stShown;
+    const std::string& profile = Params().ProfileName;
+    const std::string parameters = "-p \"" + profile + "\"";
+    if (Params().AlwaysMax && show == plat::kSwShowNormal) show = plat::kSwShowMaximized;
+    // No profile means no parameter text at all, not an empty one.
+    plat::ShellExecuteFile("open", ProgramFile(), profile.empty() ? nullptr : parameters.c_str(), "", show);
+}
+
+void TThunderbird::StartHidden() {
+    Launch(plat::kSwHide);
+    Hide();
+    Restored = false;
+    plat::SetTimer(Agent->AgentWindow, kKeepHiddenTimer, 50);
+}
+
+void TThunderbird::KeepHiddenTick() {
+    if (Restored)
+        plat::KillTimer(Agent->AgentWindow, kKeepHiddenTimer);
+    else
+        Hide();
+}
+
+void TThunderbird::Hide() {
+    State = stHidden;
+    plat::ShowWindow(Window, plat::kSwHide);
+    UpdateIcon();
+}
+
+void TThunderbird::Minimize() {
+    plat::SendMsg(Window, plat::kWmSysCommand, plat::kScMinimize, 0);
+    State = stHidden;
+    UpdateIcon();
+}
+
+void TThunderbird::Restore() {
+    State = stShown;
+    Restored = true;
+    plat::ShowWindow(Window, Params().AlwaysMax ? plat::kSwMaximize : plat::kSwRestore);
+    plat::SetForegroundWindow(Window);
+    UpdateIcon();
+}
+
+void TThunderbird::Close() {
+    IgnoreClose = true;
+    State = stNotRunning;
+    plat::SendMsg(Window, plat::kWmClose, 0, 0);
+    plat::SendMsg(Window, plat::kWmDestroy, 0, 0);
+    UpdateIcon();
+}
+
+void TThunderbird::WriteMail() {
+    plat::ShellExecuteFile("open", ProgramFile(), "-compose", "", Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
+}
+
+void TThunderbird::OpenAddressBook() {
+    plat::ShellExecuteFile("open", ProgramFile(), "-addressbook", "",
+                           Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
 }

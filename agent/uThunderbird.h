@@ -7,6 +7,7 @@
 #include "Plat.h"
 
 class TParams;
+struct TAgent;
 
 enum : std::uint8_t { stNotRunning = 1, stHidden = 2, stShown = 3 };
 
@@ -25,11 +26,39 @@ public:
     std::uint8_t State = stNotRunning;
     bool Restored = false;
 
-    explicit TThunderbird(const TParams& params) : Params(params) {}
+    // Recognition only, with the settings given directly.
+    explicit TThunderbird(const TParams& params) : DirectParams(&params) {}
+    // The agent's controller: settings, tray icon and agent window are reached through the agent at each use,
+    // since the controller is created before the settings record.
+    explicit TThunderbird(TAgent& agent) : Agent(&agent) {}
 
     // Walks the top-level windows and keeps the first one the rule accepts.
     void Search();
 
+    // The periodic look at Thunderbird: placement of the held window, or a new search and the reaction to
+    // Thunderbird having gone away. Updates the icon when the state changed.
+    void Check();
+    // Acts on the held window's placement; false when it cannot be read.
+    bool ReadPlacement();
+    void Launch(int show);
+    void StartHidden();
+    void Hide();
+    void Minimize();
+    void Restore();
+    void Close();
+    void WriteMail();
+    void OpenAddressBook();
+    // Each tick of the keep-hidden timer.
+    void KeepHiddenTick();
+
 private:
-    const TParams& Params;
+    const TParams& Params() const;
+    void UpdateIcon();
+    std::string ProgramFile() const;
+
+    const TParams* DirectParams = nullptr;
+    TAgent* Agent = nullptr;
 };
+
+// Timer identifiers on the agent window.
+inline constexpr std::uintptr_t kCheckTimer = 1, kKeepHiddenTimer = 2, kStartDelayTimer = 3;

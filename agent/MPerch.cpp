@@ -1,0 +1,136 @@
+#include "MPerch.h"
+
+#include "PlatAgent.h"
+
+bool TAgent::NotifyRunningAgent() {
+    StartedMsg = plat::RegisterMessage(kStartedMessage);
+    // Class and title must both match: a stray window of our class name is not an agent.
+    const plat::Window running = plat::FindTopWindow(kAgentClass, kAgentTitle);
+    if (running == plat::NoWindow) return false;
+    plat::SendMsg(running, StartedMsg, 0, 0);
+    return true;
+}
+
+void TAgent::CreateObjects() {
+    Thunderbird = std::make_unique<TThunderbird>(*this);
+    Tray = std::make_unique<TTray>(*this);
+    Tray->Create();
+    Menu = std::make_unique<TMenu>(*this);
+    Params = std::make_unique<TParams>();
+    Lang = std::make_unique<TLang>();
+}
+
+void TAgent::FreeObjects() {
+    Thunderbird.reset();
+    if (Tray) Tray->Destroy();
+    Tray.reset();
+    Menu.reset();
+    Params.reset();
+    Lang.reset();
+}
+
+namespace {
+
+void RunStartAction(TAgent& agent) {
+    switch (agent.Params->OnStart) {
+    case 1: agent.Thunderbird->Launch(plat::kSwShowNormal); break;
+    case 2: agent.Thunderbird->StartHidden(); break;
+    default: break;
+    }
+}
+
+std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
+    // The creation call has not returned yet, and every step below needs the window.
+    agent.AgentWindow = window;
+    agent.Tray->SetWindow(window);
+    agent.Params->Load();
+    agent.Lang->Load(*agent.Params);
+    const TParams& params = *agent.Params;
+    if (params.Hotkey) plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod, params.HotkeyKey);
+    agent.Thunderbird->Check();
+    if (agent.Thunderbird->State == stNotRunning) {
+        if (params.TBStartDelay == 0)
+            RunStartAction(agent);
+        else
+            plat::SetTimer(window, kStartDelayTimer, params.TBStartDelay);
+    }
+    agent.Thunderbird->Check();
+    plat::SetTimer(window, kCheckTimer, params.CheckInterval);
+    return 0;
+}
+
+std::intptr_t OnClose(TAgent& agent) {
+    // Sent, not posted, so that the shutdown runs now, on the same path as "Close M-Perch".
+    plat::SendMsg(agent.AgentWindow, plat::kWmQuit, 0, 0);
+    return 0;
+}
+
+std::intptr_t OnQuitSent(TAgent& agent, plat::Window window) {
+    const TParams& params = *agent.Params;
+    TThunderbird& tb = *agent.Thunderbird;
+    plat::KillTimer(window, kCheckTimer);
+    if (params.Hotkey) plat::UnregisterHotKey(window, kHotkeyId);
+    if (params.OnMPClose == 1 && tb.State != stNotRunning)
+        tb.Close();
+    else if (tb.State == stHidden)
+        tb.Restore();
+    plat::PostQuitMessage(0);
+    return 0;
+}
+
+std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
+    switch (id) {
+    case kCheckTimer: agent.Thunderbird->Check(); break;
+    case kKeepHiddenTimer: agent.Thunderbird->KeepHiddenTick(); break;
+    case kStartDelayTimer:
+        plat::KillTimer(window, kStartDelayTimer);
+        RunStartAction(agent);
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+std::intptr_t OnTrayNotify(TAgent& agent, std::intptr_t mouseMessage) {
+    const bool singleClick = agent.Params->SingeClick;
+    if ((mouseMessage == plat::kWmLButtonUp && singleClick) || (mouseMessage == plat::kWmLButtonDblClk && !singleClick))
+        agent.Menu->DefaultAction();
+    else if (mouseMessage == plat::kWmRButtonUp)
+        agent.Menu->Popup();
+    return 0;
+}
+
+}  // namespace
+
+std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t msg, std::uintptr_t wParam,
+                              std::intptr_t lParam) {
+    // The window outlives the objects: while the teardown removes the icon, the shell call waits on another
+    // thread and so lets messages that other programs send (a second start, a close request) reach us.
+    if (!agent.Thunderbird || !agent.Tray || !agent.Menu || !agent.Params || !agent.Lang)
+        return plat::DefaultProc(window, msg, wParam, lParam);
+    switch (msg) {
+    case plat::kWmCreate: return OnCreate(agent, window);
+    case plat::kWmClose: return OnClose(agent);
+    case plat::kWmQuit: return OnQuitSent(agent, window);
+    case plat::kWmCommand:
+        // The whole wParam: a command with a non-zero high word is no command of ours.
+        if (wParam <= 0xFFFFFFFFu) agent.Menu->Execute(static_cast<std::uint32_t>(wParam));
+        return 0;
+    case plat::kWmTimer: return OnTimer(agent, window, wParam);
+    case plat::kWmHotkey:
+        if (agent.Params->Hotkey) agent.Menu->DefaultAction();
+        return 0;
+    case kTrayCallbackMessage: return OnTrayNotify(agent, lParam);
+    default: break;
+    }
+    // Registered messages have no fixed number, so they are compared here.
+    if (msg == agent.Tray->TaskbarCreatedMsg) {
+        agent.Tray->TaskbarRecreated();
+        return 0;
+    }
+    if (msg == agent.StartedMsg) {
+        agent.Menu->DefaultAction();
+        return 0;
+    }
+    return plat::DefaultProc(window, msg, wParam, lParam);
+}

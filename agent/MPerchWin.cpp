@@ -1,0 +1,48 @@
+// The agent's Windows entry point: single instance, class registration, the hidden window, the message loop.
+#include <windows.h>
+
+#include "MPerch.h"
+
+namespace {
+
+TAgent g_agent;
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return AgentWindowProc(g_agent, reinterpret_cast<plat::Window>(hwnd), msg, wParam, lParam);
+}
+
+// Every way out ends here with exit code 0.
+int Run(HINSTANCE instance) {
+    if (g_agent.NotifyRunningAgent()) return 0;
+    g_agent.CreateObjects();
+
+    static WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kAgentClass;
+    if (RegisterClassExA(&windowClass) == 0) {
+        g_agent.FreeObjects();
+        return 0;
+    }
+    // An ordinary top-level window, never shown: other programs find it with FindWindowA, and only
+    // top-level windows hear the shell's "TaskbarCreated" (a message-only window would not).
+    HWND window = CreateWindowExA(0, kAgentClass, kAgentTitle, 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (!window) {
+        g_agent.FreeObjects();
+        return 0;
+    }
+    g_agent.AgentWindow = reinterpret_cast<plat::Window>(window);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    g_agent.FreeObjects();
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return Run(instance); }

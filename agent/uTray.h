@@ -1,0 +1,48 @@
+// The agent's one icon in the notification area: ON while Thunderbird runs, OFF while it does not,
+// none while it is shown and the settings ask for no icon then.
+#pragma once
+
+#include <cstdint>
+
+#include "PlatAgent.h"
+
+struct TAgent;
+
+enum : std::uint8_t { isNone = 0, isOff = 1, isOn = 2 };
+
+inline constexpr std::uint32_t kTrayCallbackMessage = plat::kWmUser + 10;  // 1034
+inline constexpr const char* kTrayTip = "Mailperch";
+
+class TTray {
+public:
+    plat::TrayIconData IconData;
+    plat::Icon IconOn;
+    plat::Icon IconOff;
+    std::uint8_t IconStatus = isNone;
+    std::uint32_t TaskbarCreatedMsg = 0;
+
+    // Reads the state and NoIconShow through the agent at each update.
+    explicit TTray(const TAgent& agent) : Agent(agent) {}
+
+    // Loads both pictures and registers "TaskbarCreated"; shows nothing yet.
+    void Create();
+    void SetWindow(plat::Window window);
+    // Brings the icon in line with the state, calling the shell only when something has to change.
+    void UpdateIcon();
+    // The shell has a new taskbar and has forgotten every icon.
+    void TaskbarRecreated();
+    void ShowOn();
+    void ShowOff();
+    void Remove();
+    // Always ends with no icon in the notification area and both pictures destroyed.
+    void Destroy();
+
+private:
+    void Show(const plat::Icon& icon, std::uint8_t status);
+
+    const TAgent& Agent;
+};
+
+// What UpdateIcon does for one state, NoIconShow setting and icon status: the table the icon follows.
+enum class TrayStep : std::uint8_t { None, Remove, ShowOn, ShowOff };
+TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconStatus);

@@ -1,0 +1,550 @@
+// The real MPerch.exe under Wine, driven by window messages as the shell, the user or another program would
+// send them, against the stand-in mail client. Each test gets a fresh folder with the agent, its settings file
+// and the stand-in in a subfolder named by ThunderbirdPath.
+#include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "StandIn.h"
+
+namespace {
+
+using wintest::HereFolder;
+using wintest::ReadFile;
+using wintest::WriteFile;
+
+constexpr UINT kTrayCallback = WM_USER + 10;
+constexpr WPARAM cmStart = 1, cmHide = 2, cmCloseTB = 4, cmWriteMail = 5, cmAddressBook = 6, cmAbout = 7,
+                 cmQuit = 8;
+
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Ends every stand-in process, whatever state a test left it in.
+void KillStandIns() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (lstrcmpiA(entry.szExeFile, "thunderbird.exe") != 0) continue;
+        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+            TerminateProcess(p, 1);
+            WaitForSingleObject(p, 3000);
+            CloseHandle(p);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+struct AboutSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindAboutBox(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<AboutSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = {}, title[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (pid == s.pid && std::string(cls) == "#32770" && std::string(title) == "Mailperch" && IsWindowVisible(hwnd)) {
+        s.found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectTexts(HWND hwnd, LPARAM lParam) {
+    char text[512] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    *reinterpret_cast<std::string*>(lParam) += std::string(text) + "\n";
+    return TRUE;
+}
+
+class AgentE2E : public ::testing::Test {
+protected:
+    std::string run, tb;
+    wintest::UniqueProcess agent;
+    DWORD agentPid = 0;
+
+    void SetUp() override {
+        KillStandIns();
+        run = HereFolder() + "e2e_agent_run\\";
+        tb = run + "tb\\";
+        CreateDirectoryA(run.c_str(), nullptr);
+        CreateDirectoryA(tb.c_str(), nullptr);
+        for (const char* stale : {"MPerch.ini", "tb\\thunderbird.log"}) DeleteFileA((run + stale).c_str());
+        CopyFileA((HereFolder() + "agent\\" MPERCH_AGENT_EXE).c_str(), (run + "MPerch.exe").c_str(), FALSE);
+        CopyFileA(wintest::StandInPath("thunderbird.exe").c_str(), (tb + "thunderbird.exe").c_str(), FALSE);
+    }
+
+    void TearDown() override {
+        if (agent && WaitForSingleObject(agent.get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(agent.get(), 1);
+            WaitForSingleObject(agent.get(), 3000);
+        }
+        KillStandIns();
+    }
+
+    void Settings(const std::string& body) {
+        WriteFile(run + "MPerch.ini", "[M-Perch]\r\nThunderbirdPath=" + tb + "\r\n" + body);
+    }
+
+    // Starts MPerch.exe from the test folder; the first one started waits until its window exists.
+    wintest::UniqueProcess Launch(const std::string& args = "") {
+        std::string commandLine = "\"" + run + "MPerch.exe\" " + args;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, run.c_str(), &si, &pi))
+            return {};
+        CloseHandle(pi.hThread);
+        wintest::UniqueProcess process(pi.hProcess);
+        if (!agent) agentPid = pi.dwProcessId;
+        return process;
+    }
+    void StartAgent(const std::string& args = "") {
+        agent = Launch(args);
+        ASSERT_TRUE(agent);
+        ASSERT_TRUE(WaitFor([&] { return AgentWindow() != nullptr; })) << "the agent's window did not appear";
+    }
+
+    static HWND AgentWindow() { return FindWindowA("MPerch", "MPerch"); }
+    static HWND TbWindow() { return FindWindowA("MozillaWindowClass", "Inbox - Mozilla Thunderbird"); }
+    static bool TbVisible() { return TbWindow() && IsWindowVisible(TbWindow()) && !IsIconic(TbWindow()); }
+    static bool TbHidden() { return TbWindow() && !IsWindowVisible(TbWindow()); }
+    std::string Log() const { return ReadFile(tb + "thunderbird.log"); }
+    int Starts() const { return Count(Log(), " start "); }
+
+    // Sent as the shell or another program sends it; the agent answers once its handler has run.
+    static LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(AgentWindow(), msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
+        return static_cast<LRESULT>(result);
+    }
+    static void Tray(LPARAM mouse) { Send(kTrayCallback, 0, mouse); }
+
+    // Asks the shell to touch the agent's icon without changing it: only an icon that exists can be modified.
+    static bool IconShown() {
+        NOTIFYICONDATAA data{};
+        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+        data.hWnd = AgentWindow();
+        data.uID = 1;
+        return data.hWnd && Shell_NotifyIconA(NIM_MODIFY, &data);
+    }
+    static bool IconShownFor(HWND window) {
+        NOTIFYICONDATAA data{};
+        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+        data.hWnd = window;
+        data.uID = 1;
+        return Shell_NotifyIconA(NIM_MODIFY, &data);
+    }
+
+    DWORD WaitAgentExit(DWORD ms = 5000) {
+        if (WaitForSingleObject(agent.get(), ms) != WAIT_OBJECT_0) return 0xDEAD;
+        DWORD code = 0xDEAD;
+        GetExitCodeProcess(agent.get(), &code);
+        return code;
+    }
+
+    void StartWithShownThunderbird(const std::string& settings) {
+        Settings("OnStart=1\r\n" + settings);
+        StartAgent();
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        // Until a check has seen the new window the agent counts Thunderbird as not running.
+        Sleep(400);
+    }
+
+    // A fresh folder and no agent, for a test with more than one agent run.
+    void Restart() {
+        TearDown();
+        agent.reset();
+        SetUp();
+    }
+
+    HWND WaitAboutBox() {
+        AboutSearch search{agentPid, nullptr};
+        WaitFor([&] {
+            search.found = nullptr;
+            EnumWindows(FindAboutBox, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        });
+        return search.found;
+    }
+};
+
+TEST_F(AgentE2E, SecondStartLeavesOneAgentThatRunsItsDefaultActionOnce) {
+    Settings("OnStart=0\r\n");
+    StartAgent();
+    Sleep(300);
+    EXPECT_EQ(Starts(), 0);
+    EXPECT_TRUE(IconShown());
+    const HWND first = AgentWindow();
+
+    auto second = Launch("--ignored-argument");
+    ASSERT_TRUE(second);
+    ASSERT_EQ(WaitForSingleObject(second.get(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD code = 1;
+    GetExitCodeProcess(second.get(), &code);
+    EXPECT_EQ(code, 0u);
+    ASSERT_TRUE(WaitFor(TbVisible)) << "the first agent started Thunderbird";
+    Sleep(300);
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(AgentWindow(), first);
+    EXPECT_EQ(FindWindowExA(nullptr, first, "MPerch", "MPerch"), nullptr) << "exactly one agent window";
+
+    // A third start toggles again: Thunderbird is hidden.
+    auto third = Launch();
+    ASSERT_EQ(WaitForSingleObject(third.get(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(WaitFor(TbHidden));
+}
+
+TEST_F(AgentE2E, AWindowOfTheAgentsClassWithAnotherTitleIsNotTheAgent) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "MPerch";
+    RegisterClassExA(&wc);
+    HWND impostor = CreateWindowExA(0, "MPerch", "Not the agent", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(impostor);
+    Settings("OnStart=0\r\n");
+    StartAgent();
+    Sleep(300);
+    EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent keeps running";
+    DestroyWindow(impostor);
+    UnregisterClassA("MPerch", wc.hInstance);
+}
+
+TEST_F(AgentE2E, DoubleClickHidesAndShowsAndASingleClickDoesNothing) {
+    StartWithShownThunderbird("");
+    Tray(WM_LBUTTONUP);
+    Sleep(400);
+    EXPECT_TRUE(TbVisible());
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor(TbHidden)) << "minimised, then hidden by the next check";
+    EXPECT_TRUE(IconShown());
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor(TbVisible));
+    EXPECT_EQ(Starts(), 1);
+}
+
+TEST_F(AgentE2E, WithSingeClickOneClickTogglesAndDoubleClickIsIgnored) {
+    StartWithShownThunderbird("SingeClick=1\r\n");
+    Tray(WM_LBUTTONDBLCLK);
+    Sleep(400);
+    EXPECT_TRUE(TbVisible());
+    Tray(WM_LBUTTONUP);
+    ASSERT_TRUE(WaitFor(TbHidden));
+    Tray(WM_LBUTTONUP);
+    EXPECT_TRUE(WaitFor(TbVisible));
+}
+
+TEST_F(AgentE2E, AUserMinimisedWindowIsHiddenByTheNextCheckAndTheHotkeyShowsIt) {
+    StartWithShownThunderbird("AlwaysMax=1\r\n");
+    EXPECT_TRUE(IsZoomed(TbWindow())) << "AlwaysMax starts it maximised";
+    // While the agent holds Win+T, nobody else can register it.
+    EXPECT_FALSE(RegisterHotKey(nullptr, 7, MOD_WIN, 'T'));
+    ShowWindow(TbWindow(), SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor(TbHidden));
+    Send(WM_HOTKEY, 1);
+    ASSERT_TRUE(WaitFor(TbVisible));
+    EXPECT_TRUE(IsZoomed(TbWindow())) << "restored maximised";
+    // The agent's end gives the hotkey back.
+    Send(WM_CLOSE);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    EXPECT_TRUE(RegisterHotKey(nullptr, 7, MOD_WIN, 'T'));
+    UnregisterHotKey(nullptr, 7);
+}
+
+TEST_F(AgentE2E, HotkeyOffIsNeitherRegisteredNorHonoured) {
+    StartWithShownThunderbird("Hotkey=0\r\n");
+    EXPECT_TRUE(RegisterHotKey(nullptr, 7, MOD_WIN, 'T'));
+    UnregisterHotKey(nullptr, 7);
+    Send(WM_HOTKEY, 1);
+    Sleep(400);
+    EXPECT_TRUE(TbVisible());
+}
+
+TEST_F(AgentE2E, StartWithProfileShownOrHidden) {
+    StartWithShownThunderbird("ProfileName=My Profile\r\n");
+    EXPECT_NE(Log().find("start show=1 cmdline=\"" + tb + "thunderbird.exe\" -p \"My Profile\""), std::string::npos) << Log();
+    Send(WM_CLOSE);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    Restart();
+
+    Settings("OnStart=2\r\nProfileName=Work\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor([&] { return Starts() == 1; }));
+    EXPECT_NE(Log().find("start show=0 cmdline=\"" + tb + "thunderbird.exe\" -p \"Work\""), std::string::npos) << Log();
+    ASSERT_TRUE(WaitFor(TbHidden));
+    // Shown by other means: hidden again by the keep-hidden timer.
+    ShowWindow(TbWindow(), SW_SHOWNORMAL);
+    EXPECT_TRUE(WaitFor(TbHidden, 1000));
+    // Shown through the agent: it stays.
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor(TbVisible));
+    Sleep(400);
+    EXPECT_TRUE(TbVisible());
+}
+
+TEST_F(AgentE2E, StartDelay) {
+    Settings("OnStart=1\r\nTBStartDelay=1500\r\n");
+    StartAgent();
+    Sleep(700);
+    EXPECT_EQ(Starts(), 0);
+    EXPECT_TRUE(WaitFor(TbVisible, 4000));
+    Sleep(1000);
+    EXPECT_EQ(Starts(), 1);
+}
+
+TEST_F(AgentE2E, ReactionsWhenTheUserClosesThunderbird) {
+    for (const char* onTBClose : {"1", "3", "2"}) {
+        SCOPED_TRACE(onTBClose);
+        Restart();
+        StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\n");
+        PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+        if (onTBClose[0] == '2') {
+            EXPECT_EQ(WaitAgentExit(), 0u);
+            EXPECT_EQ(Starts(), 1);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 2; })) << Log();
+        const bool hidden = onTBClose[0] == '3';
+        EXPECT_EQ(Count(Log(), hidden ? "start show=0" : "start show=1"), hidden ? 1 : 2) << Log();
+        EXPECT_TRUE(WaitFor(hidden ? TbHidden : TbVisible));
+        Sleep(500);
+        EXPECT_EQ(Starts(), 2) << "one restart only";
+    }
+}
+
+TEST_F(AgentE2E, CloseThunderbirdFromTheMenuRunsNoReaction) {
+    StartWithShownThunderbird("OnTBClose=1\r\n");
+    Send(WM_COMMAND, cmCloseTB);
+    EXPECT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; }));
+    EXPECT_NE(Log().find("WM_CLOSE"), std::string::npos);
+    Sleep(600);
+    EXPECT_EQ(Starts(), 1);
+    // Not running: the default action starts it again.
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor(TbVisible));
+}
+
+TEST_F(AgentE2E, OnMPCloseZeroBringsAHiddenThunderbirdBackAndTheIconLeaves) {
+    StartWithShownThunderbird("OnMPClose=0\r\n");
+    Send(WM_COMMAND, cmHide);
+    ASSERT_TRUE(WaitFor(TbHidden));
+    const HWND agentWindow = AgentWindow();
+    ASSERT_TRUE(IconShownFor(agentWindow));
+    Send(WM_CLOSE);  // as the configuration program closes the agent
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    EXPECT_TRUE(TbVisible());
+    EXPECT_FALSE(IconShownFor(agentWindow));
+    EXPECT_EQ(Log().find("WM_CLOSE"), std::string::npos);
+}
+
+TEST_F(AgentE2E, OnMPCloseOneClosesThunderbird) {
+    StartWithShownThunderbird("OnMPClose=1\r\n");
+    Send(WM_COMMAND, cmQuit);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    EXPECT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; }));
+    EXPECT_NE(Log().find("WM_CLOSE"), std::string::npos);
+}
+
+TEST_F(AgentE2E, APostedQuitEndsTheAgentWithoutItsShutdownSteps) {
+    StartWithShownThunderbird("OnMPClose=1\r\n");
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor(TbHidden));
+    const HWND agentWindow = AgentWindow();
+    PostMessageA(agentWindow, WM_QUIT, 0, 0);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    Sleep(300);
+    EXPECT_TRUE(TbHidden()) << "neither restored nor closed";
+    EXPECT_EQ(Log().find("WM_CLOSE"), std::string::npos);
+    EXPECT_FALSE(IconShownFor(agentWindow)) << "the teardown still removes the icon";
+}
+
+TEST_F(AgentE2E, WriteMailAndAddressBookOnlyWhenAllowed) {
+    StartWithShownThunderbird("MenuAddressBook=0\r\n");
+    Send(WM_COMMAND, cmAddressBook);
+    Send(WM_COMMAND, cmWriteMail);
+    ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }));
+    Sleep(300);
+    EXPECT_EQ(Count(Log(), "-addressbook"), 0);
+    EXPECT_NE(Log().find("start show=5 cmdline=\"" + tb + "thunderbird.exe\" -compose"), std::string::npos) << Log();
+    EXPECT_TRUE(WaitFor([] { return FindWindowA("StandinSecondaryWindow", nullptr) != nullptr; }));
+    Send(WM_COMMAND, cmCloseTB);
+    Send(WM_COMMAND, cmWriteMail);  // not running now
+    Sleep(300);
+    EXPECT_EQ(Starts(), 2);
+    Send(WM_CLOSE);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    Restart();
+
+    StartWithShownThunderbird("MenuAddressBook=1\r\nMenuWriteMail=0\r\nAlwaysMax=1\r\n");
+    Send(WM_COMMAND, cmWriteMail);
+    Send(WM_COMMAND, cmAddressBook);
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), "-addressbook") == 1; }));
+    EXPECT_EQ(Count(Log(), "-compose"), 0) << "MenuWriteMail is off";
+    EXPECT_NE(Log().find("start show=3 cmdline=\"" + tb + "thunderbird.exe\" -addressbook"), std::string::npos);
+}
+
+TEST_F(AgentE2E, AboutBoxWithAndWithoutTranslator) {
+    for (bool translated : {false, true}) {
+        SCOPED_TRACE(translated);
+        Restart();
+        CreateDirectoryA((run + "MPerch-lang").c_str(), nullptr);
+        WriteFile(run + "MPerch-lang\\Testish.ini", "[M-Perch]\r\nAboutMP=Ueber\r\nTranslatedBy=Jan Novak\r\n");
+        Settings(translated ? "OnStart=0\r\nLanguage=Testish\r\n" : "OnStart=0\r\n");
+        StartAgent();
+        PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
+        const HWND box = WaitAboutBox();
+        ASSERT_TRUE(box);
+        std::string texts;
+        EnumChildWindows(box, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+        EXPECT_NE(texts.find("Mailperch 1.2\rby The Mailperch team"), std::string::npos) << texts;
+        EXPECT_EQ(texts.find("Translation by Jan Novak") != std::string::npos, translated) << texts;
+        // The agent keeps working while its about box is open.
+        Send(WM_COMMAND, cmStart);
+        EXPECT_TRUE(WaitFor(TbVisible));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    }
+}
+
+TEST_F(AgentE2E, PopupMenuOpensOnRightClickAndAChoiceReachesTheAgent) {
+    StartWithShownThunderbird("");
+    PostMessageA(AgentWindow(), kTrayCallback, 0, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        menu = FindWindowA("#32768", nullptr);
+        return menu && IsWindowVisible(menu);
+    })) << "the popup menu did not open";
+    // While the menu is open its loop keeps serving the agent: a command still arrives and runs.
+    Send(WM_COMMAND, cmHide);
+    EXPECT_TRUE(WaitFor(TbHidden));
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(menu); }));
+}
+
+TEST_F(AgentE2E, TaskbarCreatedBringsTheIconBack) {
+    Settings("OnStart=0\r\n");
+    StartAgent();
+    ASSERT_TRUE(IconShown());
+    // The shell forgets every icon when it restarts; here the test takes the icon away as that would.
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = AgentWindow();
+    data.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+    ASSERT_FALSE(IconShown());
+    Send(RegisterWindowMessageA("TaskbarCreated"));
+    EXPECT_TRUE(IconShown());
+}
+
+TEST_F(AgentE2E, NoIconShowKeepsTheIconAwayWhileThunderbirdIsShown) {
+    StartWithShownThunderbird("NoIconShow=1\r\n");
+    EXPECT_TRUE(WaitFor([] { return !IconShown(); }));
+    Send(WM_COMMAND, cmHide);
+    ASSERT_TRUE(WaitFor(TbHidden));
+    EXPECT_TRUE(IconShown());
+}
+
+TEST_F(AgentE2E, AMissingProgramOrAKilledThunderbirdLeavesTheAgentResponsive) {
+    Settings("OnStart=1\r\nOnTBClose=1\r\nTBExe=nothing-here.exe\r\n");
+    StartAgent();
+    Sleep(500);
+    EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(IconShown());
+    Send(WM_COMMAND, cmQuit);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    Restart();
+
+    // Garbage settings: defaults and conversions; then the stand-in is killed while hidden.
+    StartWithShownThunderbird("CheckInterval=zz\r\nOnTBClose=x\r\nHotkeyKey=\x01\r\nAlwaysMax=maybe\r\n");
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor(TbHidden));
+    KillStandIns();
+    Sleep(500);
+    EXPECT_EQ(Starts(), 1);
+    Tray(WM_LBUTTONDBLCLK);  // not running any more: the default action starts it
+    EXPECT_TRUE(WaitFor(TbVisible));
+    Send(WM_CLOSE);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+}
+
+BOOL CALLBACK CollectIconGroups(HMODULE, LPCSTR, LPSTR name, LONG_PTR lParam) {
+    auto& names = *reinterpret_cast<std::vector<std::string>*>(lParam);
+    names.push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name)) : name);
+    return TRUE;
+}
+
+std::string VersionString(const std::vector<char>& info, const char* name) {
+    char* value = nullptr;
+    UINT size = 0;
+    const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
+    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &size) || !value) return {};
+    return value;
+}
+
+// The program file itself: "OFF" is its first icon group (the shell shows it for the program), and the
+// version resource names the product.
+TEST(AgentProgramFile, IconGroupsAndVersionResource) {
+    const std::string exe = HereFolder() + "agent\\" MPERCH_AGENT_EXE;
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module);
+    std::vector<std::string> groups;
+    EnumResourceNamesA(module, RT_GROUP_ICON, CollectIconGroups, reinterpret_cast<LONG_PTR>(&groups));
+    EXPECT_EQ(groups, (std::vector<std::string>{"OFF", "ON"}));
+    // Image counts of the two groups: the icon directory's count field.
+    for (const auto& [name, images] : {std::pair<const char*, WORD>{"OFF", 3}, {"ON", 1}}) {
+        HRSRC found = FindResourceA(module, name, RT_GROUP_ICON);
+        ASSERT_TRUE(found) << name;
+        const auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, found)));
+        ASSERT_TRUE(dir);
+        EXPECT_EQ(dir[2], images) << name;
+    }
+    FreeLibrary(module);
+
+    DWORD handle = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), &handle));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010002u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010002u);
+    EXPECT_EQ(VersionString(info, "ProductName"), "Mailperch");
+    EXPECT_EQ(VersionString(info, "FileDescription"), "Mailperch");
+    EXPECT_EQ(VersionString(info, "Comments"), "Mailperch");
+    EXPECT_EQ(VersionString(info, "InternalName"), "M-Perch");
+    EXPECT_EQ(VersionString(info, "OriginalFilename"), "MPerch.exe");
+    EXPECT_EQ(VersionString(info, "FileVersion"), "1.2");
+    EXPECT_NE(VersionString(info, "CompanyName").find("Mailperch team"), std::string::npos);
+    EXPECT_NE(VersionString(info, "LegalCopyright").find("Mailperch team"), std::string::npos);
+}
+
+}  // namespace

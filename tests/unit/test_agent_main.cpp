@@ -1,0 +1,206 @@
+#include "AgentFixture.h"
+
+namespace {
+
+using MainTest = AgentTest;
+
+const std::string kTray = " window=77 id=1 flags=7 callback=1034 tip=Mailperch";
+
+TEST_F(MainTest, MouseRulesFollowSingeClick) {
+    struct Case {
+        bool singeClick;
+        std::intptr_t mouse;
+        const char* effect;  // "default", "popup" or nothing
+    };
+    const Case cases[] = {
+        {false, plat::kWmLButtonUp, ""},        {false, plat::kWmLButtonDblClk, "default"},
+        {true, plat::kWmLButtonUp, "default"},  {true, plat::kWmLButtonDblClk, ""},
+        {false, plat::kWmRButtonUp, "popup"},   {true, plat::kWmRButtonUp, "popup"},
+        {false, 0x0201 /* button down */, ""},  {true, 0x0200 /* move */, ""},
+    };
+    for (const Case& c : cases) {
+        params().SingeClick = c.singeClick;
+        params().TBExe = "thunderbird.exe";
+        tb().State = stNotRunning;
+        ClearCalls();
+        EXPECT_EQ(Send(kTrayCallbackMessage, 0, c.mouse), 0);
+        const std::string effect = !Calls({"ShellExecute"}).empty() ? "default"
+                                   : !Calls({"TrackPopupMenu"}).empty() ? "popup"
+                                                                         : "";
+        EXPECT_EQ(effect, c.effect) << "SingeClick " << c.singeClick << " mouse " << c.mouse;
+    }
+}
+
+TEST_F(MainTest, HotkeyAndSecondStartRunTheDefaultAction) {
+    agent.StartedMsg = plat::RegisterMessage("MPerchStarted");
+    params().TBExe = "thunderbird.exe";
+    params().Hotkey = false;
+    Send(plat::kWmHotkey, 1);
+    EXPECT_TRUE(Calls({"ShellExecute"}).empty());
+    Send(agent.StartedMsg);  // whatever Hotkey says
+    EXPECT_EQ(Calls({"ShellExecute"}).size(), 1u);
+    tb().State = stNotRunning;
+    params().Hotkey = true;
+    Send(plat::kWmHotkey, 42);  // the identifier is not examined
+    EXPECT_EQ(Calls({"ShellExecute"}).size(), 2u);
+    // Anything else goes to the default procedure.
+    ClearCalls();
+    Send(0x0011 /* WM_QUERYENDSESSION */);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"DefWindowProc 77 17"});
+}
+
+TEST_F(MainTest, TaskbarCreatedBringsTheIconBack) {
+    Send(plat::kWmCreate);
+    ClearCalls();
+    Send(agent.Tray->TaskbarCreatedMsg);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon ADD icon=OFF" + kTray});
+}
+
+// The calls of the start sequence that show its order.
+std::vector<std::string> StartCalls() {
+    return AgentTest::Calls({"Shell_NotifyIcon", "ProfileInt CheckInterval", "ProfileString StartTB", "RegisterHotKey",
+                             "EnumTopWindows", "ShellExecute", "SetTimer"});
+}
+
+TEST_F(MainTest, StartSequenceWithDefaults) {
+    // No settings file, no language folder: the icon first, then settings and texts, Win+T, 100 ms check.
+    EXPECT_EQ(Send(plat::kWmCreate), 0);
+    EXPECT_EQ(StartCalls(), (std::vector<std::string>{"Shell_NotifyIcon ADD icon=OFF" + kTray, "ProfileInt CheckInterval",
+                                                      "ProfileString StartTB", "RegisterHotKey 77 1 8 84",
+                                                      "EnumTopWindows", "EnumTopWindows", "SetTimer 77 1 100"}));
+}
+
+TEST_F(MainTest, StartSequenceBranches) {
+    struct Case {
+        const char* settings;
+        bool running;
+        std::vector<std::string> expected;  // after the two settings reads
+    };
+    const std::string launch = "ShellExecute open thunderbird.exe params=-p \"Work\" dir='' show=";
+    const std::string on = "Shell_NotifyIcon MODIFY icon=ON" + kTray, off = "Shell_NotifyIcon MODIFY icon=OFF" + kTray;
+    const Case cases[] = {
+        {"Hotkey=0\r\nOnStart=1\r\nProfileName=Work\r\n", false,
+         {"EnumTopWindows", launch + "1", "EnumTopWindows", "SetTimer 77 1 100"}},
+        {"OnStart=2\r\nProfileName=Work\r\nHotkey=0\r\nCheckInterval=250\r\n", false,
+         // Before Thunderbird has a window, the second look says not running again; timer 2 keeps at it.
+         {"EnumTopWindows", launch + "0", on, "SetTimer 77 2 50", "EnumTopWindows", off, "SetTimer 77 1 250"}},
+        {"OnStart=1\r\nTBStartDelay=1500\r\nHotkey=0\r\n", false,
+         {"EnumTopWindows", "SetTimer 77 3 1500", "EnumTopWindows", "SetTimer 77 1 100"}},
+        // Already running: neither the start action nor the delay timer.
+        {"OnStart=1\r\nTBStartDelay=1500\r\nHotkey=0\r\n", true, {"EnumTopWindows", on, "SetTimer 77 1 100"}},
+        {"OnStart=2\r\nHotkey=0\r\n", true, {"EnumTopWindows", on, "SetTimer 77 1 100"}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Settings(c.settings);
+        if (c.running) AddThunderbird();
+        Send(plat::kWmCreate);
+        auto calls = StartCalls();
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(calls[0], "Shell_NotifyIcon ADD icon=OFF" + kTray) << c.settings;
+        calls.erase(calls.begin(), calls.begin() + 3);
+        EXPECT_EQ(calls, c.expected) << c.settings;
+    }
+}
+
+TEST_F(MainTest, StartDelayRunsTheStartActionOnceWithoutLookingAtTheState) {
+    Settings("OnStart=1\r\nTBStartDelay=1500\r\n");
+    Send(plat::kWmCreate);
+    AddThunderbird();  // started by other means meanwhile
+    tb().Check();
+    ClearCalls();
+    Send(plat::kWmTimer, kStartDelayTimer);
+    EXPECT_EQ(Calls({"KillTimer", "ShellExecute"}),
+              (std::vector<std::string>{"KillTimer 77 3", "ShellExecute open thunderbird.exe params=<null> dir='' show=1"}));
+}
+
+TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
+    struct Case {
+        const char* settings;
+        std::uint32_t showCmd;  // of the running Thunderbird; 0 hidden
+        bool running;
+        std::vector<std::string> middle;  // between the timer and the posted quit
+    };
+    const Case cases[] = {
+        {"OnMPClose=1\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1", "SendMessage W 16 0 0", "SendMessage W 2 0 0"}},
+        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"SendMessage W 16 0 0", "SendMessage W 2 0 0"}},
+        {"OnMPClose=0\r\n", plat::kSwHide, true, {"UnregisterHotKey 77 1", "ShowWindow W 9", "SetForegroundWindow W"}},
+        {"OnMPClose=0\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1"}},
+        {"OnMPClose=1\r\n", 0, false, {"UnregisterHotKey 77 1"}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Settings(c.settings);
+        const plat::Window w = c.running ? AddThunderbird(c.showCmd) : 0;
+        Send(plat::kWmCreate);
+        ClearCalls();
+        // WM_CLOSE from another program: the same path as "Close M-Perch".
+        EXPECT_EQ(Send(plat::kWmClose), 0);
+        std::vector<std::string> expected = {"SendMessage 77 18 0 0", "KillTimer 77 1"};
+        for (std::string line : c.middle) {
+            const auto at = line.find(" W");
+            if (at != std::string::npos) line.replace(at, 2, " " + std::to_string(w));
+            expected.push_back(line);
+        }
+        expected.push_back("PostQuitMessage 0");
+        EXPECT_EQ(Calls({"SendMessage", "KillTimer", "UnregisterHotKey", "ShowWindow", "SetForegroundWindow",
+                         "PostQuitMessage"}),
+                  expected)
+            << c.settings;
+    }
+}
+
+TEST_F(MainTest, QuitCommandAndThunderbirdGoneReactionBothShutDown) {
+    Settings("OnTBClose=2\r\nOnMPClose=1\r\n");
+    AddThunderbird();
+    Send(plat::kWmCreate);
+    RemoveWindows();
+    ClearCalls();
+    Send(plat::kWmTimer, kCheckTimer);
+    // The reaction ends the agent inside the check; nothing is left to close.
+    EXPECT_EQ(Calls({"SendMessage", "KillTimer", "PostQuitMessage"}),
+              (std::vector<std::string>{"SendMessage 77 18 0 0", "KillTimer 77 1", "PostQuitMessage 0"}));
+    ClearCalls();
+    Send(plat::kWmCommand, cmQuit);
+    EXPECT_EQ(Calls({"PostQuitMessage"}), std::vector<std::string>{"PostQuitMessage 0"});
+}
+
+TEST_F(MainTest, SecondInstanceNotifiesTheFirstAndReadsNothing) {
+    fake::Reset();
+    fake::ResetAgent();
+    fake::agentWorld().findable["MPerch|MPerch"] = 900;
+    TAgent second;
+    EXPECT_TRUE(second.NotifyRunningAgent());
+    const auto started = std::to_string(fake::agentWorld().registered["MPerchStarted"]);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"RegisterWindowMessage MPerchStarted", "FindWindow MPerch|MPerch",
+                                                 "SendMessage 900 " + started + " 0 0"}));
+    // Only a window with both the class and the title counts.
+    fake::agentWorld().findable = {{"MPerch|Other", 901}};
+    EXPECT_FALSE(second.NotifyRunningAgent());
+}
+
+TEST_F(MainTest, ObjectsAreFreedInCreationOrderAndTheIconLeaves) {
+    Send(plat::kWmCreate);
+    ClearCalls();
+    agent.FreeObjects();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shell_NotifyIcon DELETE icon=OFF" + kTray, "DestroyIcon ON",
+                                                 "DestroyIcon OFF"}));
+    EXPECT_FALSE(agent.Thunderbird || agent.Tray || agent.Menu || agent.Params || agent.Lang);
+}
+
+TEST_F(MainTest, MessagesArrivingDuringTheTeardownFindNoObjectsAndAreLeftToTheSystem) {
+    agent.StartedMsg = plat::RegisterMessage("MPerchStarted");
+    Send(plat::kWmCreate);
+    // A second start's notification arrives while the icon is being removed, after the controller is gone.
+    fake::agentWorld().onSend = nullptr;
+    agent.Thunderbird.reset();
+    ClearCalls();
+    for (std::uint32_t msg : {agent.StartedMsg, plat::kWmClose, plat::kWmTimer, kTrayCallbackMessage})
+        Send(msg, 1, plat::kWmLButtonDblClk);
+    EXPECT_EQ(Calls().size(), 4u);
+    for (const auto& call : Calls()) EXPECT_EQ(call.rfind("DefWindowProc 77 ", 0), 0u) << call;
+}
+
+}  // namespace
