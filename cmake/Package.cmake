@@ -37,4 +37,16 @@ add_executable(install_tests ${CMAKE_SOURCE_DIR}/tests/package/test_install.cpp)
 target_link_libraries(install_tests PRIVATE GTest::gtest)
 mperch_strict(install_tests)
 add_dependencies(install_tests mperch_package)
-mperch_wine_test(package.install COMMAND $<TARGET_FILE:install_tests> ${MPERCH_INSTALLER} TIMEOUT 240)
+mperch_wine_test(package.install COMMAND $<TARGET_FILE:install_tests> --gtest_filter=Installer.*
+  --installer=${MPERCH_INSTALLER} TIMEOUT 240)
+
+# The portable ZIP unpacked into a folder of its own, and run from there.
+set(portable_dir ${CMAKE_BINARY_DIR}/portable-test)
+add_test(NAME package.unpack COMMAND sh -c
+  "rm -rf '${portable_dir}' && mkdir -p '${portable_dir}' && cd '${portable_dir}' && '${CMAKE_COMMAND}' -E tar xf '${MPERCH_ZIP}'")
+set_tests_properties(package.unpack PROPERTIES FIXTURES_SETUP portable)
+mperch_wine_test(package.portable COMMAND $<TARGET_FILE:install_tests> --gtest_filter=Portable.*
+  --portable=${portable_dir} TIMEOUT 120)
+if(MPERCH_RUN_WINE_TESTS)
+  set_tests_properties(package.portable PROPERTIES FIXTURES_REQUIRED "wine;portable")
+endif()

@@ -1,5 +1,6 @@
-// The per-user installer under Wine: silent install, the installed programs start, an install over a
-// running agent closes it first, and the silent uninstaller removes everything it installed.
+// The packages under Wine. The per-user installer: silent install, the installed programs start, an install
+// over a running agent closes it first, and the silent uninstaller removes everything it installed.
+// The portable ZIP, unpacked: both programs start from the folder and find their files beside them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 namespace {
 
 std::string g_installer;
+std::string g_portable;
 
 std::string WindowsPath(std::string path) {
     if (!path.empty() && path[0] == '/') path = "Z:" + path;
@@ -64,6 +66,7 @@ HWND Agent() { return FindWindowA("MPerch", "MPerch"); }
 HWND ConfigDialog() { return FindWindowA(nullptr, "M-Perch Configuration"); }
 
 TEST(Installer, SilentInstallStartAndUninstall) {
+    if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
     ASSERT_TRUE(Exists(g_installer)) << g_installer;
     const std::string dir = Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\MailperchTest";
     const std::string menuLink = Folder(CSIDL_PROGRAMS) + "\\Mailperch\\M-Perch Configuration.lnk";
@@ -106,10 +109,30 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     RemoveDirectoryA(dir.c_str());
 }
 
+TEST(Portable, UnpackedFolderRuns) {
+    if (g_portable.empty()) GTEST_SKIP() << "no --portable given";
+    const std::string dir = g_portable + "\\Mailperch";
+    ASSERT_TRUE(Exists(dir + "\\MPerch-lang\\German.ini"));
+    ASSERT_TRUE(Start(dir + "\\MPerch.exe"));
+    ASSERT_TRUE(WaitFor([] { return Agent() != nullptr; }));
+    ASSERT_TRUE(Start(dir + "\\MPerch-Config.exe"));
+    ASSERT_TRUE(WaitFor([] { return ConfigDialog() != nullptr; }));
+    // The dialog sees the running agent through its window, as it does beside an installed copy.
+    ASSERT_TRUE(WaitFor([] { return FindWindowExA(ConfigDialog(), nullptr, nullptr, "Running") != nullptr; }));
+    PostMessageA(ConfigDialog(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return ConfigDialog() == nullptr; }));
+    PostMessageA(Agent(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return Agent() == nullptr; }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc > 1) g_installer = WindowsPath(argv[1]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--installer=", 0) == 0) g_installer = WindowsPath(arg.substr(12));
+        if (arg.rfind("--portable=", 0) == 0) g_portable = WindowsPath(arg.substr(11));
+    }
     return RUN_ALL_TESTS();
 }
