@@ -500,13 +500,6 @@ BOOL CALLBACK CollectIconGroups(HMODULE, LPCSTR, LPSTR name, LONG_PTR lParam) {
     return TRUE;
 }
 
-std::string VersionString(const std::vector<char>& info, const char* name) {
-    char* value = nullptr;
-    UINT size = 0;
-    const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
-    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &size) || !value) return {};
-    return value;
-}
 
 // The program file itself: "OFF" is its first icon group (the shell shows it for the program), and the
 // version resource names the product.
@@ -527,24 +520,22 @@ TEST(AgentProgramFile, IconGroupsAndVersionResource) {
     }
     FreeLibrary(module);
 
-    DWORD handle = 0;
-    std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), &handle));
+    const std::vector<char> info = wintest::VersionInfo(exe);
     ASSERT_FALSE(info.empty());
-    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT size = 0;
-    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
+    ASSERT_TRUE(VerQueryValueA(const_cast<char*>(info.data()), "\\", reinterpret_cast<void**>(&fixed), &size));
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010002u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00010002u);
-    EXPECT_EQ(VersionString(info, "ProductName"), "Mailperch");
-    EXPECT_EQ(VersionString(info, "FileDescription"), "Mailperch");
-    EXPECT_EQ(VersionString(info, "Comments"), "Mailperch");
-    EXPECT_EQ(VersionString(info, "InternalName"), "M-Perch");
-    EXPECT_EQ(VersionString(info, "OriginalFilename"), "MPerch.exe");
-    EXPECT_EQ(VersionString(info, "FileVersion"), "1.2");
-    EXPECT_NE(VersionString(info, "CompanyName").find("Mailperch team"), std::string::npos);
-    EXPECT_NE(VersionString(info, "LegalCopyright").find("Mailperch team"), std::string::npos);
+    EXPECT_EQ(wintest::VersionValue(info, "ProductName"), "Mailperch");
+    EXPECT_EQ(wintest::VersionValue(info, "FileDescription"), "Mailperch");
+    EXPECT_EQ(wintest::VersionValue(info, "Comments"), "Mailperch");
+    EXPECT_EQ(wintest::VersionValue(info, "InternalName"), "M-Perch");
+    EXPECT_EQ(wintest::VersionValue(info, "OriginalFilename"), "MPerch.exe");
+    EXPECT_EQ(wintest::VersionValue(info, "FileVersion"), "1.2");
+    EXPECT_NE(wintest::VersionValue(info, "CompanyName").find("Mailperch team"), std::string::npos);
+    EXPECT_NE(wintest::VersionValue(info, "LegalCopyright").find("Mailperch team"), std::string::npos);
 }
 
 }  // namespace

@@ -11,38 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "StandIn.h"
 #include "uMainLogic.h"
 
 namespace {
 
+using wintest::HereFolder;
+using wintest::ReadFile;
+using wintest::VersionValue;
+using wintest::WriteFile;
+
 // Folders --------------------------------------------------------------------------------------------
 
-std::string HereFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string here = path;
-    return here.substr(0, here.rfind('\\') + 1);
-}
 
 const std::string kRun = HereFolder() + "run\\";
 const std::string kIni = kRun + "MPerch.ini";
 
-std::string ReadFile(const std::string& path) {
-    std::string content;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) content.append(buffer, n);
-        std::fclose(f);
-    }
-    return content;
-}
 
-void WriteFile(const std::string& path, const std::string& content) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(content.data(), 1, content.size(), f);
-        std::fclose(f);
-    }
-}
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -342,20 +327,11 @@ TEST_F(ConfigE2E, APreparedSettingsFileIsShownInEveryControl) {
     EXPECT_FALSE(c.Enabled(idButtonSave));
 }
 
-std::string VersionValue(const std::vector<char>& info, const char* name) {
-    char* value = nullptr;
-    UINT length = 0;
-    const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
-    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) return {};
-    return value;
-}
 
 TEST_F(ConfigE2E, ProgramCarriesItsVersionIconAndManifest) {
     const std::string exe = kRun + "MPerch-Config.exe";
-    DWORD handle = 0;
-    std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), &handle));
+    const std::vector<char> info = wintest::VersionInfo(exe);
     ASSERT_FALSE(info.empty());
-    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
     EXPECT_EQ(VersionValue(info, "FileVersion"), "1.2");
     EXPECT_EQ(VersionValue(info, "ProductVersion"), "1.2");
     EXPECT_EQ(VersionValue(info, "ProductName"), "M-Perch Configuration");

@@ -28,6 +28,22 @@ void WriteFile(const std::string& path, const std::string& content) {
     }
 }
 
+std::vector<char> VersionInfo(const std::string& exe) {
+    DWORD handle = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), &handle));
+    if (!info.empty() && !GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data())) info.clear();
+    return info;
+}
+
+std::string VersionValue(const std::vector<char>& info, const char* name) {
+    char* value = nullptr;
+    UINT length = 0;
+    const std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
+    if (info.empty() || !VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value)
+        return {};
+    return value;
+}
+
 StandIn::StandIn(const char* exe, const std::string& args, int show, int windows) {
     std::string commandLine = "\"" + StandInPath(exe) + "\" " + args;
     STARTUPINFOA si{};

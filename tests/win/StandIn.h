@@ -17,6 +17,9 @@ std::string StandInPath(const char* exe);
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
+// A program file's version resource, empty when it has none, and one of its strings (US English, 1252).
+std::vector<char> VersionInfo(const std::string& exe);
+std::string VersionValue(const std::vector<char>& info, const char* name);
 
 struct ProcessTraits {
     using Handle = HANDLE;
