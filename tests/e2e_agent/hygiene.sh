@@ -5,10 +5,12 @@
 #   hygiene.sh FIXTURE STATE_DIR AGENT_E2E_EXE
 set -euo pipefail
 fixture=$1 state=$2 exe=$3
-report="$(dirname "$exe")/hygiene.xml"
+report="$(realpath "$(dirname "$exe")")/hygiene.xml"
 rm -f "$report"
-"$fixture" exec "$state" explorer /desktop=hygiene,1024x768 "$exe" --gtest_filter='*Hygiene*' \
-  "--gtest_output=xml:$report" || true
+# As a Windows path: the desktop's programs do not start in this folder, and Wine's Z: is the Linux root.
+winreport="Z:${report//\//\\}"
+"$fixture" exec "$state" explorer /desktop=hygiene,1024x768 "$exe" --gtest_filter="${HYGIENE_FILTER:-*Hygiene*}" \
+  "--gtest_output=xml:$winreport" || true
 [ -f "$report" ] || { echo "no test report" >&2; exit 1; }
 grep -E 'tests="1"' "$report" > /dev/null && grep -E 'failures="0"' "$report" > /dev/null && \
   ! grep -q '<failure' "$report"
