@@ -80,7 +80,12 @@ std::intptr_t OnQuitSent(TAgent& agent, plat::Window window) {
 
 std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     switch (id) {
-    case kCheckTimer: agent.Thunderbird->Check(); break;
+    case kCheckTimer:
+        agent.Thunderbird->Check();
+        // A start counts as shown at once; when its window is already there at the next check the state
+        // does not change, so the icon is brought in line here (no shell call when it already is).
+        agent.Tray->UpdateIcon();
+        break;
     case kKeepHiddenTimer: agent.Thunderbird->KeepHiddenTick(); break;
     case kStartDelayTimer:
         plat::KillTimer(window, kStartDelayTimer);

@@ -65,7 +65,9 @@ bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     if (!GetWindowPlacement(AsHwnd(window), &placement)) return false;
-    showCmd = placement.showCmd;
+    // The placement never says "hidden": a window hidden without being minimised first (started hidden, or
+    // hidden by an agent that has since gone) would read as shown.
+    showCmd = IsWindowVisible(AsHwnd(window)) ? placement.showCmd : static_cast<std::uint32_t>(SW_HIDE);
     return true;
 }
 

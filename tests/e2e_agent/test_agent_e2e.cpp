@@ -4,11 +4,17 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -144,6 +150,8 @@ protected:
         return static_cast<LRESULT>(result);
     }
     static void Tray(LPARAM mouse) { Send(kTrayCallback, 0, mouse); }
+    // One check now, as the agent's own tick would run it; the tests that call it set a long interval.
+    static void Tick() { Send(WM_TIMER, 1); }
 
     // Asks the shell to touch the agent's icon without changing it: only an icon that exists can be modified.
     static bool IconShown() {
@@ -492,6 +500,336 @@ TEST_F(AgentE2E, AMissingProgramOrAKilledThunderbirdLeavesTheAgentResponsive) {
     EXPECT_TRUE(WaitFor(TbVisible));
     Send(WM_CLOSE);
     EXPECT_EQ(WaitAgentExit(), 0u);
+}
+
+// ---- Faults: the mail client, the shell or the agent going away at a bad moment ----
+
+TEST_F(AgentE2E, ThunderbirdKilledWhileHiddenIsSeenAtTheNextCheckAndTheConfiguredReactionRuns) {
+    for (const char* onTBClose : {"0", "1", "3", "2"}) {
+        SCOPED_TRACE(onTBClose);
+        Restart();
+        StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\nCheckInterval=60000\r\n");
+        Tick();
+        Tray(WM_LBUTTONDBLCLK);
+        Tick();
+        ASSERT_TRUE(WaitFor(TbHidden));
+        KillStandIns();
+        Sleep(300);
+        EXPECT_EQ(Starts(), 1) << "nothing happens before the check";
+        Tick();
+        switch (onTBClose[0]) {
+        case '0':
+            Sleep(300);
+            EXPECT_EQ(Starts(), 1);
+            EXPECT_TRUE(IconShown());
+            Tray(WM_LBUTTONDBLCLK);  // OFF: the default action is "start"
+            EXPECT_TRUE(WaitFor(TbVisible));
+            break;
+        case '1':
+        case '3': {
+            ASSERT_TRUE(WaitFor([&] { return Starts() == 2; })) << Log();
+            const bool hidden = onTBClose[0] == '3';
+            EXPECT_EQ(Count(Log(), "start show=0"), hidden ? 1 : 0) << Log();
+            EXPECT_TRUE(WaitFor(hidden ? TbHidden : TbVisible));
+            break;
+        }
+        default: {
+            const HWND agentWindow = AgentWindow();
+            EXPECT_EQ(WaitAgentExit(), 0u);
+            EXPECT_FALSE(IconShownFor(agentWindow));
+            EXPECT_EQ(Starts(), 1);
+        }
+        }
+    }
+}
+
+TEST_F(AgentE2E, WithNoIconShowTheOffIconAppearsAtTheCheckThatFindsThunderbirdGone) {
+    StartWithShownThunderbird("NoIconShow=1\r\nCheckInterval=60000\r\n");
+    Tick();
+    ASSERT_FALSE(IconShown()) << "shown: no icon";
+    KillStandIns();
+    Sleep(300);
+    EXPECT_FALSE(IconShown()) << "nothing changes before the check";
+    Tick();
+    EXPECT_TRUE(IconShown()) << "not running: OFF";
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor(TbVisible));
+    Sleep(300);
+    Tick();
+    EXPECT_FALSE(IconShown());
+    EXPECT_EQ(Starts(), 2);
+}
+
+LRESULT CALLBACK OwnMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// A main window of the mail client's class and title owned by the test, so that the test can destroy it
+// while its process goes on; on its own thread, which answers the agent's messages.
+class OwnMainWindow {
+public:
+    OwnMainWindow() {
+        thread_ = std::thread([this] {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = OwnMainWindowProc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "MozillaWindowClass";
+            RegisterClassExA(&wc);  // fails harmlessly when an earlier window registered it
+            window_ = CreateWindowExA(0, "MozillaWindowClass", "Inbox - Mozilla Thunderbird",
+                                      WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+            ready_ = true;
+            MSG message;
+            while (window_ && GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        });
+        WaitFor([&] { return ready_.load(); });
+    }
+    ~OwnMainWindow() { Destroy(); }
+    OwnMainWindow(const OwnMainWindow&) = delete;
+    OwnMainWindow& operator=(const OwnMainWindow&) = delete;
+
+    HWND get() const { return window_; }
+    void Destroy() {
+        if (!thread_.joinable()) return;
+        if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    HWND window_ = nullptr;
+};
+
+TEST_F(AgentE2E, AMainWindowDestroyedBetweenTwoChecksIsReplacedOrMissed) {
+    Settings("OnStart=0\r\nOnTBClose=1\r\nCheckInterval=60000\r\n");
+    StartAgent();
+    auto first = std::make_unique<OwnMainWindow>();
+    ASSERT_TRUE(first->get());
+    Tick();
+    // A new main window in place of the old one, between two checks: the agent holds the new one and
+    // does not count it as Thunderbird having closed.
+    first->Destroy();
+    OwnMainWindow second;
+    ASSERT_TRUE(second.get());
+    Tick();
+    Sleep(300);
+    EXPECT_EQ(Starts(), 0);
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor([&] { return IsIconic(second.get()) != FALSE; })) << "the new window is the one hidden";
+    Tick();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(second.get()); }));
+    // Gone without a successor: the configured reaction starts Thunderbird.
+    second.Destroy();
+    Tick();
+    EXPECT_TRUE(WaitFor([&] { return Starts() == 1; })) << Log();
+    EXPECT_TRUE(WaitFor(TbVisible));
+}
+
+// What the shell's "TaskbarCreated" broadcast does to the icon: it comes back whenever the table wants one.
+TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        bool hideThunderbird;
+        bool shellForgets;
+        bool iconAfter;
+    };
+    const Case cases[] = {
+        {"shown, not running", "OnStart=0\r\n", false, false, true},
+        {"absent, not running", "OnStart=0\r\n", false, true, true},
+        {"shown, Thunderbird shown", "OnStart=1\r\n", false, false, true},
+        {"absent, Thunderbird shown", "OnStart=1\r\n", false, true, true},
+        {"hidden by NoIconShow", "OnStart=1\r\nNoIconShow=1\r\n", false, false, false},
+        {"absent, NoIconShow, Thunderbird hidden", "OnStart=1\r\nNoIconShow=1\r\n", true, true, true},
+    };
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        Settings(c.settings);
+        StartAgent();
+        if (std::string(c.settings).find("OnStart=1") != std::string::npos) {
+            ASSERT_TRUE(WaitFor(TbVisible));
+            Sleep(400);
+        }
+        if (c.hideThunderbird) {
+            Tray(WM_LBUTTONDBLCLK);
+            ASSERT_TRUE(WaitFor(TbHidden));
+        }
+        if (c.shellForgets) {
+            NOTIFYICONDATAA data{};
+            data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+            data.hWnd = AgentWindow();
+            data.uID = 1;
+            ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+        }
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        Send(WM_NULL);  // the broadcast has been handled
+        EXPECT_EQ(IconShown(), c.iconAfter);
+        Sleep(300);  // and the checks that follow keep it so
+        EXPECT_EQ(IconShown(), c.iconAfter);
+        EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    }
+}
+
+TEST_F(AgentE2E, ARestartedAgentFindsTheHiddenThunderbirdAndAClickRestoresIt) {
+    // Hidden by the user's click, and started hidden.
+    for (const char* onStart : {"1", "2"}) {
+        SCOPED_TRACE(onStart);
+        Restart();
+        Settings(std::string("OnStart=") + onStart + "\r\n");
+        StartAgent();
+        if (onStart[0] == '1') {
+            ASSERT_TRUE(WaitFor(TbVisible));
+            Sleep(400);
+            Tray(WM_LBUTTONDBLCLK);
+        }
+        ASSERT_TRUE(WaitFor(TbHidden));
+        Sleep(300);
+        TerminateProcess(agent.get(), 1);
+        WaitForSingleObject(agent.get(), 3000);
+        agent.reset();
+
+        Settings("OnStart=1\r\n");  // would start another Thunderbird if it missed the hidden one
+        StartAgent();
+        Sleep(500);
+        EXPECT_TRUE(TbHidden()) << "found hidden, and left so";
+        EXPECT_TRUE(IconShown());
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitFor(TbVisible));
+        Sleep(300);
+        EXPECT_TRUE(TbVisible());
+        EXPECT_EQ(Starts(), 1);
+    }
+}
+
+// ---- Resource hygiene: a long scripted loop must leave the agent's object counts where they were ----
+
+struct ResourceCounts {
+    DWORD handles = 0, listed = 0, gdi = 0, user = 0;
+    SIZE_T privateBytes = 0;
+};
+
+// The system's handle list, counted for one process: Wine reports no handle count for another process, but
+// keeps this list. The layout is the one ntdll fills for information class 16.
+struct SystemHandleEntry {
+    ULONG ownerPid;
+    BYTE objectType, flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+};
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+DWORD SystemListHandles(DWORD pid) {
+    auto query = reinterpret_cast<QuerySystemInformation>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return 0;
+    std::vector<char> buffer(1 << 20);
+    ULONG needed = 0;
+    for (int i = 0; i < 6 && query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed) != 0; ++i)
+        buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+    const ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
+    const auto* entries = reinterpret_cast<const SystemHandleEntry*>(buffer.data() + sizeof(void*));
+    if (sizeof(void*) + count * sizeof(SystemHandleEntry) > buffer.size()) return 0;
+    DWORD n = 0;
+    for (ULONG i = 0; i < count; ++i) n += entries[i].ownerPid == pid;
+    return n;
+}
+
+ResourceCounts CountResources(HANDLE process) {
+    ResourceCounts counts;
+    if (!GetProcessHandleCount(process, &counts.handles))
+        std::fprintf(stderr, "GetProcessHandleCount failed: %lu\n", GetLastError());
+    counts.listed = SystemListHandles(GetProcessId(process));
+    counts.gdi = GetGuiResources(process, GR_GDIOBJECTS);
+    counts.user = GetGuiResources(process, GR_USEROBJECTS);
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    memory.cb = sizeof memory;
+    if (K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
+        counts.privateBytes = memory.PrivateUsage;
+    else
+        std::fprintf(stderr, "GetProcessMemoryInfo failed: %lu\n", GetLastError());
+    return counts;
+}
+
+std::string Describe(const ResourceCounts& c) {
+    return "handles=" + std::to_string(c.handles) + " listed=" + std::to_string(c.listed) + " gdi=" + std::to_string(c.gdi) + " user=" +
+           std::to_string(c.user) + " private_kb=" + std::to_string(c.privateBytes / 1024);
+}
+
+// Run by its own command (ctest label "long"), not by the normal suite.
+TEST_F(AgentE2E, HygieneLongLoopOfHideShowAndMenusLeavesTheCountsFlat) {
+    // NoIconShow: every cycle also removes and adds the icon.
+    StartWithShownThunderbird("NoIconShow=1\r\nCheckInterval=60000\r\n");
+    Tick();
+    ASSERT_TRUE(TbVisible());
+    wintest::UniqueProcess process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, agentPid));
+    ASSERT_TRUE(process);
+
+    // The agent's calls on the stand-in's window return before that window has acted on them.
+    auto cycle = [&] {
+        Tray(WM_LBUTTONDBLCLK);
+        Tick();
+        if (!WaitFor(TbHidden) || !IconShown()) return std::fprintf(stderr, "not hidden\n"), false;
+        Tray(WM_LBUTTONDBLCLK);
+        Tick();
+        if (!WaitFor(TbVisible) || !WaitFor([] { return !IconShown(); }))
+            return std::fprintf(stderr, "not shown: visible=%d\n", TbVisible()), false;
+        return true;
+    };
+    auto menu = [&] {
+        PostMessageA(AgentWindow(), kTrayCallback, 0, WM_RBUTTONUP);
+        HWND popup = nullptr;
+        if (!WaitFor([&] { return (popup = FindWindowA("#32768", nullptr)) && IsWindowVisible(popup); }))
+            return false;
+        PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+        return WaitFor([&] { return !IsWindowVisible(popup); }) && Send(WM_NULL) == 0;
+    };
+
+    // Warm-up: whatever the system allocates once on first use.
+    std::printf("at start: %s\n", Describe(CountResources(process.get())).c_str());
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(cycle()) << "warm-up cycle " << i;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(menu()) << "warm-up menu " << i;
+    const ResourceCounts warm = CountResources(process.get());
+    std::printf("after warm-up: %s\n", Describe(warm).c_str());
+
+    std::vector<ResourceCounts> samples;
+    int cycles = 0, menus = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(cycle()) << "cycle " << cycles + i;
+        cycles += 100;
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(menu()) << "menu " << menus + i;
+        menus += 10;
+        samples.push_back(CountResources(process.get()));
+        std::printf("after %d cycles and %d menus: %s\n", cycles, menus, Describe(samples.back()).c_str());
+    }
+    const ResourceCounts& end = samples.back();
+    RecordProperty("start", Describe(warm));
+    RecordProperty("end", Describe(end));
+    EXPECT_LE(end.handles, warm.handles);
+    EXPECT_LE(end.listed, warm.listed);
+    EXPECT_LE(end.gdi, warm.gdi);
+    EXPECT_LE(end.user, warm.user);
+    // No trend: the second half of the run never rises above the first half's highest count.
+    DWORD firstHalf = warm.handles, firstHalfListed = warm.listed;
+    for (size_t i = 0; i < samples.size() / 2; ++i) {
+        firstHalf = std::max(firstHalf, samples[i].handles);
+        firstHalfListed = std::max(firstHalfListed, samples[i].listed);
+    }
+    for (size_t i = samples.size() / 2; i < samples.size(); ++i) {
+        EXPECT_LE(samples[i].handles, firstHalf) << "sample " << i;
+        EXPECT_LE(samples[i].listed, firstHalfListed) << "sample " << i;
+    }
+    std::fflush(stdout);
+    // Wine answers these queries about another process with zeros: the loop above still ran, but the
+    // comparison proves nothing there.
+    if (warm.handles == 0 && warm.listed == 0 && warm.gdi == 0 && warm.user == 0)
+        GTEST_SKIP() << "no object counts reported for another process on this system";
 }
 
 BOOL CALLBACK CollectIconGroups(HMODULE, LPCSTR, LPSTR name, LONG_PTR lParam) {
