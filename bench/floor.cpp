@@ -1,5 +1,6 @@
 // The idle floor the agent is measured against: a hidden top-level window, one tray icon and a 100 ms timer
-// that does one GetWindowPlacement of the mail client's window (or, with --enum, one EnumWindows pass),
+// that does one GetWindowPlacement of the mail client's window (or, with --enum, one EnumWindows pass; with
+// --enum-class, one EnumWindows pass that reads each window's class name, the least a search must read),
 // nothing else. Ends on WM_CLOSE.
 #include <windows.h>
 #include <shellapi.h>
@@ -9,16 +10,22 @@
 namespace {
 
 HWND g_target = nullptr;
-bool g_enum = false;
+bool g_enum = false, g_readClass = false;
 NOTIFYICONDATAA g_icon = {};
 
-BOOL CALLBACK CountWindow(HWND, LPARAM) { return TRUE; }
+BOOL CALLBACK VisitWindow(HWND window, LPARAM) {
+    if (g_readClass) {
+        char className[128] = {};
+        GetClassNameA(window, className, 127);
+    }
+    return TRUE;
+}
 
 LRESULT CALLBACK FloorProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_TIMER:
         if (g_enum) {
-            EnumWindows(CountWindow, 0);
+            EnumWindows(VisitWindow, 0);
         } else {
             WINDOWPLACEMENT placement = {};
             placement.length = sizeof placement;
@@ -41,6 +48,7 @@ LRESULT CALLBACK FloorProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     g_enum = std::strstr(commandLine, "--enum") != nullptr;
+    g_readClass = std::strstr(commandLine, "--enum-class") != nullptr;
     g_target = FindWindowA("MozillaWindowClass", nullptr);
 
     WNDCLASSA windowClass = {};

@@ -153,6 +153,7 @@ sleep 1
 
 echo "== idle cost (b): no mail client, every check searches"
 scenario "(b) no mail client, floor does one EnumWindows pass per tick" "--enum"
+scenario "(b') no mail client, floor also reads each window's class name" "--enum-class"
 
 echo "== exe-name mode beside other windows of the mail client's class"
 for n in 1 20; do
@@ -167,12 +168,6 @@ for n in 1 20; do
   row "Exe-name mode search, Thunderbird not running, $n other window(s) of its class: before / after" \
     "$ratio" "-" "median µs per search: ${result%%, ratio*}"
 done
-
-# How to read the figures; written under the table.
-notes() {
-  cat << 'NOTES'
-NOTES
-}
 
 # ---------------------------------------------------------------------------------------------------------
 load=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -191,6 +186,7 @@ echo "Machine: $machine"
   echo "Machine: $machine."
   echo
   echo "$table"
-  notes
+  echo
+  cat bench/notes.md
 } > docs/performance.md
 echo "written to docs/performance.md"
