@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -32,11 +33,12 @@ constexpr int kChecks = 10000;
 constexpr int kSearches = 20;
 constexpr int kWindows = 1000;
 
-// The platform calls of one search without the agent: read class and title of every window.
+// The platform calls of one search without the agent: every window's class, the title of the mail client's.
 bool ReadOnly(plat::Window window, void*) {
     char className[128] = {}, title[128] = {};
     plat::ReadClassName(window, className, 127);
-    plat::ReadWindowText(window, title, 127);
+    if (std::strcmp(className, "MozillaWindowClass") == 0 || std::strcmp(className, "MozillaUIWindowClass") == 0)
+        plat::ReadWindowText(window, title, 127);
     return true;
 }
 

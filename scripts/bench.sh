@@ -57,7 +57,8 @@ size_row() {
   kb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1024 }')
   dlls=$("$objdump" -p "$out/stripped.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
   if [ "$goal" != "-" ]; then
-    if awk -v k="$kb" -v g="$goal" 'BEGIN { exit !(k <= g) }'; then verdict="met"; else verdict="MISSED"; fi
+    if awk -v k="$kb" -v g="$goal" 'BEGIN { exit !(k <= g) }'; then verdict="met"
+    else verdict="MISSED: the statically linked C++ runtime, see the findings below"; fi
   fi
   row "$exe, $arch, stripped" "$kb KB" "$( [ "$goal" = - ] && echo - || echo "≤ $goal KB")" "$verdict; imports: $dlls"
 }
@@ -134,7 +135,7 @@ scenario() {
   done
   local ratio verdict mem_verdict
   ratio=$(awk -v a="$a_ticks" -v f="$f_ticks" 'BEGIN { printf "%.2f", (f > 0 ? a / f : 0) }')
-  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1 ? "met" : "MISSED") }')
+  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1 ? "met" : "MISSED: the class name read of every window, compare the next floor and see below") }')
   row "Idle CPU, $label: agent / floor (ticks of the process + wineserver, ${rounds}× ${seconds} s each)" \
     "$ratio (agent ${a_all% }; floor ${f_all% })" "≤ 1.10" "$verdict"
   mem_verdict=$( (( a_rss <= f_rss + 1024 )) && echo met || echo MISSED)
