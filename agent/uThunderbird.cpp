@@ -31,16 +31,46 @@ std::string ReadText(int (*read)(plat::Window, char*, int), plat::Window window)
     return std::string(buffer, strnlen(buffer, sizeof buffer));
 }
 
+// Walks a snapshot for the process's exe name; empty when the process is not in it.
+std::string ExeNameIn(const plat::ProcessSnapshot& snapshot, std::uint32_t processId) {
+    plat::ProcessEntry entry;
+    for (bool more = plat::FirstProcess(snapshot, entry); more; more = plat::NextProcess(snapshot, entry))
+        if (entry.processId == processId) return std::string(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile));
+    return {};
+}
+
+// One search takes at most one process snapshot: browsers of the same family share the window class, and a
+// snapshot per such window made every search cost one per open browser window. It is taken when the first
+// window needs a name and released when the search ends, so a search never sees an older process list.
 struct SearchContext {
     const TParams* params;
     plat::Window found;
+    plat::ProcessSnapshot snapshot;
+    bool snapshotTaken;
 };
+
+std::string SearchExeName(SearchContext& search, plat::Window window) {
+    const std::uint32_t processId = plat::WindowProcessId(window);
+    if (processId == 0) return {};
+    if (!search.snapshotTaken) {
+        search.snapshot = plat::TakeProcessSnapshot();
+        search.snapshotTaken = true;
+    }
+    if (!search.snapshot) return {};
+    return ExeNameIn(search.snapshot, processId);
+}
 
 bool VisitWindow(plat::Window window, void* context) {
     auto& search = *static_cast<SearchContext*>(context);
-    const std::string className = ReadText(plat::ReadClassName, window);
+    // The rule of IsMailClientWindow, with the owner's name from the search's one snapshot. The title is read
+    // only for a window of an accepted class: under Wine each read of another process's window is a round trip
+    // to the server, and a search without the mail client reads every top-level window.
+    if (!IsAcceptedClass(ReadText(plat::ReadClassName, window))) return true;
     const std::string title = ReadText(plat::ReadWindowText, window);
-    if (!IsMailClientWindow(className, title, window, *search.params)) return true;
+    const TParams& params = *search.params;
+    const bool accepted = params.ExeCheck ? !title.empty() && SearchExeName(search, window) == params.TBExe
+                                          : IsThunderbirdTitle(title, params.AddTitle);
+    if (!accepted) return true;
     search.found = window;
     return false;
 }
@@ -59,15 +89,13 @@ std::string GetExeName(plat::Window window) {
     if (processId == 0) return {};
     const plat::ProcessSnapshot snapshot = plat::TakeProcessSnapshot();
     if (!snapshot) return {};
-    plat::ProcessEntry entry;
-    for (bool more = plat::FirstProcess(snapshot, entry); more; more = plat::NextProcess(snapshot, entry))
-        if (entry.processId == processId) return std::string(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile));
-    return {};
+    return ExeNameIn(snapshot, processId);
 }
 
 void TThunderbird::Search() {
-    SearchContext search{&Params(), plat::NoWindow};
+    SearchContext search{&Params(), plat::NoWindow, {}, false};
     plat::EnumTopWindows(VisitWindow, &search);
+    search.snapshot.reset();
     Window = search.found;
     if (Window != plat::NoWindow) {
         State = stShown;

@@ -12,6 +12,11 @@ endfunction()
 if(WIN32)
   # Each program needs only Windows' own DLLs: the C and C++ runtimes are linked in.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Release programs are small: optimise for size and let the linker drop every unreferenced function and
+  # datum, most of them pulled in with the static runtime (sizes in docs/performance.md).
+  set(mperch_small "$<OR:$<CONFIG:Release>,$<CONFIG:MinSizeRel>>")
+  add_compile_options("$<${mperch_small}:-Os;-ffunction-sections;-fdata-sections>")
+  add_link_options("$<${mperch_small}:-Wl,--gc-sections;-s>")
 endif()
 
 # A Windows program must need nothing but Windows' own DLLs; checked with objdump in both Windows builds.

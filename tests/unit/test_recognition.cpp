@@ -140,6 +140,49 @@ TEST_F(RecognitionTest, LongTitlesAreJudgedByTheirFirst126Characters) {
     EXPECT_EQ(tb.Window, window);
 }
 
+// Other windows of the same class (a browser of the family) each need an owner name in exe-name mode; a search
+// takes one snapshot for all of them, closes it before returning, and keeps nothing for the next search.
+TEST_F(RecognitionTest, ExeModeSearchTakesAtMostOneSnapshot) {
+    struct Case {
+        const char* what;
+        int others;        // windows of the accepted class owned by another exe
+        bool thunderbird;  // Thunderbird's window after them
+        bool exeCheck;
+        bool toolHelp;
+        int snapshots;     // attempts per search
+    };
+    const Case cases[] = {
+        {"no window needs a name", 0, false, true, true, 0},
+        {"one other window", 1, false, true, true, 1},
+        {"many other windows", 25, false, true, true, 1},
+        {"found after the others", 25, true, true, true, 1},
+        {"title mode looks no owner up", 25, true, false, true, 0},
+        {"no Tool Help: one attempt", 25, true, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        auto& w = fake::world();
+        w.toolHelp = c.toolHelp;
+        w.processes = {{kOtherPid, "otherapp.exe"}, {kTbPid, "thunderbird.exe"}};
+        w.AddWindow("MPerch", "MPerch", 300);
+        for (int i = 0; i < c.others; ++i) w.AddWindow("MozillaWindowClass", "Page " + std::to_string(i), kOtherPid);
+        w.AddWindow("MozillaWindowClass", "", kOtherPid);  // an untitled one needs no name
+        const plat::Window tbWindow = c.thunderbird ? w.AddWindow("MozillaWindowClass", "Inbox - Thunderbird", kTbPid)
+                                               : plat::NoWindow;
+        TParams p;
+        p.ExeCheck = c.exeCheck;
+        p.TBExe = "thunderbird.exe";
+        TThunderbird tb(p);
+        for (int search = 1; search <= 2; ++search) {
+            tb.Search();
+            const bool found = c.thunderbird && (c.toolHelp || !c.exeCheck);
+            EXPECT_EQ(tb.Window, found ? tbWindow : plat::NoWindow) << c.what;
+            EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "TakeProcessSnapshot"), c.snapshots * search) << c.what;
+            EXPECT_EQ(w.snapshotsOpen, 0) << c.what;
+        }
+    }
+}
+
 TEST_F(RecognitionTest, ExeModeSearchWithoutToolHelpFindsNothing) {
     auto& w = fake::world();
     w.toolHelp = false;
