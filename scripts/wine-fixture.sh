@@ -15,6 +15,30 @@ load_display() {
   if [ -f "$state/display" ]; then DISPLAY=$(cat "$state/display"); export DISPLAY; fi
 }
 
+# Runs a Windows program in the prefix and prints its output. When Wine itself could not start the
+# program (a quick failure printing nothing of the program's own), says so with Wine's exit code and
+# tries again after a pause, at most three times; a program that ran and failed is never retried.
+run_wine() {
+  local out rc attempt began took
+  # Wine may start helper processes (the desktop's explorer) that live on with whatever output the
+  # program had; a file, unlike the test runner's pipe, does not keep the runner waiting for them.
+  out=$(mktemp "$state/exec.XXXXXX")
+  for attempt in 1 2 3; do
+    rc=0
+    began=$(date +%s%N)
+    "$WINE" "$@" > "$out" 2>&1 < /dev/null || rc=$?
+    took=$((($(date +%s%N) - began) / 1000000))
+    if [ "$rc" -eq 0 ] || [ "$took" -ge 2000 ] || grep -qv '^wine' "$out"; then break; fi
+    echo "wine-fixture: attempt $attempt: Wine exited with $rc after $took ms without running $1" >&2
+    cat "$out" >&2
+    ls -l "$1" >&2 2>&1 || true
+    sleep 2
+  done
+  cat "$out"
+  rm -f "$out"
+  return "$rc"
+}
+
 case "$action" in
 start)
   "$0" stop "$state" 2>/dev/null || true
@@ -37,18 +61,13 @@ start)
   wineserver -w
   # A persistent server keeps every later wine start fast; stop ends it.
   wineserver -p > /dev/null 2>&1 < /dev/null
+  # One program run through the persistent server before any test relies on it.
+  run_wine cmd.exe /c exit 0 > /dev/null
   echo "Wine prefix ready: $WINEPREFIX on display $DISPLAY"
   ;;
 exec)
   load_display
-  # Wine may start helper processes (the desktop's explorer) that live on with whatever output the
-  # program had; a file, unlike the test runner's pipe, does not keep the runner waiting for them.
-  out=$(mktemp "$state/exec.XXXXXX")
-  rc=0
-  "$WINE" "$@" > "$out" 2>&1 < /dev/null || rc=$?
-  cat "$out"
-  rm -f "$out"
-  exit "$rc"
+  run_wine "$@"
   ;;
 stop)
   if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
