@@ -147,6 +147,12 @@ bool TThunderbird::ReadPlacement() {
     case plat::kSwShowMinimized: Hide(); break;
     case plat::kSwRestore: State = stShown; break;
     case plat::kSwHide: State = stHidden; break;
+    case plat::kSwShowNormal:
+    case plat::kSwShowMaximized:
+        // Shown again by other means (or caught invisible during its own start-up): the window is on screen,
+        // so the state says so. While a hidden start keeps it hidden, its next tick hides it instead.
+        if (State == stHidden && !KeepingHidden) State = stShown;
+        break;
     default: break;
     }
     return true;
@@ -165,14 +171,17 @@ void TThunderbird::StartHidden() {
     Launch(plat::kSwHide);
     Hide();
     Restored = false;
+    KeepingHidden = true;
     plat::SetTimer(Agent->AgentWindow, kKeepHiddenTimer, 50);
 }
 
 void TThunderbird::KeepHiddenTick() {
-    if (Restored)
+    if (Restored) {
+        KeepingHidden = false;
         plat::KillTimer(Agent->AgentWindow, kKeepHiddenTimer);
-    else
+    } else {
         Hide();
+    }
 }
 
 void TThunderbird::Hide() {

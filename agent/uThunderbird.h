@@ -58,6 +58,8 @@ private:
 
     const TParams* DirectParams = nullptr;
     TAgent* Agent = nullptr;
+    // The keep-hidden timer runs: from a hidden start until its tick sees Restored.
+    bool KeepingHidden = false;
 };
 
 // Timer identifiers on the agent window.

@@ -100,7 +100,8 @@ protected:
         tb = run + "tb\\";
         CreateDirectoryA(run.c_str(), nullptr);
         CreateDirectoryA(tb.c_str(), nullptr);
-        for (const char* stale : {"MPerch.ini", "tb\\thunderbird.log"}) DeleteFileA((run + stale).c_str());
+        for (const char* stale : {"MPerch.ini", "tb\\thunderbird.log", "tb\\thunderbird.options"})
+            DeleteFileA((run + stale).c_str());
         CopyFileA((HereFolder() + "agent\\" MPERCH_AGENT_EXE).c_str(), (run + "MPerch.exe").c_str(), FALSE);
         CopyFileA(wintest::StandInPath("thunderbird.exe").c_str(), (tb + "thunderbird.exe").c_str(), FALSE);
     }
@@ -477,6 +478,20 @@ TEST_F(AgentE2E, NoIconShowKeepsTheIconAwayWhileThunderbirdIsShown) {
     Send(WM_COMMAND, cmHide);
     ASSERT_TRUE(WaitFor(TbHidden));
     EXPECT_TRUE(IconShown());
+}
+
+TEST_F(AgentE2E, AThunderbirdThatShowsItsWindowLateCountsAsShownAndAClickHidesIt) {
+    // Its window exists, invisible, for several checks before it appears.
+    WriteFile(tb + "thunderbird.options", "--show-after=800\r\n");
+    Settings("OnStart=1\r\nNoIconShow=1\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; }));
+    ASSERT_FALSE(TbVisible());
+    ASSERT_TRUE(WaitFor(TbVisible));
+    // Counted shown once on screen: with NoIconShow the icon goes, and a click hides the window.
+    EXPECT_TRUE(WaitFor([] { return !IconShown(); }));
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor(TbHidden));
 }
 
 TEST_F(AgentE2E, AMissingProgramOrAKilledThunderbirdLeavesTheAgentResponsive) {

@@ -3,7 +3,10 @@
 // honours the show command it is given, ending on WM_CLOSE. It appends to <exe name>.log beside itself
 // one line per start (with its whole command line and show command) and per WM_CLOSE / WM_DESTROY.
 //
-// Options (all optional): --title=TEXT  --class=NAME  --windows=N  --delay=MS  --log=PATH
+// Options (all optional): --title=TEXT  --class=NAME  --windows=N  --delay=MS  --show-after=MS  --log=PATH
+// --show-after keeps the main windows invisible for a while after creating them, as a mail client loading its
+// folders does. Options also come from <exe name>.options beside the program (one line), for starts by the
+// agent, whose command line the test does not choose.
 // Thunderbird's own: -p "profile" is only logged; -compose and -addressbook open a secondary window instead.
 #include <windows.h>
 
@@ -17,6 +20,8 @@ namespace {
 
 std::string g_logPath;
 int g_mainWindows = 0;
+int g_showCommand = SW_SHOWNORMAL;
+constexpr UINT_PTR kShowTimer = 1;
 const char* const kSecondaryClass = "StandinSecondaryWindow";
 
 void Log(const std::string& line) {
@@ -68,6 +73,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!secondary && --g_mainWindows <= 0) PostQuitMessage(0);
         if (secondary && g_mainWindows <= 0) PostQuitMessage(0);
         return 0;
+    case WM_TIMER:
+        if (wParam == kShowTimer) {
+            KillTimer(hwnd, kShowTimer);
+            ShowWindow(hwnd, g_showCommand);
+        }
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -102,8 +113,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     g_logPath = base + ".log";
 
     std::string title = "Inbox - Mozilla Thunderbird", className = "MozillaWindowClass", secondaryTitle;
-    int windows = 1, delay = 0;
-    const std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
+    int windows = 1, delay = 0, showAfter = 0;
+    std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
+    if (FILE* f = std::fopen((base + ".options").c_str(), "rb")) {
+        char line[1024] = {};
+        if (std::fgets(line, sizeof line, f)) {
+            line[std::strcspn(line, "\r\n")] = 0;
+            for (const std::string& a : SplitCommandLine(line)) args.push_back(a);
+        }
+        std::fclose(f);
+    }
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string v;
@@ -111,6 +130,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (Option(a, "--class=", v)) className = v;
         else if (Option(a, "--windows=", v)) windows = std::atoi(v.c_str());
         else if (Option(a, "--delay=", v)) delay = std::atoi(v.c_str());
+        else if (Option(a, "--show-after=", v)) showAfter = std::atoi(v.c_str());
         else if (Option(a, "--log=", v)) g_logPath = v;
         else if (a == "-compose") secondaryTitle = "Write: (no subject)";
         else if (a == "-addressbook") secondaryTitle = "Address Book";
@@ -141,6 +161,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
             HWND hwnd = MakeWindow(className.c_str(), t, 80 + 30 * i, 60 + 30 * i, false);
             if (!hwnd) break;
             ++g_mainWindows;
+            if (showAfter > 0) {
+                g_showCommand = showCommand;
+                SetTimer(hwnd, kShowTimer, static_cast<UINT>(showAfter), nullptr);
+                continue;
+            }
             ShowWindow(hwnd, showCommand);
             UpdateWindow(hwnd);
         }

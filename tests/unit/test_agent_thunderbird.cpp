@@ -14,7 +14,13 @@ TEST_F(ControllerTest, CheckActsOnTheHeldWindowsPlacement) {
         {plat::kSwShowMinimized, stShown, stHidden, true},
         {plat::kSwRestore, stHidden, stShown, false},
         {plat::kSwHide, stShown, stHidden, false},
-        {plat::kSwShowNormal, stHidden, stHidden, false},
+        {plat::kSwHide, stNotRunning, stHidden, false},
+        // A window on screen while counted hidden (shown by other means, or first seen invisible while it
+        // started) counts as shown; one the agent closed and that stayed keeps its state.
+        {plat::kSwShowNormal, stHidden, stShown, false},
+        {plat::kSwShowMaximized, stHidden, stShown, false},
+        {plat::kSwShowNormal, stShown, stShown, false},
+        {plat::kSwShowNormal, stNotRunning, stNotRunning, false},
         {plat::kSwShowMaximized, stShown, stShown, false},
     };
     for (const Row& r : rows) {
@@ -31,6 +37,40 @@ TEST_F(ControllerTest, CheckActsOnTheHeldWindowsPlacement) {
         EXPECT_EQ(Calls({"ShowWindow"}).size(), r.hides ? 1u : 0u);
         RemoveWindows();
     }
+}
+
+TEST_F(ControllerTest, AWindowSeenInvisibleWhileStartingIsShownOnceItAppears) {
+    params().NoIconShow = true;
+    tb().Launch(plat::kSwShowNormal);
+    const plat::Window w = AddThunderbird(plat::kSwHide);  // created, not yet shown
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
+    EXPECT_EQ(agent.Tray->IconStatus, isOn);
+    fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
+    tb().Check();
+    // Shown, so a click hides it as the user expects; the icon follows.
+    EXPECT_EQ(tb().State, stShown);
+    EXPECT_EQ(agent.Tray->IconStatus, isNone);
+}
+
+TEST_F(ControllerTest, AHiddenStartKeepsTheWindowHiddenWhenItShowsItself) {
+    AddThunderbird(plat::kSwHide);
+    tb().StartHidden();
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
+    fake::agentWorld().showCmd[tb().Window] = plat::kSwShowNormal;  // Thunderbird shows its window
+    ClearCalls();
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
+    EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty());
+    tb().KeepHiddenTick();
+    EXPECT_EQ(Calls({"ShowWindow"}), std::vector<std::string>{"ShowWindow " + std::to_string(tb().Window) + " 0"});
+    // Once restored through the agent the timer ends, and a window on screen counts as shown again.
+    tb().Restore();
+    tb().KeepHiddenTick();
+    tb().State = stHidden;
+    tb().Check();
+    EXPECT_EQ(tb().State, stShown);
 }
 
 TEST_F(ControllerTest, AUserMinimisedWindowIsHiddenAndTheIconFollows) {
