@@ -135,6 +135,9 @@ protected:
         agent = Launch(args);
         ASSERT_TRUE(agent);
         ASSERT_TRUE(WaitFor([&] { return AgentWindow() != nullptr; })) << "the agent's window did not appear";
+        // The window can be found while its creation (the start sequence) still runs. An answer mostly comes
+        // after it; the icon's shell call can let one through earlier, so a look at the icon still waits.
+        Send(WM_NULL);
     }
 
     static HWND AgentWindow() { return FindWindowA("MPerch", "MPerch"); }
@@ -460,7 +463,7 @@ TEST_F(AgentE2E, PopupMenuOpensOnRightClickAndAChoiceReachesTheAgent) {
 TEST_F(AgentE2E, TaskbarCreatedBringsTheIconBack) {
     Settings("OnStart=0\r\n");
     StartAgent();
-    ASSERT_TRUE(IconShown());
+    ASSERT_TRUE(WaitFor(IconShown));
     // The shell forgets every icon when it restarts; here the test takes the icon away as that would.
     NOTIFYICONDATAA data{};
     data.cbSize = NOTIFYICONDATAA_V1_SIZE;
