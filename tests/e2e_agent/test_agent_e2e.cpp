@@ -100,8 +100,10 @@ protected:
         tb = run + "tb\\";
         CreateDirectoryA(run.c_str(), nullptr);
         CreateDirectoryA(tb.c_str(), nullptr);
-        for (const char* stale : {"MPerch.ini", "tb\\thunderbird.log", "tb\\thunderbird.options"})
+        for (const char* stale : {"MPerch.ini", "tb\\thunderbird.log", "tb\\thunderbird.options", "thunderbird.exe",
+                                  "thunderbird.log", "MPerch-lang\\Testish.ini"})
             DeleteFileA((run + stale).c_str());
+        RemoveDirectoryA((run + "MPerch-lang").c_str());
         CopyFileA((HereFolder() + "agent\\" MPERCH_AGENT_EXE).c_str(), (run + "MPerch.exe").c_str(), FALSE);
         CopyFileA(wintest::StandInPath("thunderbird.exe").c_str(), (tb + "thunderbird.exe").c_str(), FALSE);
     }
@@ -518,6 +520,34 @@ TEST_F(AgentE2E, AMissingProgramOrAKilledThunderbirdLeavesTheAgentResponsive) {
     EXPECT_TRUE(WaitFor(TbVisible));
     Send(WM_CLOSE);
     EXPECT_EQ(WaitAgentExit(), 0u);
+}
+
+TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
+    // Nothing beside the agent but Thunderbird's program: an empty ThunderbirdPath means the agent's own folder.
+    CopyFileA(wintest::StandInPath("thunderbird.exe").c_str(), (run + "thunderbird.exe").c_str(), FALSE);
+    StartAgent();
+    Sleep(500);
+    EXPECT_EQ(ReadFile(run + "thunderbird.log"), "") << "OnStart defaults to doing nothing";
+    EXPECT_TRUE(IconShown());
+    EXPECT_FALSE(RegisterHotKey(nullptr, 7, MOD_WIN, 'T')) << "Win+T is the default hotkey";
+    Send(WM_HOTKEY, 1);
+    ASSERT_TRUE(WaitFor(TbVisible));
+    EXPECT_EQ(Count(ReadFile(run + "thunderbird.log"), " start "), 1) << "started from the agent's own folder";
+    Sleep(400);
+    // The default interval of 100 ms: a minimised window is gone long before a slow check would come.
+    ShowWindow(TbWindow(), SW_MINIMIZE);
+    EXPECT_TRUE(WaitFor(TbHidden, 3000));
+    PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
+    const HWND box = WaitAboutBox();
+    ASSERT_TRUE(box);
+    std::string texts;
+    EnumChildWindows(box, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+    EXPECT_EQ(texts.find("Translation by"), std::string::npos) << texts;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    Send(WM_CLOSE);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    EXPECT_TRUE(TbVisible()) << "a hidden Thunderbird is given back";
 }
 
 // ---- Faults: the mail client, the shell or the agent going away at a bad moment ----
