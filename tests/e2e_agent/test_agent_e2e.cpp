@@ -197,13 +197,17 @@ protected:
         SetUp();
     }
 
-    HWND WaitAboutBox() {
+    // Asks the agent for its about box; returns the box (null when none appeared) and the texts it shows.
+    HWND OpenAboutBox(std::string& texts) {
+        PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
         AboutSearch search{agentPid, nullptr};
         WaitFor([&] {
             search.found = nullptr;
             EnumWindows(FindAboutBox, reinterpret_cast<LPARAM>(&search));
             return search.found != nullptr;
         });
+        texts.clear();
+        if (search.found) EnumChildWindows(search.found, CollectTexts, reinterpret_cast<LPARAM>(&texts));
         return search.found;
     }
 };
@@ -432,11 +436,9 @@ TEST_F(AgentE2E, AboutBoxWithAndWithoutTranslator) {
         WriteFile(run + "MPerch-lang\\Testish.ini", "[M-Perch]\r\nAboutMP=Ueber\r\nTranslatedBy=Jan Novak\r\n");
         Settings(translated ? "OnStart=0\r\nLanguage=Testish\r\n" : "OnStart=0\r\n");
         StartAgent();
-        PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
-        const HWND box = WaitAboutBox();
-        ASSERT_TRUE(box);
         std::string texts;
-        EnumChildWindows(box, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+        const HWND box = OpenAboutBox(texts);
+        ASSERT_TRUE(box);
         EXPECT_NE(texts.find("Mailperch 1.2\rby The Mailperch team"), std::string::npos) << texts;
         EXPECT_EQ(texts.find("Translation by Jan Novak") != std::string::npos, translated) << texts;
         // The agent keeps working while its about box is open.
@@ -537,11 +539,9 @@ TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
     // The default interval of 100 ms: a minimised window is gone long before a slow check would come.
     ShowWindow(TbWindow(), SW_MINIMIZE);
     EXPECT_TRUE(WaitFor(TbHidden, 3000));
-    PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
-    const HWND box = WaitAboutBox();
-    ASSERT_TRUE(box);
     std::string texts;
-    EnumChildWindows(box, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+    const HWND box = OpenAboutBox(texts);
+    ASSERT_TRUE(box);
     EXPECT_EQ(texts.find("Translation by"), std::string::npos) << texts;
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
