@@ -34,6 +34,8 @@ public:
     void ShowOn();
     void ShowOff();
     void Remove();
+    // TEMPORARY until the balloon from the shell work is merged.
+    void Balloon(const std::string& title, const std::string& text) { (void)title; (void)text; }
     // Always ends with no icon in the notification area and both pictures destroyed.
     void Destroy();
 

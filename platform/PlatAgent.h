@@ -63,6 +63,8 @@ void KillTimer(Window window, std::uintptr_t id);
 void RegisterHotKey(Window window, int id, std::uint32_t modifiers, std::uint32_t key);
 void UnregisterHotKey(Window window, int id);
 std::intptr_t SendMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+// PostMessageA; never to "no window", which would post to the agent's own thread instead.
+void PostMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 void PostQuitMessage(int exitCode);
 std::intptr_t DefaultProc(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 // FindWindowA with both class name and title.
@@ -72,12 +74,17 @@ Window FindTopWindow(const char* className, const char* title);
 
 // GetWindowPlacement with the record's length set; false when the window cannot be read (gone).
 bool ReadShowCommand(Window window, std::uint32_t& showCmd);
-void ShowWindow(Window window, int command);
+// ShowWindowAsync: ShowWindow on another thread's window waits for that thread, and a hung one never answers.
+void ShowWindowAsync(Window window, int command);
 void SetForegroundWindow(Window window);
 
 // ShellExecuteA(no owner, operation, file, parameters, directory, show); parameters may be null.
-void ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
-                  int show);
+// False when the shell reports failure (a result of 32 or less: no such file, for instance).
+bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
+                      int show);
+
+// GetTickCount: milliseconds since the system started, wrapping after 49.7 days.
+std::uint32_t TickCount();
 
 // Popup menu and message box -------------------------------------------------------------------
 

@@ -51,6 +51,10 @@ std::intptr_t SendMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, s
     return SendMessageA(AsHwnd(window), msg, wParam, lParam);
 }
 
+void PostMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (window != NoWindow) PostMessageA(AsHwnd(window), msg, wParam, lParam);
+}
+
 void PostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
 
 std::intptr_t DefaultProc(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -71,14 +75,18 @@ bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
     return true;
 }
 
-void ShowWindow(Window window, int command) { ::ShowWindow(AsHwnd(window), command); }
+void ShowWindowAsync(Window window, int command) { ::ShowWindowAsync(AsHwnd(window), command); }
 
 void SetForegroundWindow(Window window) { ::SetForegroundWindow(AsHwnd(window)); }
 
-void ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
+bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
                       int show) {
-    ShellExecuteA(nullptr, operation, file.c_str(), parameters, directory, show);
+    const auto result = reinterpret_cast<std::intptr_t>(
+        ShellExecuteA(nullptr, operation, file.c_str(), parameters, directory, show));
+    return result > 32;
 }
+
+std::uint32_t TickCount() { return GetTickCount(); }
 
 void MenuTraits::Close(Handle h) noexcept { DestroyMenu(static_cast<HMENU>(h)); }
 

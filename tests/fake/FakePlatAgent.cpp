@@ -84,6 +84,10 @@ std::intptr_t SendMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, s
     return fake::g_agent.onSend ? fake::g_agent.onSend(window, msg, wParam, lParam) : 0;
 }
 
+void PostMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (window != NoWindow) Record("PostMessage " + N(window) + " " + N(msg) + " " + N(wParam) + " " + std::to_string(lParam));
+}
+
 void PostQuitMessage(int exitCode) { Record("PostQuitMessage " + std::to_string(exitCode)); }
 
 std::intptr_t DefaultProc(Window window, std::uint32_t msg, std::uintptr_t, std::intptr_t) {
@@ -105,15 +109,27 @@ bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
     return true;
 }
 
-void ShowWindow(Window window, int command) { Record("ShowWindow " + N(window) + " " + std::to_string(command)); }
+void ShowWindowAsync(Window window, int command) {
+    Record("ShowWindowAsync " + N(window) + " " + std::to_string(command));
+}
 
 void SetForegroundWindow(Window window) { Record("SetForegroundWindow " + N(window)); }
 
-void ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
+bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
                       int show) {
     Record(std::string("ShellExecute ") + operation + " " + file + " params=" + (parameters ? parameters : "<null>") +
            " dir=" + (directory ? "'" + std::string(directory) + "'" : "<null>") + " show=" + std::to_string(show));
+    const auto& missing = fake::g_agent.missingPrograms;
+    if (std::find(missing.begin(), missing.end(), file) != missing.end()) return false;
+    if (fake::g_agent.launchedProcessId) {
+        const auto slash = file.find_last_of('\\');
+        fake::world().processes.push_back(
+            {fake::g_agent.launchedProcessId, slash == std::string::npos ? file : file.substr(slash + 1)});
+    }
+    return true;
 }
+
+std::uint32_t TickCount() { return fake::g_agent.tick; }
 
 void MenuTraits::Close(Handle) noexcept {
     Record("DestroyMenu");

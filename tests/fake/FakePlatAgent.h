@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "PlatAgent.h"
 
@@ -26,6 +27,12 @@ struct AgentWorld {
     plat::Point cursor{300, 400};
     // Lets a test route a sent message (the self-sent WM_QUIT) into the agent's window procedure.
     std::function<std::intptr_t(plat::Window, std::uint32_t, std::uintptr_t, std::intptr_t)> onSend;
+    // Programs ShellExecute cannot start (a launch of one fails at once), by the file given to it.
+    std::vector<std::string> missingPrograms;
+    // Process started by a successful ShellExecute of that file, as fake::world().processes gets it (0: none).
+    std::uint32_t launchedProcessId = 0;
+    // What TickCount gives.
+    std::uint32_t tick = 1000;
     // Runs while the popup menu is open, as the user's choice or the modal loop's other messages would.
     std::function<void()> whileMenuOpen;
 };

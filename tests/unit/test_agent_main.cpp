@@ -123,9 +123,9 @@ TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
         std::vector<std::string> middle;  // between the timer and the posted quit
     };
     const Case cases[] = {
-        {"OnMPClose=1\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1", "SendMessage W 16 0 0", "SendMessage W 2 0 0"}},
-        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"SendMessage W 16 0 0", "SendMessage W 2 0 0"}},
-        {"OnMPClose=0\r\n", plat::kSwHide, true, {"UnregisterHotKey 77 1", "ShowWindow W 9", "SetForegroundWindow W"}},
+        {"OnMPClose=1\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1", "PostMessage W 16 0 0"}},
+        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"PostMessage W 16 0 0"}},
+        {"OnMPClose=0\r\n", plat::kSwHide, true, {"UnregisterHotKey 77 1", "ShowWindowAsync W 9", "SetForegroundWindow W"}},
         {"OnMPClose=0\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1"}},
         {"OnMPClose=1\r\n", 0, false, {"UnregisterHotKey 77 1"}},
     };
@@ -145,8 +145,8 @@ TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
             expected.push_back(line);
         }
         expected.push_back("PostQuitMessage 0");
-        EXPECT_EQ(Calls({"SendMessage", "KillTimer", "UnregisterHotKey", "ShowWindow", "SetForegroundWindow",
-                         "PostQuitMessage"}),
+        EXPECT_EQ(Calls({"SendMessage", "PostMessage", "KillTimer", "UnregisterHotKey", "ShowWindow",
+                         "SetForegroundWindow", "PostQuitMessage"}),
                   expected)
             << c.settings;
     }
