@@ -143,7 +143,26 @@ protected:
     }
 
     static HWND AgentWindow() { return FindWindowA("MPerch", "MPerch"); }
-    static HWND TbWindow() { return FindWindowA("MozillaWindowClass", "Inbox - Mozilla Thunderbird"); }
+    // The stand-in's main window: its class, and a title ending in the full product name after any dash and
+    // of any length (its compose and message windows end in the short name).
+    static HWND TbWindow() {
+        HWND found = nullptr;
+        EnumWindows(
+            [](HWND hwnd, LPARAM lParam) -> BOOL {
+                char cls[64] = {};
+                GetClassNameA(hwnd, cls, sizeof cls);
+                if (std::string(cls) != "MozillaWindowClass") return TRUE;
+                const std::wstring ending = L"Mozilla Thunderbird";
+                std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+                title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, title.data(), static_cast<int>(title.size()))));
+                if (title.size() < ending.size() || title.compare(title.size() - ending.size(), ending.size(), ending) != 0)
+                    return TRUE;
+                *reinterpret_cast<HWND*>(lParam) = hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
     static bool TbVisible() { return TbWindow() && IsWindowVisible(TbWindow()) && !IsIconic(TbWindow()); }
     static bool TbHidden() { return TbWindow() && !IsWindowVisible(TbWindow()); }
     std::string Log() const { return ReadFile(tb + "thunderbird.log"); }
@@ -377,7 +396,7 @@ TEST_F(AgentE2E, OnMPCloseZeroBringsAHiddenThunderbirdBackAndTheIconLeaves) {
     ASSERT_TRUE(IconShownFor(agentWindow));
     Send(WM_CLOSE);  // as the configuration program closes the agent
     EXPECT_EQ(WaitAgentExit(), 0u);
-    EXPECT_TRUE(TbVisible());
+    EXPECT_TRUE(WaitFor(TbVisible)) << "shown asynchronously: the agent does not wait for Thunderbird";
     EXPECT_FALSE(IconShownFor(agentWindow));
     EXPECT_EQ(Log().find("WM_CLOSE"), std::string::npos);
 }
@@ -547,7 +566,7 @@ TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     Send(WM_CLOSE);
     EXPECT_EQ(WaitAgentExit(), 0u);
-    EXPECT_TRUE(TbVisible()) << "a hidden Thunderbird is given back";
+    EXPECT_TRUE(WaitFor(TbVisible)) << "a hidden Thunderbird is given back";
 }
 
 // ---- Faults: the mail client, the shell or the agent going away at a bad moment ----
@@ -752,6 +771,239 @@ TEST_F(AgentE2E, ARestartedAgentFindsTheHiddenThunderbirdAndAClickRestoresIt) {
         Sleep(300);
         EXPECT_TRUE(TbVisible());
         EXPECT_EQ(Starts(), 1);
+    }
+}
+
+// ---- A slow, prompting or hung Thunderbird: what the real program does on a real desktop ----
+
+// The stand-in's modal question on WM_CLOSE, when it is open.
+HWND ClosePrompt() {
+    HWND box = FindWindowA("#32770", "Stand-in mail client");
+    return box && IsWindowVisible(box) ? box : nullptr;
+}
+
+// Answers the question as the user would, by clicking one of its buttons.
+void AnswerPrompt(HWND box, int button) { PostMessageA(GetDlgItem(box, button), BM_CLICK, 0, 0); }
+
+// Whether the agent's window answers a message within the time: a frozen agent does not.
+bool AgentAnswersWithin(DWORD ms) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(FindWindowA("MPerch", "MPerch"), WM_NULL, 0, 0, SMTO_NORMAL, ms, &result) != 0;
+}
+
+class SlowClientE2E : public AgentE2E {
+protected:
+    // Options of every stand-in the agent starts from now on.
+    void StandInOptions(const std::string& options) { WriteFile(tb + "thunderbird.options", options + "\r\n"); }
+
+    // Starts the stand-in from Thunderbird's folder, as the user would, before any agent runs.
+    wintest::UniqueProcess StartThunderbirdByHand(const std::string& args) {
+        std::string commandLine = "\"" + tb + "thunderbird.exe\" " + args;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, tb.c_str(), &si, &pi))
+            return {};
+        CloseHandle(pi.hThread);
+        return wintest::UniqueProcess(pi.hProcess);
+    }
+
+    // A second agent start reaches the first and ends; true when it ended within the time.
+    bool SecondStartEndsWithin(DWORD ms) {
+        wintest::UniqueProcess second = Launch();
+        if (!second) return false;
+        const bool ended = WaitForSingleObject(second.get(), ms) == WAIT_OBJECT_0;
+        if (!ended) TerminateProcess(second.get(), 1);
+        return ended;
+    }
+};
+
+// Thunderbird takes seconds before its main window exists, and the process first started may hand over to
+// another: until the window appears it is starting, not "not running", and nothing starts it again.
+TEST_F(SlowClientE2E, AColdStartIsStartingAndNoRouteStartsItAgain) {
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* onStart;
+    };
+    const Case cases[] = {
+        {"cold start", "--create-after=2500", "1"},
+        {"handed over to a second process", "--hand-over --create-after=2500", "1"},
+        {"hidden cold start", "--create-after=2500", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        StandInOptions(c.options);
+        // NoIconShow: a shown Thunderbird has no icon, a "not running" one the OFF icon.
+        Settings(std::string("OnStart=") + c.onStart + "\r\nNoIconShow=1\r\n");
+        StartAgent();
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 1; })) << Log();
+        Sleep(800);  // several checks without a window
+        ASSERT_EQ(TbWindow(), nullptr) << "the window came too early for this test";
+        const bool hidden = c.onStart[0] == '2';
+        EXPECT_EQ(IconShown(), hidden) << "the state the launch set holds";
+        // The menu's "Start", a click and a second agent start: none of them launches again.
+        Send(WM_COMMAND, cmStart);
+        Tray(WM_LBUTTONDBLCLK);
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(SecondStartEndsWithin(5000));
+        ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; }, 10000)) << Log();
+        Sleep(500);
+        EXPECT_EQ(Starts(), 1) << Log();
+    }
+}
+
+TEST_F(SlowClientE2E, ALaunchTheShellCannotMakeLeavesThunderbirdNotRunningAtOnce) {
+    Settings("OnStart=0\r\nNoIconShow=1\r\nCheckInterval=60000\r\nTBExe=nothing-here.exe\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(IconShown));
+    Send(WM_COMMAND, cmStart);
+    // Not counted as shown even for a moment: the OFF icon stays, and the start can be tried again.
+    EXPECT_TRUE(IconShown());
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(IconShown());
+    EXPECT_TRUE(AgentAnswersWithin(2000));
+}
+
+// After a hidden start, the keep-hidden timer must not outlive the Thunderbird it hid.
+TEST_F(SlowClientE2E, TheKeepHiddenTimerEndsWhenThunderbirdCloses) {
+    for (bool throughAgent : {true, false}) {
+        SCOPED_TRACE(throughAgent ? "closed through the agent" : "closed by the user");
+        Restart();
+        Settings("OnStart=2\r\nOnTBClose=0\r\n");
+        StartAgent();
+        ASSERT_TRUE(WaitFor(TbHidden));
+        Sleep(300);
+        if (throughAgent)
+            Send(WM_COMMAND, cmCloseTB);
+        else
+            PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; }));
+        Sleep(300);
+        // The next Thunderbird the user starts is shown, and stays so.
+        Tray(WM_LBUTTONDBLCLK);
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        Sleep(500);
+        EXPECT_TRUE(TbVisible());
+        EXPECT_EQ(Starts(), 2);
+    }
+}
+
+// Thunderbird answers WM_CLOSE with its own questions. The agent asks and never forces, keeps answering while
+// the question is open, and follows what the user answered.
+TEST_F(SlowClientE2E, ClosingAsksAndFollowsTheAnswer) {
+    StandInOptions("--close-prompt");
+    StartWithShownThunderbird("OnTBClose=1\r\n");
+    PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    EXPECT_TRUE(AgentAnswersWithin(2000)) << "the agent waits for the user's answer";
+    EXPECT_TRUE(SecondStartEndsWithin(5000));
+    // "No": Thunderbird stays, and is neither torn down nor counted as gone.
+    AnswerPrompt(box, IDNO);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("prompt no") != std::string::npos; })) << Log();
+    Sleep(500);
+    EXPECT_TRUE(TbVisible());
+    EXPECT_EQ(Log().find("WM_DESTROY"), std::string::npos) << Log();
+    EXPECT_EQ(Starts(), 1);
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor(TbHidden)) << "still running: a click hides it";
+    // "Yes": it ends; closed through the agent, so the restart reaction does not run.
+    PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    AnswerPrompt(box, IDYES);
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
+    Sleep(500);
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_TRUE(IconShown()) << "not running: OFF";
+    EXPECT_TRUE(AgentAnswersWithin(2000));
+}
+
+TEST_F(SlowClientE2E, TheAgentEndsWhileThunderbirdsQuestionIsNeverAnswered) {
+    StandInOptions("--close-prompt");
+    StartWithShownThunderbird("OnMPClose=1\r\n");
+    PostMessageA(AgentWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    EXPECT_TRUE(WaitFor([] { return ClosePrompt() != nullptr; })) << "asked, and left to its user";
+    EXPECT_EQ(Log().find("WM_DESTROY"), std::string::npos) << Log();
+}
+
+// A hung Thunderbird: the agent's calls on its window return at once, so the icon, the menu, the hotkey and
+// a second start keep answering.
+TEST_F(SlowClientE2E, AHungThunderbirdDoesNotFreezeTheAgent) {
+    struct Case {
+        const char* name;
+        const char* options;
+        bool hideFirst;  // hidden before it hangs, so the click asks it to show
+    };
+    const Case cases[] = {
+        {"asked to hide while hung", "--hang=0x0112:0", false},
+        {"asked to show while hung", "--hang=0x0401:0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        StandInOptions(c.options);
+        StartWithShownThunderbird("");
+        const HWND window = TbWindow();
+        if (c.hideFirst) {
+            Tray(WM_LBUTTONDBLCLK);
+            ASSERT_TRUE(WaitFor(TbHidden));
+            Sleep(300);
+            PostMessageA(window, WM_USER + 1, 0, 0);  // it stops answering for ever
+            ASSERT_TRUE(WaitFor([&] { return Log().find("hang") != std::string::npos; })) << Log();
+        }
+        // Posted, as the shell posts a click: the test itself must not wait on the agent.
+        PostMessageA(AgentWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK);
+        if (!c.hideFirst) { ASSERT_TRUE(WaitFor([&] { return Log().find("hang") != std::string::npos; })) << Log(); }
+        Sleep(300);
+        EXPECT_TRUE(AgentAnswersWithin(2000));
+        Send(WM_HOTKEY, 1);
+        EXPECT_TRUE(AgentAnswersWithin(2000));
+        EXPECT_TRUE(SecondStartEndsWithin(5000));
+        PostMessageA(AgentWindow(), kTrayCallback, 0, WM_RBUTTONUP);
+        HWND menu = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu); }));
+        if (menu) PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(AgentAnswersWithin(2000));
+        Send(WM_CLOSE);
+        EXPECT_EQ(WaitAgentExit(), 0u);
+    }
+}
+
+// The whole title is judged, however long; a localised dash before the product name counts as a hyphen;
+// a compose window on top is not taken for the main window.
+TEST_F(SlowClientE2E, LongAndLocalisedTitlesAreFoundAndComposeWindowsLeftAlone) {
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* other;  // the title of a window of the same class that must stay untouched, or nullptr
+    };
+    const Case cases[] = {
+        {"10,000 characters", "--title-length=10000", nullptr},
+        {"en dash", "\"--title=Inbox {en} Mozilla Thunderbird\"", nullptr},
+        {"em dash, past 126 characters", "\"--title=Posteingang {em} Mozilla Thunderbird\" --title-length=400", nullptr},
+        {"compose window on top", "\"--extra=Write: (no subject) - Thunderbird\"", "Write: (no subject) - Thunderbird"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        wintest::UniqueProcess byHand = StartThunderbirdByHand(c.args);
+        ASSERT_TRUE(byHand);
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        if (c.other) { ASSERT_TRUE(WaitFor([&] { return FindWindowA("MozillaWindowClass", c.other) != nullptr; })); }
+        Settings("OnStart=1\r\n");  // would start another one if it missed this one
+        StartAgent();
+        Sleep(500);
+        EXPECT_EQ(Starts(), 1) << Log();
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitFor(TbHidden)) << "the main window is the one hidden";
+        if (c.other) { EXPECT_TRUE(IsWindowVisible(FindWindowA("MozillaWindowClass", c.other))); }
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitFor(TbVisible));
+        Send(WM_CLOSE);
+        EXPECT_EQ(WaitAgentExit(), 0u);
     }
 }
 
