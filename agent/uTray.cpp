@@ -1,5 +1,6 @@
 #include "uTray.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "MPerch.h"
@@ -47,9 +48,14 @@ void TTray::TaskbarRecreated() {
 
 void TTray::Show(const plat::Icon& icon, std::uint8_t status) {
     IconData.hIcon = icon.get();
+    const bool adding = IconStatus == isNone;
     // The status records the request, not the shell's answer: a refused add is repaired by "TaskbarCreated".
-    plat::NotifyIcon(IconStatus == isNone ? plat::kNimAdd : plat::kNimModify, IconData);
+    plat::NotifyIcon(adding ? plat::kNimAdd : plat::kNimModify, IconData);
     IconStatus = status;
+    if (!adding) return;
+    std::vector<PendingBalloon> pending;
+    pending.swap(PendingBalloons);
+    for (const PendingBalloon& b : pending) ShowBalloon(b.title, b.text);
 }
 
 void TTray::ShowOn() { Show(IconOn, isOn); }
@@ -58,6 +64,37 @@ void TTray::ShowOff() { Show(IconOff, isOff); }
 void TTray::Remove() {
     plat::NotifyIcon(plat::kNimDelete, IconData);
     IconStatus = isNone;
+}
+
+namespace {
+
+// Copies as much of text as fits with its terminating zero.
+template <std::size_t N>
+void CopyCut(char (&field)[N], const std::string& text) {
+    const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    text.copy(field, n);
+    field[n] = '\0';
+}
+
+}  // namespace
+
+void TTray::Balloon(const std::string& title, const std::string& text) {
+    if (IconStatus != isNone) {
+        ShowBalloon(title, text);
+        return;
+    }
+    if (PendingBalloons.size() == kMaxPendingBalloons) PendingBalloons.erase(PendingBalloons.begin());
+    PendingBalloons.push_back({title, text});
+}
+
+void TTray::ShowBalloon(const std::string& title, const std::string& text) {
+    // A copy: the balloon flag must not ride along with the icon's later modifications, or each would show it again.
+    plat::TrayIconData data = IconData;
+    data.uFlags = plat::kNifInfo;
+    data.dwInfoFlags = plat::kNiifInfo;
+    CopyCut(data.szInfoTitle, title);
+    CopyCut(data.szInfo, text);
+    plat::NotifyIcon(plat::kNimModify, data);
 }
 
 void TTray::Destroy() {

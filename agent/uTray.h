@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "PlatAgent.h"
 
@@ -36,9 +38,21 @@ public:
     void Remove();
     // Always ends with no icon in the notification area and both pictures destroyed.
     void Destroy();
+    // A notification balloon with the information sign on the icon; texts longer than the record's fields are
+    // cut. With no icon in the notification area it waits and is shown once the icon is added.
+    void Balloon(const std::string& title, const std::string& text);
 
 private:
+    struct PendingBalloon {
+        std::string title, text;
+    };
+    // A few are enough: one per start-up problem, and the oldest is dropped past that.
+    static constexpr std::size_t kMaxPendingBalloons = 4;
+
     void Show(const plat::Icon& icon, std::uint8_t status);
+    void ShowBalloon(const std::string& title, const std::string& text);
+
+    std::vector<PendingBalloon> PendingBalloons;
 
     const TAgent& Agent;
 };

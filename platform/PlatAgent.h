@@ -39,9 +39,11 @@ Icon LoadIcon16(const char* resourceName);
 // Notification area --------------------------------------------------------------------------
 
 enum NotifyAction : std::uint32_t { kNimAdd = 0, kNimModify = 1, kNimDelete = 2 };
-constexpr std::uint32_t kNifMessage = 1, kNifIcon = 2, kNifTip = 4;
+constexpr std::uint32_t kNifMessage = 1, kNifIcon = 2, kNifTip = 4, kNifInfo = 0x10;
+constexpr std::uint32_t kNiifInfo = 1;
 
-// The portable image of NOTIFYICONDATAA in its first form (the one with a 64-byte tip).
+// The portable image of NOTIFYICONDATAA in its second form: the first form's fields plus a balloon.
+// The tip keeps the first form's 64 bytes: ours is one short word.
 struct TrayIconData {
     Window hWnd = NoWindow;
     std::uint32_t uID = 0;
@@ -49,9 +51,14 @@ struct TrayIconData {
     std::uint32_t uCallbackMessage = 0;
     void* hIcon = nullptr;
     char szTip[64] = {};
+    // Read only when uFlags has kNifInfo.
+    char szInfo[256] = {};
+    char szInfoTitle[64] = {};
+    std::uint32_t dwInfoFlags = 0;
 };
 
-// Shell_NotifyIconA with the record in its first, 88-byte (on 32-bit Windows) form.
+// Shell_NotifyIconA with the record in its second form (NOTIFYICONDATAA_V2_SIZE); false when the shell refused
+// or did not answer in time.
 bool NotifyIcon(NotifyAction action, const TrayIconData& data);
 
 // Messages, timers, hotkey -------------------------------------------------------------------

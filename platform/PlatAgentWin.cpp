@@ -23,15 +23,22 @@ Icon LoadIcon16(const char* resourceName) {
 
 bool NotifyIcon(NotifyAction action, const TrayIconData& data) {
     NOTIFYICONDATAA record{};
-    // The first form of the record: every shell since Windows 95 takes it, and it needs no version call.
-    record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    // The second form: the first that carries a balloon (NIF_INFO). Every shell from Windows 2000 to 11 takes it
+    // without a version call; the third form only adds a GUID we do not use, and later forms are refused
+    // by older shells.
+    record.cbSize = NOTIFYICONDATAA_V2_SIZE;
     record.hWnd = AsHwnd(data.hWnd);
     record.uID = data.uID;
     record.uFlags = data.uFlags;
     record.uCallbackMessage = data.uCallbackMessage;
     record.hIcon = static_cast<HICON>(data.hIcon);
-    static_assert(sizeof data.szTip == 64, "the first form's tip has 64 bytes");
+    static_assert(sizeof data.szTip <= sizeof record.szTip, "the tip fits the record's");
+    static_assert(sizeof data.szInfo == sizeof record.szInfo, "balloon text has the record's size");
+    static_assert(sizeof data.szInfoTitle == sizeof record.szInfoTitle, "balloon title has the record's size");
     std::memcpy(record.szTip, data.szTip, sizeof data.szTip);
+    std::memcpy(record.szInfo, data.szInfo, sizeof data.szInfo);
+    std::memcpy(record.szInfoTitle, data.szInfoTitle, sizeof data.szInfoTitle);
+    record.dwInfoFlags = data.dwInfoFlags;
     return Shell_NotifyIconA(static_cast<DWORD>(action), &record) != FALSE;
 }
 

@@ -1,6 +1,7 @@
 #include "FakePlatAgent.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "FakePlat.h"
 
@@ -51,9 +52,15 @@ Icon LoadIcon16(const char* resourceName) {
 
 bool NotifyIcon(NotifyAction action, const TrayIconData& data) {
     static const char* const names[] = {"ADD", "MODIFY", "DELETE"};
-    Record(std::string("Shell_NotifyIcon ") + names[action] + " icon=" + fake::IconName(data.hIcon) +
-           " window=" + N(data.hWnd) + " id=" + N(data.uID) + " flags=" + N(data.uFlags) +
-           " callback=" + N(data.uCallbackMessage) + " tip=" + data.szTip);
+    std::string line = std::string("Shell_NotifyIcon ") + names[action] + " icon=" + fake::IconName(data.hIcon) +
+                       " window=" + N(data.hWnd) + " id=" + N(data.uID) + " flags=" + N(data.uFlags) +
+                       " callback=" + N(data.uCallbackMessage) + " tip=" + data.szTip;
+    // The fields are read as the shell reads them: up to the first zero, and never past the field.
+    if (data.uFlags & kNifInfo)
+        line += " info=" + N(data.dwInfoFlags) + " title=" +
+                std::string(data.szInfoTitle, strnlen(data.szInfoTitle, sizeof data.szInfoTitle)) + " text=" +
+                std::string(data.szInfo, strnlen(data.szInfo, sizeof data.szInfo));
+    Record(line);
     return true;
 }
 

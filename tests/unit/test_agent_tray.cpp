@@ -88,4 +88,54 @@ TEST_F(TrayTest, CreateLoadsBothPicturesAndRegistersTaskbarCreated) {
     tray.Destroy();
 }
 
+TEST_F(TrayTest, ABalloonRidesOnOneModifyAndItsTextsAreCutToTheFields) {
+    tb().State = stNotRunning;
+    agent.Tray->UpdateIcon();
+    struct Row {
+        std::string title, text;
+        std::string shownTitle, shownText;
+    };
+    const std::string long300(300, 'x'), long80(80, 't');
+    const Row rows[] = {
+        {"Hotkey", "Win+T is taken", "Hotkey", "Win+T is taken"},
+        {"", "", "", ""},
+        {std::string(63, 't'), std::string(255, 'x'), std::string(63, 't'), std::string(255, 'x')},
+        {long80, long300, std::string(63, 't'), std::string(255, 'x')},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title.size());
+        ClearCalls();
+        agent.Tray->Balloon(r.title, r.text);
+        EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon MODIFY icon=OFF window=77 id=1 flags=16 "
+                                                    "callback=1034 tip=Mailperch info=1 title=" +
+                                                    r.shownTitle + " text=" + r.shownText});
+    }
+    // The icon's own later changes carry no balloon.
+    tb().State = stHidden;
+    ClearCalls();
+    agent.Tray->UpdateIcon();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon MODIFY icon=ON" + kRecord});
+}
+
+TEST_F(TrayTest, ABalloonWithoutAnIconWaitsForTheIconToBeAdded) {
+    tb().State = stShown;
+    params().NoIconShow = true;
+    agent.Tray->UpdateIcon();
+    ClearCalls();
+    for (int i = 1; i <= 6; ++i) agent.Tray->Balloon("T" + std::to_string(i), "text");
+    EXPECT_TRUE(Calls().empty());
+
+    tb().State = stHidden;
+    agent.Tray->UpdateIcon();
+    // The oldest beyond the few kept are dropped; the rest follow the add in order, once.
+    const std::string balloon = "Shell_NotifyIcon MODIFY icon=ON window=77 id=1 flags=16 callback=1034 "
+                                "tip=Mailperch info=1 title=T";
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON" + kRecord, balloon + "3 text=text",
+                                                 balloon + "4 text=text", balloon + "5 text=text",
+                                                 balloon + "6 text=text"}));
+    ClearCalls();
+    agent.Tray->TaskbarRecreated();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON" + kRecord});
+}
+
 }  // namespace
