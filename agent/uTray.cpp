@@ -13,9 +13,23 @@ TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconSt
     return TrayStep::None;
 }
 
+void TTray::LoadPictures(int size) {
+    IconSize = size;
+    IconOn = plat::LoadIconSized("ON", size);
+    IconOff = plat::LoadIconSized("OFF", size);
+}
+
+void TTray::ReloadPictures() {
+    const int size = plat::SmallIconSize(IconData.hWnd);
+    if (size == IconSize) return;
+    LoadPictures(size);
+    // The shell keeps its own copy of the picture, so the old handles may go before the icon is modified.
+    if (IconStatus == isOn) ShowOn();
+    if (IconStatus == isOff) ShowOff();
+}
+
 void TTray::Create() {
-    IconOn = plat::LoadIcon16("ON");
-    IconOff = plat::LoadIcon16("OFF");
+    LoadPictures(plat::SmallIconSize(plat::NoWindow));
     TaskbarCreatedMsg = plat::RegisterMessage("TaskbarCreated");
     IconData = plat::TrayIconData{};
     IconData.uID = 1;
@@ -27,6 +41,9 @@ void TTray::Create() {
 
 void TTray::SetWindow(plat::Window window) {
     IconData.hWnd = window;
+    // An elevated agent hears no message from Explorer, which runs below it, unless let through; the icon's own
+    // callbacks come through the shell anyway, so nothing else is opened.
+    plat::AllowMessageFromLowerIntegrity(window, TaskbarCreatedMsg);
     UpdateIcon();
 }
 
@@ -37,22 +54,33 @@ void TTray::UpdateIcon() {
     case TrayStep::Remove: Remove(); break;
     case TrayStep::ShowOn: ShowOn(); break;
     case TrayStep::ShowOff: ShowOff(); break;
-    case TrayStep::None: break;
+    case TrayStep::None:
+        if (AddRefused) Show(IconStatus == isOn ? IconOn : IconOff, IconStatus);
+        break;
     }
 }
 
 void TTray::TaskbarRecreated() {
     IconStatus = isNone;
+    AddRefused = false;
+    ReloadPictures();
     UpdateIcon();
 }
 
+void TTray::DpiChanged() { ReloadPictures(); }
+
 void TTray::Show(const plat::Icon& icon, std::uint8_t status) {
     IconData.hIcon = icon.get();
-    const bool adding = IconStatus == isNone;
-    // The status records the request, not the shell's answer: a refused add is repaired by "TaskbarCreated".
-    plat::NotifyIcon(adding ? plat::kNimAdd : plat::kNimModify, IconData);
+    const bool adding = IconStatus == isNone || AddRefused;
+    bool taken = plat::NotifyIcon(adding ? plat::kNimAdd : plat::kNimModify, IconData);
+    // A shell that did not answer an earlier add in time may have carried it out all the same; then it refuses
+    // another add of the same icon and only a modify tells that the icon is there.
+    if (adding && !taken) taken = plat::NotifyIcon(plat::kNimModify, IconData);
     IconStatus = status;
     if (!adding) return;
+    // At logon a busy shell refuses the add and no "TaskbarCreated" follows: the next checks add it again.
+    AddRefused = !taken;
+    if (AddRefused) return;
     std::vector<PendingBalloon> pending;
     pending.swap(PendingBalloons);
     for (const PendingBalloon& b : pending) ShowBalloon(b.title, b.text);
@@ -64,6 +92,7 @@ void TTray::ShowOff() { Show(IconOff, isOff); }
 void TTray::Remove() {
     plat::NotifyIcon(plat::kNimDelete, IconData);
     IconStatus = isNone;
+    AddRefused = false;
 }
 
 namespace {
@@ -79,7 +108,7 @@ void CopyCut(char (&field)[N], const std::string& text) {
 }  // namespace
 
 void TTray::Balloon(const std::string& title, const std::string& text) {
-    if (IconStatus != isNone) {
+    if (IconStatus != isNone && !AddRefused) {
         ShowBalloon(title, text);
         return;
     }
