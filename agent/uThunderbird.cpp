@@ -135,10 +135,6 @@ bool VisitWindow(plat::Window window, void* context) {
 
 }  // namespace
 
-std::string LaunchFailedText(const std::string& programFile) {
-    return "Windows could not start " + programFile + ". The configuration program can set Thunderbird's folder.";
-}
-
 bool IsMailClientWindow(const std::string& className, const plat::WindowTitle& title, plat::Window window,
                         const TParams& params) {
     return Judge(className, title, params, [&] { return GetExeName(window); }) != rkNone;
@@ -265,7 +261,7 @@ bool TThunderbird::Launch(int show) {
         State = stNotRunning;
         UpdateIcon();
         // Nothing will appear and nothing else would say why.
-        if (Agent && Agent->Tray) Agent->Tray->Balloon("Thunderbird could not be started", LaunchFailedText(program));
+        if (Agent && Agent->Tray && Agent->Lang) Agent->Tray->Balloon(kTrayTip, FillIn(Agent->Lang->LaunchFailed, program));
         return false;
     }
     Starting = true;

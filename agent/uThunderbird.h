@@ -24,9 +24,6 @@ bool IsMailClientWindow(const std::string& className, const std::string& title, 
 // Executable file name of the process that owns the window, or empty.
 std::string GetExeName(plat::Window window);
 
-// The notification text when the shell cannot start the program file at all.
-std::string LaunchFailedText(const std::string& programFile);
-
 class TThunderbird {
 public:
     bool IgnoreClose = true;

@@ -313,6 +313,7 @@ TEST_F(ControllerTest, ALaunchTheShellRefusesIsToldAndLeavesThunderbirdNotRunnin
     params().ThunderbirdPath = "C:\\Nowhere\\";
     params().TBExe = "thunderbird.exe";
     fake::agentWorld().missingPrograms = {"C:\\Nowhere\\thunderbird.exe"};
+    agent.Lang->Load(params());  // no language file: the built-in texts
     agent.Tray->UpdateIcon();
     // By every route: the menu's start, the hidden start (no keep-hidden timer for nothing).
     for (bool hidden : {false, true}) {
@@ -325,10 +326,13 @@ TEST_F(ControllerTest, ALaunchTheShellRefusesIsToldAndLeavesThunderbirdNotRunnin
         EXPECT_EQ(tb().State, stNotRunning);
         EXPECT_FALSE(tb().Starting);
         EXPECT_TRUE(Calls({"SetTimer", "ShowWindow"}).empty());
-        EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty()) << "the OFF icon stays as it was";
+        // The OFF icon stays as it was; a balloon names the program file.
+        const auto shell = Calls({"Shell_NotifyIcon"});
+        ASSERT_EQ(shell.size(), 1u);
+        EXPECT_NE(shell[0].find(" text=Thunderbird could not be started: Windows cannot run C:\\Nowhere\\thunderbird.exe."),
+                  std::string::npos)
+            << shell[0];
     }
-    EXPECT_EQ(LaunchFailedText("C:\\Nowhere\\thunderbird.exe"),
-              "Windows could not start C:\\Nowhere\\thunderbird.exe. The configuration program can set Thunderbird's folder.");
 }
 
 TEST_F(ControllerTest, TheKeepHiddenTimerEndsWithTheWindowItHidOrAClose) {
