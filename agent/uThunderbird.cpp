@@ -226,6 +226,7 @@ bool TThunderbird::ReadPlacement() {
     std::uint32_t showCmd = 0;
     if (!plat::ReadShowCommand(Window, showCmd)) return false;
     if (showCmd != plat::kSwShowMinimized) HideAsked = false;
+    if (showCmd == plat::kSwShowMinimized || showCmd == plat::kSwHide) MinimizeAsked = false;
     switch (showCmd) {
     case plat::kSwShowMinimized:
         if (HideAsked)
@@ -240,7 +241,7 @@ bool TThunderbird::ReadPlacement() {
         // On screen: shown, unless a hidden start keeps it hidden (its next tick hides it). That covers a
         // window shown again by other means, one caught invisible during its own start-up, and one that
         // stayed after the agent asked it to close (its user said no).
-        if ((State == stHidden && !KeepingHidden) || State == stNotRunning) State = stShown;
+        if ((State == stHidden && !KeepingHidden && !MinimizeAsked) || State == stNotRunning) State = stShown;
         break;
     default: break;
     }
@@ -302,14 +303,17 @@ void TThunderbird::KeepHiddenTick() {
 
 void TThunderbird::Hide() {
     State = stHidden;
+    // The icon first: the window goes when Thunderbird gets to the request, and must not leave before it.
+    UpdateIcon();
     plat::ShowWindowAsync(Window, plat::kSwHide);
     HideAsked = true;
-    UpdateIcon();
 }
 
 void TThunderbird::Minimize() {
-    // Posted: a busy or hung Thunderbird would hold a sent message, and the agent with it.
+    // Posted: a busy or hung Thunderbird would hold a sent message, and the agent with it. Until it has
+    // minimised, the window still reads as on screen; that is no reason to count it shown again.
     plat::PostMsg(Window, plat::kWmSysCommand, plat::kScMinimize, 0);
+    MinimizeAsked = Window != plat::NoWindow;
     State = stHidden;
     UpdateIcon();
 }
@@ -317,6 +321,7 @@ void TThunderbird::Minimize() {
 void TThunderbird::Restore() {
     State = stShown;
     Restored = true;
+    MinimizeAsked = false;
     plat::ShowWindowAsync(Window, Params().AlwaysMax ? plat::kSwMaximize : plat::kSwRestore);
     plat::SetForegroundWindow(Window);
     UpdateIcon();
@@ -324,10 +329,13 @@ void TThunderbird::Restore() {
 
 void TThunderbird::Close() {
     IgnoreClose = true;
+    State = stNotRunning;
+    MinimizeAsked = false;
     if (KeepingHidden) StopKeepingHidden();
     // Asked, never forced: Thunderbird may answer with its own questions (an unsent draft) and may be told
     // to stay. Posted, so the agent does not wait for the answer; the checks that follow see what it did.
     plat::PostMsg(Window, plat::kWmClose, 0, 0);
+    UpdateIcon();
 }
 
 void TThunderbird::WriteMail() {

@@ -579,6 +579,8 @@ TEST_F(AgentE2E, ThunderbirdKilledWhileHiddenIsSeenAtTheNextCheckAndTheConfigure
         StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\nCheckInterval=60000\r\n");
         Tick();
         Tray(WM_LBUTTONDBLCLK);
+        // Minimised when the stand-in gets to the posted request; hidden by the check after that.
+        ASSERT_TRUE(WaitFor([] { return IsIconic(TbWindow()) != FALSE; }));
         Tick();
         ASSERT_TRUE(WaitFor(TbHidden));
         KillStandIns();
@@ -1070,16 +1072,22 @@ std::string Describe(const ResourceCounts& c) {
 
 // Run by its own command (ctest label "long"), not by the normal suite.
 TEST_F(AgentE2E, HygieneLongLoopOfHideShowAndMenusLeavesTheCountsFlat) {
-    // NoIconShow: every cycle also removes and adds the icon.
+    // NoIconShow: every cycle also removes and adds the icon. The stand-in as the real program is at its worst:
+    // a cold start handed over to a second process, a title of 10,000 characters with an en dash, a question
+    // on WM_CLOSE, and pauses in which it does not answer.
+    WriteFile(tb + "thunderbird.options", "--create-after=200 --hand-over --close-prompt --hang=0x0401:300 "
+                                          "--title-length=10000 \"--title=Inbox {en} Mozilla Thunderbird\"\r\n");
     StartWithShownThunderbird("NoIconShow=1\r\nCheckInterval=60000\r\n");
     Tick();
     ASSERT_TRUE(TbVisible());
     wintest::UniqueProcess process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, agentPid));
     ASSERT_TRUE(process);
 
-    // The agent's calls on the stand-in's window return before that window has acted on them.
+    // The agent's calls on the stand-in's window return before that window has acted on them: the minimise is
+    // posted, so the check that hides the window comes once the stand-in has minimised it.
     auto cycle = [&] {
         Tray(WM_LBUTTONDBLCLK);
+        if (!WaitFor([] { return IsIconic(TbWindow()) != FALSE; })) return std::fprintf(stderr, "not minimised\n"), false;
         Tick();
         if (!WaitFor(TbHidden) || !IconShown()) return std::fprintf(stderr, "not hidden\n"), false;
         Tray(WM_LBUTTONDBLCLK);
@@ -1097,10 +1105,40 @@ TEST_F(AgentE2E, HygieneLongLoopOfHideShowAndMenusLeavesTheCountsFlat) {
         return WaitFor([&] { return !IsWindowVisible(popup); }) && Send(WM_NULL) == 0;
     };
 
+    // The paths of a slow, prompting or hung Thunderbird: a click while it does not answer, a close it refuses,
+    // a close it accepts, and a cold start through the agent.
+    auto slowClient = [&] {
+        // Clicks while it does not answer: the requests wait in its queue, and later checks see them done.
+        PostMessageA(TbWindow(), WM_USER + 1, 0, 0);
+        Tray(WM_LBUTTONDBLCLK);
+        if (!WaitFor([&] { Tick(); return TbHidden(); })) return std::fprintf(stderr, "not hidden after a hang\n"), false;
+        PostMessageA(TbWindow(), WM_USER + 1, 0, 0);
+        Tray(WM_LBUTTONDBLCLK);
+        if (!WaitFor([&] { Tick(); return TbVisible(); })) return std::fprintf(stderr, "not shown after a hang\n"), false;
+        HWND box = nullptr;
+        for (const int answer : {IDNO, IDYES}) {
+            const int exits = Count(Log(), " exit");
+            PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+            if (!WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) return std::fprintf(stderr, "no prompt\n"), false;
+            if (!AgentAnswersWithin(2000)) return std::fprintf(stderr, "agent waits for the prompt\n"), false;
+            AnswerPrompt(box, answer);
+            if (!WaitFor([&] { return ClosePrompt() == nullptr; })) return std::fprintf(stderr, "prompt stays\n"), false;
+            if (answer == IDYES && !WaitFor([&] { return Count(Log(), " exit") == exits + 1; }))
+                return std::fprintf(stderr, "not closed\n"), false;
+            Tick();
+        }
+        if (!WaitFor(IconShown)) return std::fprintf(stderr, "no OFF icon\n"), false;
+        Tray(WM_LBUTTONDBLCLK);
+        if (!WaitFor([&] { Tick(); return TbVisible(); })) return std::fprintf(stderr, "not started again\n"), false;
+        Tick();
+        return WaitFor([] { return !IconShown(); });
+    };
+
     // Warm-up: whatever the system allocates once on first use.
     std::printf("at start: %s\n", Describe(CountResources(process.get())).c_str());
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(cycle()) << "warm-up cycle " << i;
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(menu()) << "warm-up menu " << i;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(slowClient()) << "warm-up slow client " << i;
     const ResourceCounts warm = CountResources(process.get());
     std::printf("after warm-up: %s\n", Describe(warm).c_str());
 
@@ -1111,6 +1149,7 @@ TEST_F(AgentE2E, HygieneLongLoopOfHideShowAndMenusLeavesTheCountsFlat) {
         cycles += 100;
         for (int i = 0; i < 10; ++i) ASSERT_TRUE(menu()) << "menu " << menus + i;
         menus += 10;
+        ASSERT_TRUE(slowClient()) << "slow client, round " << round;
         samples.push_back(CountResources(process.get()));
         std::printf("after %d cycles and %d menus: %s\n", cycles, menus, Describe(samples.back()).c_str());
     }

@@ -84,9 +84,10 @@ TEST_F(ControllerTest, AUserMinimisedWindowIsHiddenAndTheIconFollows) {
     ClearCalls();
     tb().Check();
     EXPECT_EQ(tb().State, stHidden);
+    // The icon comes before the window is asked to go, so the user never has neither.
     EXPECT_EQ(Calls({"ShowWindow", "Shell_NotifyIcon"}),
-              (std::vector<std::string>{"ShowWindowAsync " + std::to_string(w) + " 0",
-                                        "Shell_NotifyIcon ADD icon=ON window=77 id=1 flags=7 callback=1034 tip=Mailperch"}));
+              (std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON window=77 id=1 flags=7 callback=1034 tip=Mailperch",
+                                        "ShowWindowAsync " + std::to_string(w) + " 0"}));
 }
 
 TEST_F(ControllerTest, ReactionsWhenThunderbirdHasGoneAway) {
@@ -234,6 +235,7 @@ TEST_F(ControllerTest, AfterCloseTheStateFollowsWhatThunderbirdDid) {
         const plat::Window w = AddThunderbird(plat::kSwShowNormal);
         tb().Check();
         tb().Close();
+        EXPECT_EQ(tb().State, stNotRunning) << "at once, so no command meant for a running one follows";
         if (!c.windowStays) RemoveWindows();
         fake::agentWorld().showCmd[w] = c.showCmd;
         ClearCalls();
@@ -373,6 +375,23 @@ TEST_F(ControllerTest, TheKeepHiddenTimerEndsWithTheWindowItHidOrAClose) {
         EXPECT_EQ(tb().Window, next);
         fake::agentWorld().launchedProcessId = 0;
     }
+}
+
+TEST_F(ControllerTest, AMinimiseNotYetDoneKeepsTheStateHidden) {
+    const plat::Window w = AddThunderbird(plat::kSwShowNormal);
+    tb().Check();
+    agent.Menu->DefaultAction();  // hide: the minimise is posted
+    // Thunderbird has not got to it: still on screen, still counted hidden (no icon flicker), no second request.
+    tb().Check();
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
+    EXPECT_EQ(Calls({"PostMessage"}).size(), 1u);
+    // Minimised, then hidden by the check; shown by other means afterwards, it counts as shown again.
+    fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
+    tb().Check();
+    fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
+    tb().Check();
+    EXPECT_EQ(tb().State, stShown);
 }
 
 TEST_F(ControllerTest, ABusyWindowIsAskedOnceToHide) {
