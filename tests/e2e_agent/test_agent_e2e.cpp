@@ -897,14 +897,19 @@ TEST(AgentProgramFile, IconGroupsAndVersionResource) {
     std::vector<std::string> groups;
     EnumResourceNamesA(module, RT_GROUP_ICON, CollectIconGroups, reinterpret_cast<LONG_PTR>(&groups));
     EXPECT_EQ(groups, (std::vector<std::string>{"OFF", "ON"}));
-    // Image counts of the two groups: the icon directory's count field.
-    for (const auto& [name, images] : {std::pair<const char*, WORD>{"OFF", 3}, {"ON", 1}}) {
+    // Both groups hold the shell's small sizes at 100 to 200 % and the program icon's 48: the directory's count,
+    // then each 14-byte entry's width byte.
+    for (const char* name : {"OFF", "ON"}) {
         HRSRC found = FindResourceA(module, name, RT_GROUP_ICON);
         ASSERT_TRUE(found) << name;
-        const auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, found)));
+        const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
         ASSERT_TRUE(dir);
-        EXPECT_EQ(dir[2], images) << name;
+        std::vector<int> sizes;
+        for (WORD i = 0; i < *reinterpret_cast<const WORD*>(dir + 4); ++i) sizes.push_back(dir[6 + 14 * i]);
+        EXPECT_EQ(sizes, (std::vector<int>{48, 32, 24, 20, 16})) << name;
     }
+    // The manifest that makes the agent DPI-aware is embedded where the loader looks for it.
+    EXPECT_TRUE(FindResourceA(module, MAKEINTRESOURCEA(1), RT_MANIFEST));
     FreeLibrary(module);
 
     const std::vector<char> info = wintest::VersionInfo(exe);
