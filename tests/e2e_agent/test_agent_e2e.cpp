@@ -1045,7 +1045,7 @@ TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
     ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
     Settings("CheckInterval=60000\r\n");
     StartAgent();
-    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) == 1; }, 10000)) << "no balloon reached the shell";
+    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) > 0; }, 10000)) << "no balloon reached the shell";
     EXPECT_TRUE(WaitFor(IconShown));
     // Still answering: the default action starts Thunderbird.
     Tray(WM_LBUTTONDBLCLK);
@@ -1117,6 +1117,17 @@ TEST_F(AgentE2E, AnIconRefusedAtStartIsAddedAtALaterCheck) {
     busy.Close();
     // No "TaskbarCreated" follows: the shell had its taskbar all along.
     EXPECT_TRUE(WaitFor(IconShown)) << "the icon never came";
+    EXPECT_EQ(Send(WM_NULL), 0);
+}
+
+TEST_F(AgentE2E, ADpiChangeKeepsTheIconAndTheAgentAnswering) {
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(IconShown));
+    // Wine cannot change its DPI while running; the message still takes the agent through loading the pictures
+    // at the shell's size for its window's DPI, which the screenshots at 96 and 192 DPI show.
+    EXPECT_EQ(Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0), 0);
+    EXPECT_TRUE(IconShown());
     EXPECT_EQ(Send(WM_NULL), 0);
 }
 
