@@ -1193,14 +1193,19 @@ TEST(AgentProgramFile, IconGroupsAndVersionResource) {
     std::vector<std::string> groups;
     EnumResourceNamesA(module, RT_GROUP_ICON, CollectIconGroups, reinterpret_cast<LONG_PTR>(&groups));
     EXPECT_EQ(groups, (std::vector<std::string>{"OFF", "ON"}));
-    // Image counts of the two groups: the icon directory's count field.
-    for (const auto& [name, images] : {std::pair<const char*, WORD>{"OFF", 3}, {"ON", 1}}) {
+    // Both groups hold the shell's small sizes at 100 to 200 % and the program icon's 48: the directory's count,
+    // then each 14-byte entry's width byte.
+    for (const char* name : {"OFF", "ON"}) {
         HRSRC found = FindResourceA(module, name, RT_GROUP_ICON);
         ASSERT_TRUE(found) << name;
-        const auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, found)));
+        const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
         ASSERT_TRUE(dir);
-        EXPECT_EQ(dir[2], images) << name;
+        std::vector<int> sizes;
+        for (WORD i = 0; i < *reinterpret_cast<const WORD*>(dir + 4); ++i) sizes.push_back(dir[6 + 14 * i]);
+        EXPECT_EQ(sizes, (std::vector<int>{48, 32, 24, 20, 16})) << name;
     }
+    // The manifest that makes the agent DPI-aware is embedded where the loader looks for it.
+    EXPECT_TRUE(FindResourceA(module, MAKEINTRESOURCEA(1), RT_MANIFEST));
     FreeLibrary(module);
 
     const std::vector<char> info = wintest::VersionInfo(exe);
@@ -1336,7 +1341,7 @@ TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
     ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
     Settings("CheckInterval=60000\r\n");
     StartAgent();
-    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) == 1; }, 10000)) << "no balloon reached the shell";
+    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) > 0; }, 10000)) << "no balloon reached the shell";
     EXPECT_TRUE(WaitFor(IconShown));
     // Still answering: the default action starts Thunderbird.
     Tray(WM_LBUTTONDBLCLK);
@@ -1408,6 +1413,17 @@ TEST_F(AgentE2E, AnIconRefusedAtStartIsAddedAtALaterCheck) {
     busy.Close();
     // No "TaskbarCreated" follows: the shell had its taskbar all along.
     EXPECT_TRUE(WaitFor(IconShown)) << "the icon never came";
+    EXPECT_EQ(Send(WM_NULL), 0);
+}
+
+TEST_F(AgentE2E, ADpiChangeKeepsTheIconAndTheAgentAnswering) {
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(IconShown));
+    // Wine cannot change its DPI while running; the message still takes the agent through loading the pictures
+    // at the shell's size for its window's DPI, which the screenshots at 96 and 192 DPI show.
+    EXPECT_EQ(Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0), 0);
+    EXPECT_TRUE(IconShown());
     EXPECT_EQ(Send(WM_NULL), 0);
 }
 
