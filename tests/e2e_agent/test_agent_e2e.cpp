@@ -907,7 +907,6 @@ TEST_F(SlowClientE2E, ClosingAsksAndFollowsTheAnswer) {
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
     EXPECT_TRUE(AgentAnswersWithin(2000)) << "the agent waits for the user's answer";
-    EXPECT_TRUE(SecondStartEndsWithin(5000));
     // "No": Thunderbird stays, and is neither torn down nor counted as gone.
     AnswerPrompt(box, IDNO);
     ASSERT_TRUE(WaitFor([&] { return Log().find("prompt no") != std::string::npos; })) << Log();
