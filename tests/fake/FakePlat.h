@@ -32,6 +32,8 @@ struct World {
     std::map<std::string, bool> folders;
     std::vector<std::string> readOnly;  // paths whose writes fail
 
+    bool highContrast = false;
+
     std::vector<FakeWindow> windows;  // in enumeration order
     std::vector<FakeProcess> processes;
     bool toolHelp = true;
