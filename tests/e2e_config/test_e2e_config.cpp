@@ -900,6 +900,29 @@ TEST_F(ConfigE2E, SelectThenCancelChangesNothing) {
     EXPECT_FALSE(c.Enabled(idButtonSave));
 }
 
+TEST_F(ConfigE2E, SelectOfTheFolderAlreadyShownMarksNoChange) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const auto selectWithoutMoving = [&] {
+        c.Click(idButtonSelect);
+        HWND browse = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (browse = c.FindDialog("")) != nullptr; }));
+        // The dialog opens on the desktop, a file-system folder of its own: OK chooses it.
+        PostMessageA(browse, WM_COMMAND, IDOK, 0);
+        c.Settle();
+    };
+    selectWithoutMoving();
+    const std::string chosen = c.Text(idEditPath);
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+    c.Click(idButtonSave);
+    c.Settle();
+    ASSERT_FALSE(c.Enabled(idButtonSave));
+    selectWithoutMoving();
+    EXPECT_EQ(c.Text(idEditPath), chosen);
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+}
+
 // The agent's status and control ---------------------------------------------------------------------
 
 struct Agent {
