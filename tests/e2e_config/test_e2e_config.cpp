@@ -466,6 +466,61 @@ TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
     EXPECT_TRUE(c.WaitForExit());
 }
 
+// A folder that refuses new files, as Program Files refuses a standard user's. Wine grants root every write,
+// so the folder is made immutable on the Linux side (chattr, started through Wine's start /unix).
+class ProtectedFolder {
+public:
+    explicit ProtectedFolder(const std::string& folder) : folder_(UnixPath(folder)) { Chattr("+i"); }
+    ~ProtectedFolder() { Chattr("-i"); }
+    ProtectedFolder(const ProtectedFolder&) = delete;
+    ProtectedFolder& operator=(const ProtectedFolder&) = delete;
+
+private:
+    static std::string UnixPath(const std::string& folder) {
+        using ToUnix = char*(CDECL*)(LPCWSTR);
+        const auto toUnix = reinterpret_cast<ToUnix>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+        wchar_t wide[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH);
+        char* unix = toUnix ? toUnix(wide) : nullptr;
+        const std::string path = unix ? unix : "";
+        if (unix) HeapFree(GetProcessHeap(), 0, unix);
+        return path;
+    }
+    void Chattr(const char* flag) const {
+        std::string commandLine = "start.exe /wait /unix /usr/bin/chattr " + std::string(flag) + " \"" + folder_ + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (folder_.empty() ||
+            !CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return;
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    std::string folder_;
+};
+
+TEST_F(ConfigE2E, ASaveIntoAProtectedFolderIsReported) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    ProtectedFolder guard(kRun);
+    // The folder must really refuse a new file, or this test shows nothing.
+    ASSERT_EQ(CreateFileA((kRun + "probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+              INVALID_HANDLE_VALUE)
+        << "the run folder could not be made read-only";
+    c.Type(idEditProfile, "work");
+    c.Click(idButtonSave);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_EQ(box.text, "The settings could not be saved to\r\n" + kIni);
+    box.Answer(IDOK);
+    c.Settle();
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+    EXPECT_FALSE(Exists(kIni));
+}
+
 TEST_F(ConfigE2E, GarbageInTheSettingsFileIsShownAsTheDefaultsSay) {
     WriteFile(kIni, "[M-Perch]\r\nOnStart=abc\r\nTBStartDelay=99999999999\r\nOnMPClose=-3\r\nOnTBClose=x9\r\n"
                     "HotkeyMod=" + std::string(300, 'm') + "\r\nHotkeyKey=\r\nLanguage=..\\..\\x\r\n"
