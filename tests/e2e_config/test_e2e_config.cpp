@@ -470,8 +470,23 @@ TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
 // so the folder is made immutable on the Linux side (chattr, started through Wine's start /unix).
 class ProtectedFolder {
 public:
-    explicit ProtectedFolder(const std::string& folder) : folder_(UnixPath(folder)) { Chattr("+i"); }
-    ~ProtectedFolder() { Chattr("-i"); }
+    explicit ProtectedFolder(const std::string& folder) : folder_(folder), unixFolder_(UnixPath(folder)) {
+        Chattr("+i");
+        WaitFor([&] { return !Writable(); });
+    }
+    ~ProtectedFolder() {
+        Chattr("-i");
+        WaitFor([&] { return Writable(); });
+    }
+    // Whether a new file can be made in the folder now.
+    bool Writable() const {
+        const std::string probe = folder_ + "probe";
+        HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(file);
+        DeleteFileA(probe.c_str());
+        return true;
+    }
     ProtectedFolder(const ProtectedFolder&) = delete;
     ProtectedFolder& operator=(const ProtectedFolder&) = delete;
 
@@ -488,11 +503,12 @@ private:
         return path;
     }
     void Chattr(const char* flag) const {
-        std::string commandLine = "start.exe /wait /unix /usr/bin/chattr " + std::string(flag) + " \"" + folder_ + "\"";
+        // start /unix does not wait for the program: the callers wait for its effect.
+        std::string commandLine = "start.exe /unix /usr/bin/chattr " + std::string(flag) + " \"" + unixFolder_ + "\"";
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (folder_.empty() ||
+        if (unixFolder_.empty() ||
             !CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
             return;
         WaitForSingleObject(pi.hProcess, 10000);
@@ -500,6 +516,7 @@ private:
         CloseHandle(pi.hProcess);
     }
     std::string folder_;
+    std::string unixFolder_;
 };
 
 TEST_F(ConfigE2E, ASaveIntoAProtectedFolderIsReported) {
@@ -507,9 +524,7 @@ TEST_F(ConfigE2E, ASaveIntoAProtectedFolderIsReported) {
     ASSERT_TRUE(c.Form());
     ProtectedFolder guard(kRun);
     // The folder must really refuse a new file, or this test shows nothing.
-    ASSERT_EQ(CreateFileA((kRun + "probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
-              INVALID_HANDLE_VALUE)
-        << "the run folder could not be made read-only";
+    ASSERT_FALSE(guard.Writable()) << "the run folder could not be made read-only (chattr +i)";
     c.Type(idEditProfile, "work");
     c.Click(idButtonSave);
     Box box = c.WaitForBox(Config::kCaption);
@@ -534,13 +549,13 @@ TEST_F(ConfigE2E, GarbageInTheSettingsFileIsShownAsTheDefaultsSay) {
     EXPECT_EQ(c.SelectedText(idComboBoxKey), "T");
     EXPECT_EQ(c.SelectedText(idComboBoxLang), "English");
     EXPECT_FALSE(c.Checked(idCheckBoxHotkey));
-    // Whatever number the platform read for the delay saves back unchanged.
-    const std::string delay = c.Text(idEditDelay);
+    // No start action, so the delay is not in use: its stored text saves back unchanged.
+    EXPECT_FALSE(c.Enabled(idEditDelay));
     c.Click(idCheckBoxHide);
     c.Click(idButtonSave);
     c.Settle();
     EXPECT_FALSE(c.Enabled(idButtonSave));
-    EXPECT_NE(ReadFile(kIni).find("TBStartDelay=" + delay + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(kIni).find("TBStartDelay=99999999999\r\n"), std::string::npos);
     EXPECT_NE(ReadFile(kIni).find("OnMPClose=-1\r\n"), std::string::npos);
 }
 
@@ -799,6 +814,7 @@ TEST_F(ConfigE2E, ClosingPromptAnswers) {
         Config c;
         ASSERT_TRUE(c.Form());
         c.Type(idEditProfile, "home");
+        c.Choose(idComboBoxTrayStart, 1);
         c.Type(idEditDelay, "soon");
         c.Close();
         Box prompt = c.WaitForBox("M-Perch Config");
