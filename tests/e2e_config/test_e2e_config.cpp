@@ -466,16 +466,17 @@ TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
     EXPECT_TRUE(c.WaitForExit());
 }
 
-// A folder that refuses new files, as Program Files refuses a standard user's. Wine grants root every write,
-// so the folder is made immutable on the Linux side (chattr, started through Wine's start /unix).
+// A folder that refuses new files, as Program Files refuses a standard user's. Wine follows the Linux rights,
+// so the folder loses its write permission there (started through Wine's start /unix); root passes over that,
+// so it is made immutable too (chattr, which only root may do).
 class ProtectedFolder {
 public:
     explicit ProtectedFolder(const std::string& folder) : folder_(folder), unixFolder_(UnixPath(folder)) {
-        Chattr("+i");
+        Run("chmod a-w '" + unixFolder_ + "'; chattr +i '" + unixFolder_ + "'");
         WaitFor([&] { return !Writable(); });
     }
     ~ProtectedFolder() {
-        Chattr("-i");
+        Run("chattr -i '" + unixFolder_ + "'; chmod u+w '" + unixFolder_ + "'");
         WaitFor([&] { return Writable(); });
     }
     // Whether a new file can be made in the folder now.
@@ -502,9 +503,9 @@ private:
         if (unix) HeapFree(GetProcessHeap(), 0, unix);
         return path;
     }
-    void Chattr(const char* flag) const {
+    void Run(const std::string& script) const {
         // start /unix does not wait for the program: the callers wait for its effect.
-        std::string commandLine = "start.exe /unix /usr/bin/chattr " + std::string(flag) + " \"" + unixFolder_ + "\"";
+        std::string commandLine = "start.exe /unix /bin/sh -c \"" + script + "\"";
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -524,7 +525,7 @@ TEST_F(ConfigE2E, ASaveIntoAProtectedFolderIsReported) {
     ASSERT_TRUE(c.Form());
     ProtectedFolder guard(kRun);
     // The folder must really refuse a new file, or this test shows nothing.
-    ASSERT_FALSE(guard.Writable()) << "the run folder could not be made read-only (chattr +i)";
+    ASSERT_FALSE(guard.Writable()) << "the run folder could not be made read-only";
     c.Type(idEditProfile, "work");
     c.Click(idButtonSave);
     Box box = c.WaitForBox(Config::kCaption);
