@@ -4,7 +4,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <uxtheme.h>
+#include <vssym32.h>
 
+#include "Plat.h"
 #include "uDetect.h"
 #include "uLayout.h"
 #include "uSettings.h"
@@ -48,6 +50,15 @@ struct ItemListTraits {
     static Handle Empty() noexcept { return nullptr; }
     static void Close(Handle p) noexcept { CoTaskMemFree(p); }
 };
+
+COLORREF ColourRef(TextColour colour) {
+    switch (colour) {
+        case TextColour::Red: return RGB(255, 0, 0);
+        case TextColour::Green: return RGB(0, 128, 0);
+        case TextColour::SystemText: break;
+    }
+    return GetSysColor(COLOR_BTNTEXT);
+}
 
 std::string WindowText(HWND window) {
     const int length = GetWindowTextLengthA(window);
@@ -115,11 +126,14 @@ INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
             return TRUE;
-        case WM_NOTIFY:
-            if (reinterpret_cast<const NMHDR*>(lParam)->idFrom == idPageControl1 &&
-                reinterpret_cast<const NMHDR*>(lParam)->code == TCN_SELCHANGE)
+        case WM_NOTIFY: {
+            const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+            if (note->idFrom == idPageControl1 && note->code == TCN_SELCHANGE)
                 ShowSheet(static_cast<int>(SendMessageA(pages_, TCM_GETCURSEL, 0, 0)));
+            // TCN_SELCHANGING: any sheet may be left.
+            SetWindowLongPtrA(form_, DWLP_MSGRESULT, FALSE);
             return TRUE;
+        }
         case WM_TIMER:
             if (wParam == kTimerTray) TimerTrayTimer();
             return TRUE;
@@ -162,18 +176,101 @@ void TForm1::AddDisabledHint(HWND parent, HWND control, const char* hint) {
     SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-// Labels size themselves to their text, so a font wider than the one the bounds were taken with clips nothing.
-void TForm1::FitLabel(HWND label, const char* text) {
-    HDC dc = GetDC(label);
+TTextSize TForm1::MeasureText(const std::string& text, int wrapWidth) const {
+    HDC dc = GetDC(form_);
     HGDIOBJ old = SelectObject(dc, font_.get());
-    SIZE extent{};
-    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    TTextSize size;
+    if (wrapWidth > 0) {
+        RECT box{0, 0, wrapWidth, 0};
+        DrawTextA(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        size = {box.right, box.bottom};
+    } else {
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        size = {extent.cx, extent.cy};
+    }
     SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    ReleaseDC(form_, dc);
+    return size;
+}
+
+// The room a check box and a push button take beside their text, in this dialog's DPI and theme.
+TFitMetrics TForm1::Metrics() const {
+    TFitMetrics metrics;
+    metrics.dpi = dpi_;
+    const int edge = GetSystemMetrics(SM_CXEDGE), focus = GetSystemMetrics(SM_CXFOCUSBORDER);
+    int box = GetSystemMetrics(SM_CXMENUCHECK);
+    if (HTHEME theme = IsAppThemed() ? OpenThemeData(form_, L"Button") : nullptr) {
+        HDC dc = GetDC(form_);
+        SIZE part{};
+        if (SUCCEEDED(GetThemePartSize(theme, dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &part)))
+            box = std::max<int>(box, part.cx);
+        ReleaseDC(form_, dc);
+        CloseThemeData(theme);
+    }
+    metrics.checkExtra = box + 2 * edge + 2 * focus;
+    metrics.buttonExtra = 2 * (2 * edge + 2 * focus);
+    RECT client{}, display{};
+    GetClientRect(pages_, &client);
+    display = client;
+    SendMessageA(pages_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    metrics.insetLeft = display.left - client.left;
+    metrics.insetTop = display.top - client.top;
+    metrics.insetRight = client.right - display.right;
+    metrics.insetBottom = client.bottom - display.bottom;
+    return metrics;
+}
+
+// Every control sized to its text in the dialog's own font; the form as large as its controls need, centred.
+void TForm1::FitControls() {
+    metrics_ = Metrics();
+    const TFitted fitted =
+        FitLayout(metrics_, [this](const std::string& text, int wrapWidth) { return MeasureText(text, wrapWidth); });
+    for (const auto& [id, box] : fitted.controls) {
+        const int height = FindLayout(id)->kind == Kind::DropDown ? Scale(kDropDownHeight) : box.h;
+        SetWindowPos(Item(id), nullptr, box.x, box.y, box.w, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(pages_, nullptr, fitted.pages.x, fitted.pages.y, fitted.pages.w, fitted.pages.h,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    for (HWND sheet : sheets_)
+        SetWindowPos(sheet, nullptr, fitted.sheet.x, fitted.sheet.y, fitted.sheet.w, fitted.sheet.h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+
+    RECT frame{0, 0, fitted.clientWidth, fitted.clientHeight};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_EXSTYLE)));
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
+                 work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A label whose text changed is sized to the new text; fitting kept room for each text it may show.
+void TForm1::FitText(int id, const std::string& text) {
+    HWND control = Item(id);
     RECT box{};
-    GetWindowRect(label, &box);
-    if (extent.cx > box.right - box.left)
-        SetWindowPos(label, nullptr, 0, 0, extent.cx, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(control, &box);
+    const int width = FitWidth(*FindLayout(id), metrics_, MeasureText(text, 0));
+    if (width != box.right - box.left)
+        SetWindowPos(control, nullptr, 0, 0, width, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The strip and its four sheets, which are the strip's children so that it frames and clips them.
+void TForm1::BuildPages() {
+    pages_ = AddControl(form_, idPageControl1, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+                        kPagesX, kPagesY, kPagesWidth, kPagesHeight);
+    for (int i = 0; i < kSheetCount; ++i) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(kSheetCaptions[i]);
+        SendMessageA(pages_, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+    EmptyTemplate sheet{};
+    sheet.dialog.style = WS_CHILD | DS_CONTROL;
+    sheet.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
+    for (auto& page : sheets_)
+        page = CreateDialogIndirectParamA(instance_, &sheet.dialog, pages_, SheetProc, reinterpret_cast<LPARAM>(this));
 }
 
 void TForm1::AddHint(HWND control, const char* hint) {
@@ -202,16 +299,6 @@ void TForm1::BuildControls() {
     SendMessageA(form_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     SendMessageA(form_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 
-    // The client area at the monitor's DPI, centred on the desktop.
-    RECT frame{0, 0, Scale(kClientWidth), Scale(kClientHeight)};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_EXSTYLE)));
-    RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-
     tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr, instance_,
                                nullptr);
@@ -222,37 +309,19 @@ void TForm1::BuildControls() {
     // Labels of the form come before the page control, which leads the form's tab order.
     bool pagesMade = false;
     for (const auto& layout : kControls) {
-        if (!pagesMade && layout.sheet == kFormSheet && layout.kind != Kind::Label) {
-            pages_ = AddControl(form_, idPageControl1, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPCHILDREN,
-                                WS_EX_CONTROLPARENT, 0, 64, 393, 281);
-            for (int i = 0; i < kSheetCount; ++i) {
-                TCITEMA item{};
-                item.mask = TCIF_TEXT;
-                item.pszText = const_cast<char*>(kSheetCaptions[i]);
-                SendMessageA(pages_, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-            }
-            RECT display{};
-            GetClientRect(pages_, &display);
-            SendMessageA(pages_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
-            EmptyTemplate sheet{};
-            sheet.dialog.style = WS_CHILD | DS_CONTROL;
-            sheet.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
-            for (auto& page : sheets_) {
-                page = CreateDialogIndirectParamA(instance_, &sheet.dialog, pages_, SheetProc,
-                                                  reinterpret_cast<LPARAM>(this));
-                SetWindowPos(page, nullptr, display.left, display.top, display.right - display.left,
-                             display.bottom - display.top, SWP_NOZORDER | SWP_NOACTIVATE);
-            }
+        if (!pagesMade && layout.sheet == kFormSheet && layout.kind != Kind::Label && layout.kind != Kind::Note) {
+            BuildPages();
             pagesMade = true;
         }
         HWND parent = layout.sheet == kFormSheet ? form_ : sheets_[layout.sheet];
         HWND control = nullptr;
         switch (layout.kind) {
             case Kind::Label:
-                // SS_NOTIFY lets a label that carries a hint receive the mouse.
-                control = AddControl(parent, layout.id, WC_STATICA, layout.text, SS_LEFTNOWORDWRAP | SS_NOTIFY, 0,
+            case Kind::Note:
+                // SS_NOTIFY lets a label that carries a hint receive the mouse; a note breaks into lines.
+                control = AddControl(parent, layout.id, WC_STATICA, layout.text,
+                                     SS_NOTIFY | (layout.kind == Kind::Note ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
                                      layout.x, layout.y, layout.w, layout.h);
-                FitLabel(control, layout.text);
                 break;
             case Kind::Button:
             case Kind::DefaultButton:
@@ -278,8 +347,14 @@ void TForm1::BuildControls() {
             }
         }
         if (layout.disabled) EnableWindow(control, FALSE);
-        if (layout.hint) AddHint(control, layout.hint);
-        if (layout.hint && layout.disabled) AddDisabledHint(parent, control, layout.hint);
+    }
+    FitControls();
+    // Hints after fitting: a disabled control's hint covers the area it has now.
+    for (const auto& layout : kControls) {
+        if (!layout.hint) continue;
+        AddHint(Item(layout.id), layout.hint);
+        if (layout.disabled)
+            AddDisabledHint(layout.sheet == kFormSheet ? form_ : sheets_[layout.sheet], Item(layout.id), layout.hint);
     }
     SendMessageA(Item(idEditDelay), EM_LIMITTEXT, 6, 0);
     SendMessageA(form_, DM_SETDEFID, idButtonSave, 0);
@@ -291,23 +366,96 @@ void TForm1::ShowSheet(int index) {
     for (int i = 0; i < kSheetCount; ++i) ShowWindow(sheets_[i], i == index ? SW_SHOW : SW_HIDE);
 }
 
+// As a click on the tab would: the strip is told of the change, the sheet shows. The focus, when it was on
+// the sheet left, goes to the new sheet's first control.
+void TForm1::SwitchSheet(int step) {
+    const int current = static_cast<int>(SendMessageA(pages_, TCM_GETCURSEL, 0, 0));
+    const int next = ((current + step) % kSheetCount + kSheetCount) % kSheetCount;
+    const bool focusOnSheet = current >= 0 && IsChild(sheets_[current], GetFocus());
+    NMHDR note{pages_, idPageControl1, TCN_SELCHANGING};
+    if (SendMessageA(form_, WM_NOTIFY, idPageControl1, reinterpret_cast<LPARAM>(&note))) return;
+    SendMessageA(pages_, TCM_SETCURSEL, static_cast<WPARAM>(next), 0);
+    note.code = TCN_SELCHANGE;
+    SendMessageA(form_, WM_NOTIFY, idPageControl1, reinterpret_cast<LPARAM>(&note));
+    if (focusOnSheet)
+        if (HWND first = GetNextDlgTabItem(sheets_[next], nullptr, FALSE))
+            SendMessageA(form_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+}
+
+// The tab order: the strip, the shown sheet's controls, then the form's buttons. The dialog manager would
+// pass over the strip, which holds the sheets and so counts as a container.
+void TForm1::MoveFocus(bool back) {
+    std::vector<HWND> stops;
+    const auto add = [&](HWND control) {
+        if (IsWindowVisible(control) && IsWindowEnabled(control) && (GetWindowLongPtrA(control, GWL_STYLE) & WS_TABSTOP))
+            stops.push_back(control);
+    };
+    add(pages_);
+    const int shown = static_cast<int>(SendMessageA(pages_, TCM_GETCURSEL, 0, 0));
+    for (const auto& layout : kControls)
+        if (layout.sheet == shown) add(Item(layout.id));
+    for (const auto& layout : kControls)
+        if (layout.sheet == kFormSheet) add(Item(layout.id));
+    if (stops.empty()) return;
+    HWND focus = GetFocus();
+    const int count = static_cast<int>(stops.size());
+    int at = back ? count : -1;
+    for (int i = 0; i < count; ++i)
+        if (stops[i] == focus || IsChild(stops[i], focus)) at = i;
+    SendMessageA(form_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(stops[((at + (back ? -1 : 1)) % count + count) % count]),
+                 TRUE);
+}
+
+bool TForm1::PreTranslate(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || !form_ || (msg.hwnd != form_ && !IsChild(form_, msg.hwnd)) ||
+        GetKeyState(VK_MENU) < 0)
+        return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    switch (msg.wParam) {
+        case VK_TAB:
+            if (ctrl)
+                SwitchSheet(shift ? -1 : 1);
+            else
+                MoveFocus(shift);
+            return true;
+        case VK_NEXT:
+        case VK_PRIOR:
+            if (!ctrl) return false;
+            SwitchSheet(msg.wParam == VK_NEXT ? 1 : -1);
+            return true;
+        default: return false;
+    }
+}
+
 HWND TForm1::Item(int id) const {
     const ControlLayout* layout = FindLayout(id);
     if (!layout) return GetDlgItem(form_, id);
     return GetDlgItem(layout->sheet == kFormSheet ? form_ : sheets_[layout->sheet], id);
 }
 
-void TForm1::Enable(int id, bool enabled) { EnableWindow(Item(id), enabled ? TRUE : FALSE); }
+void TForm1::Enable(int id, bool enabled) {
+    if (enabled)
+        EnableWindow(Item(id), TRUE);
+    else
+        DisableKeepingFocus(form_, Item(id));
+}
+
+void DisableKeepingFocus(HWND dialog, HWND button) {
+    // A disabled window loses the focus to nothing: then neither Enter nor Space works and a screen reader has
+    // nothing to read.
+    if (GetFocus() == button) SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(button, FALSE);
+}
 
 INT_PTR TForm1::OnColorStatic(HDC dc, HWND control) {
     switch (GetDlgCtrlID(control)) {
         case idLabelStatus2:
-            SetTextColor(dc, running_ ? RGB(0, 128, 0) : RGB(255, 0, 0));
+            SetTextColor(dc, ColourRef(StatusColour(running_, plat::HighContrastOn())));
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
         case idLabelPath2:
             // Drawn over the sheet's own (possibly themed) background; its text never changes.
-            SetTextColor(dc, RGB(255, 0, 0));
+            SetTextColor(dc, ColourRef(NoteColour(plat::HighContrastOn())));
             SetBkMode(dc, TRANSPARENT);
             return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
         default:
@@ -475,12 +623,18 @@ void TForm1::OfferRestart() {
 
 void TForm1::TimerTrayTimer() {
     const bool found = FindWindowA("MPerch", "MPerch") != nullptr;
-    Enable(idButtonStart, !startGuard_.Holds(found, GetTickCount()) && !found);
-    Enable(idButtonClose, found);
+    const bool startEnabled = !startGuard_.Holds(found, GetTickCount()) && !found;
+    // The buttons to be enabled first, so that focus leaving another can land on them.
+    if (startEnabled) Enable(idButtonStart, true);
+    if (found) Enable(idButtonClose, true);
+    if (!startEnabled) Enable(idButtonStart, false);
+    if (!found) Enable(idButtonClose, false);
     HWND label = Item(idLabelStatus2);
-    if (found != running_ || WindowText(label) != (found ? "Running" : "Closed")) {
+    const char* status = found ? kStatusRunning : kStatusClosed;
+    if (found != running_ || WindowText(label) != status) {
         running_ = found;
-        SetWindowTextA(label, found ? "Running" : "Closed");
+        SetWindowTextA(label, status);
+        FitText(idLabelStatus2, status);
         InvalidateRect(label, nullptr, TRUE);
     }
 }

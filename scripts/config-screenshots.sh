@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+"$root/scripts/setup.sh" imagemagick xdotool
 build=$root/build/win64
 [ -f "$build/config/MPerch-Config.exe" ] && [ -f "$build/e2e_config/select_tab.exe" ] || {
   echo "build the win64 preset first" >&2

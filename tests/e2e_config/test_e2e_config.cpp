@@ -1,5 +1,6 @@
 // MPerch-Config.exe run for real under Wine and driven by window messages, as a user's clicks would drive it.
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1170,6 +1173,316 @@ TEST_F(ConfigE2E, CloseGivesUpOnAHungAgent) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_FALSE(agent.Ended(0));
+}
+
+// Looks: every text fits ----------------------------------------------------------------------------
+
+// The dialog's font as the program makes it: Tahoma, 8 points at the screen's DPI. Wine substitutes the
+// same face for the test as for the dialog, so extents measured here are the dialog's.
+struct DialogFont {
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontA(-MulDiv(11, GetDeviceCaps(dc, LOGPIXELSY), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+    HGDIOBJ old = SelectObject(dc, font);
+    DialogFont() = default;
+    ~DialogFont() {
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(nullptr, dc);
+    }
+    DialogFont(const DialogFont&) = delete;
+    DialogFont& operator=(const DialogFont&) = delete;
+    SIZE Extent(const std::string& text) const {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size;
+    }
+    // Height of the text broken into lines at the given width, as a word-wrapping static draws it.
+    int WrappedHeight(const std::string& text, int width) const {
+        RECT box{0, 0, width, 0};
+        DrawTextA(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        return box.bottom;
+    }
+};
+
+RECT ScreenClient(HWND window) {
+    RECT box{};
+    GetClientRect(window, &box);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&box), 2);
+    return box;
+}
+
+RECT ScreenWindow(HWND window) {
+    RECT box{};
+    GetWindowRect(window, &box);
+    return box;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT both{};
+    return IntersectRect(&both, &a, &b) != FALSE;
+}
+
+BOOL CALLBACK CollectChildren(HWND hwnd, LPARAM lParam) {
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleControls(HWND form) {
+    std::vector<HWND> all, shown;
+    EnumChildWindows(form, CollectChildren, reinterpret_cast<LPARAM>(&all));
+    for (HWND control : all) {
+        const std::string cls = ClassOf(control);
+        if (IsWindowVisible(control) && (cls == "Static" || cls == "Button" || cls == "Edit" || cls == "ComboBox"))
+            shown.push_back(control);
+    }
+    return shown;
+}
+
+// Where a control's text lies on the screen, measured in the dialog's font; false when it does not fit the
+// control. A check box's text follows its box and a gap of at least one edge.
+bool TextRect(const DialogFont& font, HWND control, RECT& text) {
+    const std::string caption = TextOf(control);
+    const RECT client = ScreenClient(control);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    const LONG style = GetWindowLongA(control, GWL_STYLE);
+    SIZE extent = font.Extent(caption);
+    if (ClassOf(control) == "Static") {
+        if (!(style & SS_LEFTNOWORDWRAP) && (style & SS_TYPEMASK) == SS_LEFT && extent.cx > width)
+            extent = {width, font.WrappedHeight(caption, width)};
+        text = {client.left, client.top, client.left + extent.cx, client.top + extent.cy};
+        return extent.cx <= width && extent.cy <= height;
+    }
+    const LONG type = style & BS_TYPEMASK;
+    if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
+        const int left = GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE);
+        const int top = client.top + (height - extent.cy) / 2;
+        text = {client.left + left, top, client.left + left + extent.cx, top + extent.cy};
+        return left + extent.cx <= width && extent.cy <= height;
+    }
+    // A push button: the text centred inside its frame and focus rectangle.
+    const int frame = 2 * GetSystemMetrics(SM_CXEDGE);
+    const int left = client.left + (width - extent.cx) / 2, top = client.top + (height - extent.cy) / 2;
+    text = {left, top, left + extent.cx, top + extent.cy};
+    return extent.cx + 2 * frame <= width && extent.cy <= height;
+}
+
+// Every visible static, check box and button of the shown sheet and the form: its text fits the control,
+// lies inside every window that holds it, and no other control lies over it.
+std::vector<std::string> Unreadable(HWND form) {
+    DialogFont font;
+    std::vector<std::string> faults;
+    const std::vector<HWND> controls = VisibleControls(form);
+    for (HWND control : controls) {
+        const std::string cls = ClassOf(control);
+        if (cls != "Static" && cls != "Button") continue;
+        const std::string caption = TextOf(control);
+        RECT text{};
+        if (!TextRect(font, control, text)) faults.push_back("clipped: " + caption);
+        for (HWND holder = GetParent(control); holder; holder = GetParent(holder)) {
+            if (!Inside(text, ScreenClient(holder))) faults.push_back("outside its " + ClassOf(holder) + ": " + caption);
+            if (holder == form) break;
+        }
+        for (HWND other : controls)
+            if (other != control && Overlap(text, ScreenWindow(other)))
+                faults.push_back("covered: " + caption + " by " + TextOf(other) + " (" + ClassOf(other) + ")");
+    }
+    return faults;
+}
+
+HWND Tabs(const Config& c) { return c.Item(idPageControl1); }
+int SheetShown(const Config& c) { return static_cast<int>(SendMessageA(Tabs(c), TCM_GETCURSEL, 0, 0)); }
+void ShowSheetByArrows(const Config& c, int sheet) {
+    for (int i = 0; i < 4; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_LEFT, 0);
+    for (int i = 0; i < sheet; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_RIGHT, 0);
+    c.Settle();
+}
+
+TEST_F(ConfigE2E, EveryTextFitsOnEverySheetWithEitherStatus) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const auto check = [&](const char* status) {
+        for (int sheet = 0; sheet < 4; ++sheet) {
+            ShowSheetByArrows(c, sheet);
+            ASSERT_EQ(SheetShown(c), sheet);
+            for (const auto& fault : Unreadable(c.Form())) ADD_FAILURE() << status << ", sheet " << sheet << ": " << fault;
+        }
+    };
+    ASSERT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
+    check("Closed");
+    Agent agent("");
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
+    check("Running");
+}
+
+// Screen readers name an edit or a list by the label just before it.
+TEST_F(ConfigE2E, EachFieldFollowsItsOwnLabel) {
+    const std::pair<int, int> fields[] = {
+        {idEditPath, idLabelPath},           {idEditExeName, idLabelExeName},     {idEditProfile, idLabelProfile},
+        {idComboBoxLang, idLabelLang},       {idComboBoxTrayStart, idLabelTrayStart}, {idEditDelay, idLabelDelay},
+        {idComboBoxTrayExit, idLabelTrayExit}, {idComboBoxTbExit, idLabelTbExit}, {idComboBoxWinStart, idLabelWinStart},
+        {idComboBoxMod, idLabelMod},         {idComboBoxKey, idLabelKey},
+    };
+    Config c;
+    ASSERT_TRUE(c.Form());
+    for (const auto& [field, label] : fields)
+        EXPECT_EQ(GetWindow(c.Item(field), GW_HWNDPREV), c.Item(label)) << field << " follows " << c.Text(label);
+}
+
+// The status colours: red and green, read off the screen.
+TEST_F(ConfigE2E, StatusIsRedWhenClosedAndGreenWhenRunning) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    SetForegroundWindow(c.Form());
+    const auto hasPixel = [&](const std::function<bool(int, int, int)>& colour) {
+        const RECT box = ScreenClient(c.Item(idLabelStatus2));
+        HDC screen = GetDC(nullptr);
+        bool found = false;
+        for (LONG y = box.top; y < box.bottom && !found; ++y)
+            for (LONG x = box.left; x < box.right && !found; ++x) {
+                const COLORREF p = GetPixel(screen, x, y);
+                found = colour(GetRValue(p), GetGValue(p), GetBValue(p));
+            }
+        ReleaseDC(nullptr, screen);
+        return found;
+    };
+    const auto red = [](int r, int g, int b) { return r > 200 && g < 90 && b < 90; };
+    const auto green = [](int r, int g, int b) { return g > 90 && r < 60 && b < 60; };
+    EXPECT_TRUE(WaitFor([&] { return hasPixel(red); }, 3000));
+    EXPECT_FALSE(hasPixel(green));
+    Agent agent("");
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return hasPixel(green); }, 3000));
+    EXPECT_FALSE(hasPixel(red));
+}
+
+// Keyboard: real key presses through the dialog's own message loop ---------------------------------
+
+void Press(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> input;
+    const auto add = [&](WORD key, DWORD flags) {
+        INPUT one{};
+        one.type = INPUT_KEYBOARD;
+        one.ki.wVk = key;
+        one.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+        const bool extended = key == VK_PRIOR || key == VK_NEXT || key == VK_LEFT || key == VK_RIGHT;
+        one.ki.dwFlags = flags | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+        input.push_back(one);
+    };
+    for (WORD key : keys) add(key, 0);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) add(*key, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
+HWND Focus(const Config& c) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(c.Form(), nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::string Name(HWND window) {
+    if (!window) return "<nothing>";
+    return ClassOf(window) + " " + std::to_string(GetDlgCtrlID(window)) + " \"" + TextOf(window) + "\"";
+}
+
+// Puts the dialog in front with the focus on a control, as a click would.
+void FocusOn(const Config& c, int id) {
+    SetForegroundWindow(c.Form());
+    SendMessageA(c.Form(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c.Item(id)), TRUE);
+    ASSERT_TRUE(WaitFor([&] { return Focus(c) == c.Item(id); }, 3000)) << Name(Focus(c));
+}
+
+// Presses the keys and waits until the focus is on the control expected there.
+void ExpectFocusAfter(const Config& c, std::initializer_list<WORD> keys, int id) {
+    Press(keys);
+    EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(id); }, 3000))
+        << "expected " << Name(c.Item(id)) << ", focus on " << Name(Focus(c));
+}
+
+TEST_F(ConfigE2E, TabAndShiftTabReachTheStripAndEveryControlOfTheShownSheet) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const std::vector<int> order = {idPageControl1, idEditPath,  idButtonDetect, idButtonSelect,
+                                    idCheckBoxCheckExe, idCheckBoxMax, idEditExeName, idEditProfile,
+                                    idButtonStart,  idButtonExit, idButtonAbout,  idPageControl1};
+    FocusOn(c, idPageControl1);
+    for (std::size_t i = 1; i < order.size() && !HasFailure(); ++i) ExpectFocusAfter(c, {VK_TAB}, order[i]);
+    for (std::size_t i = order.size() - 1; i-- > 0 && !HasFailure();) ExpectFocusAfter(c, {VK_SHIFT, VK_TAB}, order[i]);
+    // The last sheet's controls, reached from the strip.
+    ShowSheetByArrows(c, 3);
+    FocusOn(c, idPageControl1);
+    for (int id : {idCheckBoxHotkey, idComboBoxMod, idComboBoxKey, idButtonStart})
+        if (!HasFailure()) ExpectFocusAfter(c, {VK_TAB}, id);
+}
+
+TEST_F(ConfigE2E, CtrlTabCtrlPageAndArrowsSwitchSheets) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    FocusOn(c, idEditExeName);
+    // From a control of a sheet the focus goes to the first control of the next one.
+    const struct {
+        std::initializer_list<WORD> keys;
+        int sheet;
+        int focus;
+    } steps[] = {
+        {{VK_CONTROL, VK_TAB}, 1, idComboBoxLang},         {{VK_CONTROL, VK_NEXT}, 2, idComboBoxTrayStart},
+        {{VK_CONTROL, VK_TAB}, 3, idCheckBoxHotkey},       {{VK_CONTROL, VK_TAB}, 0, idEditPath},
+        {{VK_CONTROL, VK_SHIFT, VK_TAB}, 3, idCheckBoxHotkey}, {{VK_CONTROL, VK_PRIOR}, 2, idComboBoxTrayStart},
+    };
+    for (const auto& step : steps) {
+        if (HasFailure()) break;
+        ExpectFocusAfter(c, step.keys, step.focus);
+        EXPECT_EQ(SheetShown(c), step.sheet);
+        EXPECT_TRUE(IsWindowVisible(c.Item(step.focus)));
+    }
+    // From a button of the form the sheet changes and the focus stays.
+    FocusOn(c, idButtonExit);
+    Press({VK_CONTROL, VK_NEXT});
+    EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == 3; }, 3000)) << SheetShown(c);
+    EXPECT_EQ(Focus(c), c.Item(idButtonExit));
+    EXPECT_TRUE(IsWindowVisible(c.Item(idCheckBoxHotkey)));
+    // The arrows move along the strip when it has the focus.
+    FocusOn(c, idPageControl1);
+    for (const auto& [key, sheet] : {std::pair<WORD, int>{VK_LEFT, 2}, {VK_LEFT, 1}, {VK_RIGHT, 2}}) {
+        Press({key});
+        EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == sheet; }, 3000)) << SheetShown(c);
+    }
+    EXPECT_TRUE(IsWindowVisible(c.Item(idComboBoxTrayStart)));
+    EXPECT_FALSE(IsWindowVisible(c.Item(idComboBoxLang)));
+}
+
+// Start, Close and Save disable themselves after doing their work; the focus moves on first, so Space and
+// Enter keep working and a screen reader has something to read.
+TEST_F(ConfigE2E, AButtonThatDisablesItselfHandsTheFocusOn) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Config c;
+    ASSERT_TRUE(c.Form());
+    // Start: the agent comes up and Start is disabled.
+    FocusOn(c, idButtonStart);
+    Press({VK_SPACE});
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idButtonExit); }, 2000)) << Name(Focus(c));
+    // Close: the agent goes and Close is disabled.
+    FocusOn(c, idButtonClose);
+    Press({VK_SPACE});
+    ASSERT_TRUE(WaitFor([&] { return Closed(c); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idButtonStart); }, 2000)) << Name(Focus(c));
+    // Save: saved by Enter, then Space on the control that took the focus (Exit) closes the dialog.
+    c.Type(idEditProfile, "work");
+    FocusOn(c, idButtonSave);
+    Press({VK_RETURN});
+    ASSERT_TRUE(WaitFor([&] { return !c.Enabled(idButtonSave); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idButtonExit); }, 2000)) << Name(Focus(c));
+    EXPECT_NE(ReadFile(kIni).find("ProfileName=work\r\n"), std::string::npos);
+    Press({VK_SPACE});
+    EXPECT_TRUE(c.WaitForExit());
 }
 
 }  // namespace

@@ -209,6 +209,11 @@ int CompareLocale(const char* a, const char* b) {
     return order < 0 ? 1 : order == 0 ? 2 : 3;
 }
 
+bool HighContrastOn() {
+    g_world.calls.push_back("HighContrastOn");
+    return g_world.highContrast;
+}
+
 void EnumTopWindows(WindowVisitor visit, void* context) {
     g_world.calls.push_back("EnumTopWindows");
     for (const auto& w : std::vector<fake::FakeWindow>(g_world.windows))

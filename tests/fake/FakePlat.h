@@ -34,6 +34,8 @@ struct World {
     int failWriteAt = 0;                // the profile write of this number (from 1) and every later one fail
     int profileWrites = 0;
 
+    bool highContrast = false;
+
     std::vector<FakeWindow> windows;  // in enumeration order
     std::vector<FakeProcess> processes;
     bool toolHelp = true;
