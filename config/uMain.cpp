@@ -608,6 +608,7 @@ void TForm1::OfferRestart() {
                     "changes yet.\r\n\r\nRestart M-Perch now?",
                     kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    startGuard_.Holds(true, GetTickCount());  // the agent was seen, so an earlier Start click is done with
     ButtonCloseClick();
     const DWORD asked = GetTickCount();
     while (FindWindowA("MPerch", "MPerch") && GetTickCount() - asked < kAgentGoneTimeout) Sleep(50);
