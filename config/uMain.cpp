@@ -608,7 +608,7 @@ void TForm1::OfferRestart() {
                     "changes yet.\r\n\r\nRestart M-Perch now?",
                     kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    startGuard_.Holds(true, GetTickCount());  // the agent was seen, so an earlier Start click is done with
+    startGuard_.Holds(true, GetTickCount());  // the agent was seen: an earlier Start click holds nothing back
     ButtonCloseClick();
     const DWORD asked = GetTickCount();
     while (FindWindowA("MPerch", "MPerch") && GetTickCount() - asked < kAgentGoneTimeout) Sleep(50);

@@ -61,19 +61,12 @@ bool StartsAgent(const TShortcut& shortcut) { return shortcut.exists && !shortcu
 TShortcutPlan PlanShortcut(bool wantShortcut, const TShortcut& shortcut) {
     TShortcutPlan plan;
     const ShortcutAction action = DecideShortcut(!shortcut.file.empty(), wantShortcut, StartsAgent(shortcut));
+    plan.remove = action == ShortcutAction::Delete;
     // A shortcut to another program is the user's own: it is neither repointed nor switched on.
     const bool usersOwn = shortcut.exists && shortcut.target == LinkTarget::OtherProgram;
-    switch (action) {
-        case ShortcutAction::Delete: plan.remove = true; break;
-        case ShortcutAction::Create:
-            // Only a switched-off link gets here while the file exists.
-            plan.write = !shortcut.exists || (!usersOwn && shortcut.target != LinkTarget::Agent);
-            plan.switchOn = shortcut.switchedOff && !usersOwn;
-            break;
-        case ShortcutAction::None:
-            plan.write = wantShortcut && !shortcut.file.empty() && shortcut.exists && !usersOwn &&
-                         shortcut.target != LinkTarget::Agent;
-            break;
+    if (wantShortcut && !shortcut.file.empty() && !usersOwn) {
+        plan.write = !shortcut.exists || shortcut.target != LinkTarget::Agent;
+        plan.switchOn = shortcut.switchedOff;
     }
     return plan;
 }
