@@ -6,6 +6,8 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include <algorithm>
+
 #include "Plat.h"
 #include "uDetect.h"
 #include "uLayout.h"
