@@ -1154,7 +1154,7 @@ TEST_F(ConfigE2E, ASaveWhileTheAgentRunsOffersToRestartIt) {
     }));
     EXPECT_EQ(LogCount("close"), 1);
     EXPECT_NE(FindWindowA("MPerch", "MPerch"), first);
-    EXPECT_EQ(AgentsRunning(), 1);
+    EXPECT_TRUE(WaitFor([] { return AgentsRunning() == 1; }));  // the closed one ends soon after its window
     EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
     EndAgents();
 }
