@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Plat.h"
+#include "uDetect.h"
 #include "uLayout.h"
 #include "uSettings.h"
 #include "uShortcut.h"
@@ -21,58 +22,14 @@ constexpr UINT kTimerTrayInterval = 250;
 // The agent may be closing Thunderbird when asked to close; a hung agent must not freeze the dialog.
 constexpr UINT kCloseRequestTimeout = 5000;
 constexpr const char* kCaption = "M-Perch Configuration";
-constexpr const char* kMozillaKey = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
+// How long a restart waits for the closed agent's window to go: a new agent finding it would only hand over.
+constexpr DWORD kAgentGoneTimeout = 5000;
 
 // An empty dialog template: the controls are made in code at pixel bounds scaled by the DPI.
 struct alignas(4) EmptyTemplate {
     DLGTEMPLATE dialog;
     WORD menu = 0, windowClass = 0, title = 0;
 };
-
-struct KeyTraits {
-    using Handle = HKEY;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { RegCloseKey(h); }
-};
-using UniqueKey = plat::Unique<KeyTraits>;
-
-UniqueKey OpenKey(HKEY hive, const std::string& path) {
-    HKEY raw = nullptr;
-    if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return {};
-    return UniqueKey(raw);
-}
-
-// "Install Directory" of the first version subkey that has one; empty when none does.
-std::string ReadInstallDir(HKEY hive) {
-    std::vector<std::string> versions;
-    if (UniqueKey key = OpenKey(hive, kMozillaKey)) {
-        for (DWORD i = 0;; ++i) {
-            char name[256];
-            DWORD length = sizeof name;
-            if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            versions.emplace_back(name, length);
-        }
-    }
-    for (const auto& version : versions) {
-        UniqueKey main = OpenKey(hive, std::string(kMozillaKey) + "\\" + version + "\\Main");
-        if (!main) continue;
-        DWORD type = 0;
-        DWORD size = 0;
-        if (RegQueryValueExA(main.get(), "Install Directory", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-            (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
-            continue;
-        std::string value(size + 1, '\0');
-        if (RegQueryValueExA(main.get(), "Install Directory", nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                             &size) != ERROR_SUCCESS)
-            continue;
-        value.resize(value.find('\0'));
-        if (!value.empty()) return value;
-    }
-    return {};
-}
-
-std::string GetProgramFilesDir() { return GetSpecialFolderPath(CSIDL_PROGRAM_FILES); }
 
 // The folder dialog opens centred on the monitor that shows the configuration dialog.
 int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM, LPARAM data) {
@@ -553,11 +510,6 @@ void TForm1::ComboBoxTrayStartChange() {
     OnChanged();
 }
 
-std::string TForm1::StartupShortcutName() const {
-    const std::string folder = GetSpecialFolderPath(CSIDL_STARTUP);
-    return folder.empty() ? std::string() : folder + "\\M-Perch.lnk";
-}
-
 void TForm1::FormShow() {
     for (const auto& layout : kControls)
         if (layout.hintOf) AddHint(Item(layout.id), FindLayout(layout.hintOf)->hint);
@@ -569,8 +521,7 @@ void TForm1::FormShow() {
     for (const auto& language : languages_)
         SendMessageA(lang, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language.c_str()));
 
-    const std::string shortcut = StartupShortcutName();
-    ShowValues(LoadForm(languages_, !shortcut.empty() && FileExistsNotFolder(shortcut)));
+    ShowValues(LoadForm(languages_, StartsAgent(ReadStartupShortcut())));
     SettingsChanged = false;
     Enable(idButtonSave, false);
 }
@@ -630,19 +581,14 @@ void TForm1::ButtonExitClick() { SendMessageA(form_, WM_CLOSE, 0, 0); }
 // Saving -----------------------------------------------------------------------------------------
 
 SaveOutcome TForm1::ButtonSaveClick() {
-    const auto shortcutStep = [](bool wantShortcut) {
-        const std::string name = GetSpecialFolderPath(CSIDL_STARTUP);
-        const std::string link = name.empty() ? std::string() : name + "\\M-Perch.lnk";
-        switch (DecideShortcut(!name.empty(), wantShortcut, !link.empty() && FileExistsNotFolder(link))) {
-            case ShortcutAction::Create: CreateShortcut(ProgramFolder() + "MPerch.exe", link, "Mailperch"); break;
-            case ShortcutAction::Delete: DeleteFileA(link.c_str()); break;
-            case ShortcutAction::None: break;
-        }
-    };
-    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, shortcutStep);
+    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, SaveStartupShortcut);
     switch (outcome) {
         case SaveOutcome::BadDelay:
             MessageBoxA(form_, "'Thunderbird start delay' is not a number!", kCaption, MB_OK | MB_ICONERROR);
+            break;
+        case SaveOutcome::DelayOutOfRange:
+            MessageBoxA(form_, "'Thunderbird start delay' must be a number from 0 to 65535!", kCaption,
+                        MB_OK | MB_ICONERROR);
             break;
         case SaveOutcome::WriteFailed:
             MessageBoxA(form_, ("The settings could not be saved to\r\n" + SettingsPath()).c_str(), kCaption,
@@ -651,18 +597,41 @@ SaveOutcome TForm1::ButtonSaveClick() {
         case SaveOutcome::Saved:
             SettingsChanged = false;
             Enable(idButtonSave, false);
+            if (FindWindowA("MPerch", "MPerch")) OfferRestart();
             break;
     }
     return outcome;
+}
+
+// The agent reads its settings only when it starts, so a save would otherwise wait unseen for its next start.
+void TForm1::OfferRestart() {
+    if (MessageBoxA(form_,
+                    "M-Perch reads its settings only when it starts, so the running M-Perch does not use these "
+                    "changes yet.\r\n\r\nRestart M-Perch now?",
+                    kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    startGuard_.Holds(true, GetTickCount());  // the agent was seen: an earlier Start click holds nothing back
+    ButtonCloseClick();
+    const DWORD asked = GetTickCount();
+    while (FindWindowA("MPerch", "MPerch") && GetTickCount() - asked < kAgentGoneTimeout) Sleep(50);
+    if (FindWindowA("MPerch", "MPerch")) {
+        MessageBoxA(form_, "M-Perch did not close, so it was not restarted.", kCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    TimerTrayTimer();  // Start is enabled again now that the agent is gone
+    ButtonStartClick();
 }
 
 // Agent status and control -------------------------------------------------------------------------
 
 void TForm1::TimerTrayTimer() {
     const bool found = FindWindowA("MPerch", "MPerch") != nullptr;
-    // The button to be enabled first, so that focus leaving the other can land on it.
-    Enable(found ? idButtonClose : idButtonStart, true);
-    Enable(found ? idButtonStart : idButtonClose, false);
+    const bool startEnabled = !startGuard_.Holds(found, GetTickCount()) && !found;
+    // The buttons to be enabled first, so that focus leaving another can land on them.
+    if (startEnabled) Enable(idButtonStart, true);
+    if (found) Enable(idButtonClose, true);
+    if (!startEnabled) Enable(idButtonStart, false);
+    if (!found) Enable(idButtonClose, false);
     HWND label = Item(idLabelStatus2);
     const char* status = found ? kStatusRunning : kStatusClosed;
     if (found != running_ || WindowText(label) != status) {
@@ -674,6 +643,10 @@ void TForm1::TimerTrayTimer() {
 }
 
 void TForm1::ButtonStartClick() {
+    // A click that reaches a disabled Start (a second one of a quick double click) starts nothing.
+    if (!IsWindowEnabled(Item(idButtonStart))) return;
+    startGuard_.Clicked(GetTickCount());
+    Enable(idButtonStart, false);
     ShellExecuteA(nullptr, "open", (ProgramFolder() + "MPerch.exe").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
@@ -687,18 +660,16 @@ void TForm1::ButtonCloseClick() {
 // Thunderbird folder -------------------------------------------------------------------------------
 
 void TForm1::ButtonDetectClick() {
-    std::string path = ReadInstallDir(HKEY_LOCAL_MACHINE);
-    if (path.empty()) path = ReadInstallDir(HKEY_CURRENT_USER);
-    if (path.empty()) {
-        const std::string programFiles = GetProgramFilesDir();
-        if (!programFiles.empty() && FolderExists(programFiles + "\\Mozilla Thunderbird"))
-            path = programFiles + "\\Mozilla Thunderbird\\";
-    }
+    const std::string path = DetectInstallDir();
     if (path.empty()) {
         MessageBoxA(form_, "Could not detect the Thunderbird path.\rPlease fill it in manually.", "Warning",
                     MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
         return;
     }
+    SetPath(path);
+}
+
+void TForm1::SetPath(const std::string& path) {
     // Setting the same text again would mark a change that is none.
     if (WindowText(Item(idEditPath)) != path) SetWindowTextA(Item(idEditPath), path.c_str());
 }
@@ -713,5 +684,5 @@ void TForm1::ButtonSelectClick() {
     plat::Unique<ItemListTraits> chosen(SHBrowseForFolderA(&browse));
     if (!chosen) return;
     char path[MAX_PATH] = {};
-    if (SHGetPathFromIDListA(chosen.get(), path)) SetWindowTextA(Item(idEditPath), path);
+    if (SHGetPathFromIDListA(chosen.get(), path)) SetPath(path);
 }

@@ -88,7 +88,8 @@ private:
     void Enable(int id, bool enabled);
     TFormValues ReadControls() const;
     void ShowValues(const TFormValues& values);
-    std::string StartupShortcutName() const;
+    void SetPath(const std::string& path);
+    void OfferRestart();
 
     HINSTANCE instance_ = nullptr;
     HWND form_ = nullptr;
@@ -103,6 +104,7 @@ private:
     plat::Unique<IconTraits> smallIcon_;
     std::vector<std::string> languages_;
     bool running_ = false;  // what the status display shows
+    TStartGuard startGuard_;
     bool loading_ = false;  // notifications raised while the controls are being filled change nothing
     bool SettingsChanged = false;
 };

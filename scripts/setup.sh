@@ -8,7 +8,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix           # the two Windows builds
   wine wine64 xvfb                                              # the Windows tests, under Wine on a virtual display
   fonts-wine                                                    # Wine's own Tahoma and Marlett: the dialogs look as on Windows
-  python3                                                       # draws the icons at build time
+  python3                                                       # draws the icons, reads the programs' manifests
+  e2fsprogs                                                     # chattr: a folder that refuses root's writes
   nsis                                                          # the installers
   "$@"
 )
