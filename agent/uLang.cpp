@@ -30,4 +30,7 @@ void TLang::Load(const TParams& params) {
     AboutMP = ReadString("AboutMP", "About M-Perch");
     CloseMP = ReadString("CloseMP", "Close M-Perch");
     TranslatedBy = ReadString("TranslatedBy", "");
+    HotkeyTaken = ReadString("HotkeyTaken",
+                             "The hotkey %1 is taken by Windows or another program. Choose other keys in the "
+                             "configuration dialog (MPerch-Config).");
 }

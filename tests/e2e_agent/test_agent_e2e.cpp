@@ -3,6 +3,7 @@
 // and the stand-in in a subfolder named by ThunderbirdPath.
 #include <windows.h>
 #include <shellapi.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 #include <psapi.h>
 
@@ -896,14 +897,19 @@ TEST(AgentProgramFile, IconGroupsAndVersionResource) {
     std::vector<std::string> groups;
     EnumResourceNamesA(module, RT_GROUP_ICON, CollectIconGroups, reinterpret_cast<LONG_PTR>(&groups));
     EXPECT_EQ(groups, (std::vector<std::string>{"OFF", "ON"}));
-    // Image counts of the two groups: the icon directory's count field.
-    for (const auto& [name, images] : {std::pair<const char*, WORD>{"OFF", 3}, {"ON", 1}}) {
+    // Both groups hold the shell's small sizes at 100 to 200 % and the program icon's 48: the directory's count,
+    // then each 14-byte entry's width byte.
+    for (const char* name : {"OFF", "ON"}) {
         HRSRC found = FindResourceA(module, name, RT_GROUP_ICON);
         ASSERT_TRUE(found) << name;
-        const auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, found)));
+        const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
         ASSERT_TRUE(dir);
-        EXPECT_EQ(dir[2], images) << name;
+        std::vector<int> sizes;
+        for (WORD i = 0; i < *reinterpret_cast<const WORD*>(dir + 4); ++i) sizes.push_back(dir[6 + 14 * i]);
+        EXPECT_EQ(sizes, (std::vector<int>{48, 32, 24, 20, 16})) << name;
     }
+    // The manifest that makes the agent DPI-aware is embedded where the loader looks for it.
+    EXPECT_TRUE(FindResourceA(module, MAKEINTRESOURCEA(1), RT_MANIFEST));
     FreeLibrary(module);
 
     const std::vector<char> info = wintest::VersionInfo(exe);
@@ -922,6 +928,207 @@ TEST(AgentProgramFile, IconGroupsAndVersionResource) {
     EXPECT_EQ(wintest::VersionValue(info, "FileVersion"), "1.2");
     EXPECT_NE(wintest::VersionValue(info, "CompanyName").find("Mailperch team"), std::string::npos);
     EXPECT_NE(wintest::VersionValue(info, "LegalCopyright").find("Mailperch team"), std::string::npos);
+}
+
+// ---- The agent against Windows' shell: a taken hotkey, starts at the same moment, a hung agent, a refused icon.
+
+// Wine's shell shows a balloon as a visible balloon tooltip of its own process (Windows 10/11 turn it into a toast).
+struct BalloonSearch {
+    DWORD except[2];
+    int found;
+};
+
+BOOL CALLBACK CountBalloons(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<BalloonSearch*>(lParam);
+    char cls[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (std::string(cls) == TOOLTIPS_CLASSA && IsWindowVisible(hwnd) && pid != s.except[0] && pid != s.except[1] &&
+        (GetWindowLongA(hwnd, GWL_STYLE) & TTS_BALLOON))
+        ++s.found;
+    return TRUE;
+}
+
+int VisibleBalloons(DWORD agentPid) {
+    BalloonSearch s{{GetCurrentProcessId(), agentPid}, 0};
+    EnumWindows(CountBalloons, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+struct AgentWindowCount {
+    int windows = 0;
+};
+
+BOOL CALLBACK CountAgentWindows(HWND hwnd, LPARAM lParam) {
+    char cls[64] = {}, title[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (std::string(cls) == "MPerch" && std::string(title) == "MPerch") ++reinterpret_cast<AgentWindowCount*>(lParam)->windows;
+    return TRUE;
+}
+
+int AgentWindows() {
+    AgentWindowCount count;
+    EnumWindows(CountAgentWindows, reinterpret_cast<LPARAM>(&count));
+    return count.windows;
+}
+
+// Suspends or resumes every thread of a process: a hung agent, as far as any sender can tell.
+void SetThreadsSuspended(DWORD pid, bool suspended) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid) continue;
+        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            if (suspended)
+                SuspendThread(thread);
+            else
+                ResumeThread(thread);
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+// A taskbar window that the shell's icon calls find before the real one and that refuses them, as Explorer does
+// while it is busy at logon (the call times out). Runs its own thread, so the agent's calls never wait on the test.
+class RefusingTray {
+public:
+    RefusingTray() {
+        thread_ = std::thread([this] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "Shell_TrayWnd";
+            RegisterClassA(&wc);
+            window_ = CreateWindowExA(0, "Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+            SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&refused_));
+            ready_ = true;
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+            UnregisterClassA("Shell_TrayWnd", wc.hInstance);
+        });
+        WaitFor([this] { return ready_.load(); });
+    }
+    ~RefusingTray() { Close(); }
+    void Close() {
+        if (!thread_.joinable()) return;
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    int Refused() const { return refused_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_COPYDATA) {
+            ++*reinterpret_cast<std::atomic<int>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+            return FALSE;
+        }
+        if (msg == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+
+    std::thread thread_;
+    HWND window_ = nullptr;
+    std::atomic<bool> ready_{false};
+    std::atomic<int> refused_{0};
+};
+
+TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
+    // Explorer owns Win+T on Windows 7 and later; here this process holds it first.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A11, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
+    // A balloon of an earlier test is left to time out first.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    Settings("CheckInterval=60000\r\n");
+    StartAgent();
+    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) > 0; }, 10000)) << "no balloon reached the shell";
+    EXPECT_TRUE(WaitFor(IconShown));
+    // Still answering: the default action starts Thunderbird.
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor(TbVisible)) << Log();
+    EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    UnregisterHotKey(nullptr, 0x7A11);
+}
+
+TEST_F(AgentE2E, AgentsStartedAtTheSameMomentLeaveOneAgentAndOneIcon) {
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    // Created suspended and let go together, so none finds another's window yet.
+    constexpr int kStarts = 6;
+    std::vector<wintest::UniqueProcess> starts;
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < kStarts; ++i) {
+        std::string commandLine = "\"" + run + "MPerch.exe\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                   run.c_str(), &si, &pi));
+        starts.emplace_back(pi.hProcess);
+        threads.push_back(pi.hThread);
+    }
+    for (HANDLE t : threads) {
+        ResumeThread(t);
+        CloseHandle(t);
+    }
+    // All but one end; the one left is the agent.
+    auto running = [&] {
+        int n = 0;
+        for (auto& p : starts) n += WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
+        return n;
+    };
+    EXPECT_TRUE(WaitFor([&] { return running() == 1; }, 20000)) << running() << " agents run";
+    EXPECT_EQ(AgentWindows(), 1);
+    for (auto& p : starts)
+        if (!agent && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT) agent = std::move(p);
+    for (auto& p : starts)
+        if (p) {
+            TerminateProcess(p.get(), 1);
+            WaitForSingleObject(p.get(), 5000);
+        }
+    ASSERT_TRUE(agent);
+    EXPECT_TRUE(WaitFor(IconShown));
+}
+
+TEST_F(AgentE2E, ASecondStartReturnsPromptlyWhileTheFirstAgentHangs) {
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    StartAgent();
+    SetThreadsSuspended(agentPid, true);
+    auto second = Launch();
+    ASSERT_TRUE(second);
+    const DWORD waited = WaitForSingleObject(second.get(), 10000);
+    SetThreadsSuspended(agentPid, false);
+    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the second start waits on the hung agent";
+    if (waited != WAIT_OBJECT_0) TerminateProcess(second.get(), 1);
+    // The first runs on, answers, and is still the only agent.
+    EXPECT_EQ(Send(WM_NULL), 0);
+    EXPECT_EQ(AgentWindows(), 1);
+    EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+TEST_F(AgentE2E, AnIconRefusedAtStartIsAddedAtALaterCheck) {
+    Settings("CheckInterval=200\r\nHotkey=0\r\n");
+    RefusingTray busy;
+    StartAgent();
+    ASSERT_TRUE(WaitFor([&] { return busy.Refused() > 0; })) << "the agent's add did not reach the refusing taskbar";
+    busy.Close();
+    // No "TaskbarCreated" follows: the shell had its taskbar all along.
+    EXPECT_TRUE(WaitFor(IconShown)) << "the icon never came";
+    EXPECT_EQ(Send(WM_NULL), 0);
+}
+
+TEST_F(AgentE2E, ADpiChangeKeepsTheIconAndTheAgentAnswering) {
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(IconShown));
+    // Wine cannot change its DPI while running; the message still takes the agent through loading the pictures
+    // at the shell's size for its window's DPI, which the screenshots at 96 and 192 DPI show.
+    EXPECT_EQ(Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0), 0);
+    EXPECT_TRUE(IconShown());
+    EXPECT_EQ(Send(WM_NULL), 0);
 }
 
 }  // namespace
