@@ -30,8 +30,12 @@ endfunction()
 # The manifest embedded in a Windows program says each given text; checked in both Windows builds.
 function(mperch_check_manifest target)
   if(WIN32)
+    set(texts)
+    foreach(text IN LISTS ARGN)
+      list(APPEND texts --manifest ${text})
+    endforeach()
     add_test(NAME manifest.${target}
-      COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-manifest.py $<TARGET_FILE:${target}> ${ARGN})
+      COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-resources.py $<TARGET_FILE:${target}> ${texts})
   endif()
 endfunction()
 
