@@ -1,7 +1,5 @@
 #include "uMainLogic.h"
 
-#include <cctype>
-
 #include "uSettings.h"
 
 const std::vector<TBinding> kBindings = {
@@ -62,14 +60,6 @@ int DigitValue(char c) {
 
 // The list index of each stored OnTBClose number: the agent's 2 (close itself) is the list's last entry.
 constexpr int kTbExitIndexOfStored[] = {0, 1, 3, 2};
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "uSettings.h"
 
+#include <cctype>
+
 #include "Plat.h"
 
 namespace {
@@ -7,6 +9,14 @@ namespace {
 constexpr const char* kSection = "M-Perch";
 
 }  // namespace
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 
 std::string ProgramFolder() {
     const std::string path = plat::ModuleFileName();

@@ -19,6 +19,9 @@ bool WriteSettingString(const char* key, const std::string& value);
 bool WriteSettingInt(const char* key, std::int32_t number);
 bool WriteSettingBool(const char* key, bool flag);
 
+// ASCII letters compared without case, as Windows compares file names and as list items are matched.
+bool EqualIgnoringCase(const std::string& a, const std::string& b);
+
 // Names (without folder) of every entry matching the wildcard pattern, in the file system's order.
 std::vector<std::string> ListFiles(const std::string& pattern);
 // The language list from the names found in MPerch-lang: "English" first, then each name up to its

@@ -1,7 +1,5 @@
 #include "uShortcut.h"
 
-#include <cctype>
-
 #include "PlatConfig.h"
 #include "uMainLogic.h"
 #include "uSettings.h"
@@ -15,14 +13,6 @@ constexpr const char* kApprovedKey =
 // Switched on, with no time of switching off: the form Windows writes when the user turns an entry on.
 const std::vector<std::uint8_t> kSwitchedOn = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 std::string GetSpecialFolderPath(int csidl) { return plat::ShellFolder(csidl); }
@@ -33,10 +23,10 @@ bool CreateShortcut(const std::string& target, const std::string& linkFile, cons
 
 LinkTarget ClassifyTarget(const std::string& target, const std::string& agentPath) {
     if (target.empty()) return LinkTarget::Nothing;
-    if (SameIgnoringCase(target, agentPath)) return LinkTarget::Agent;
+    if (EqualIgnoringCase(target, agentPath)) return LinkTarget::Agent;
     const auto slash = target.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return SameIgnoringCase(name, kAgentName) ? LinkTarget::MovedAgent : LinkTarget::OtherProgram;
+    return EqualIgnoringCase(name, kAgentName) ? LinkTarget::MovedAgent : LinkTarget::OtherProgram;
 }
 
 bool SwitchedOffByWindows(const std::vector<std::uint8_t>& approved) {
