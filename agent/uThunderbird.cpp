@@ -97,6 +97,7 @@ void TThunderbird::Search() {
     plat::EnumTopWindows(VisitWindow, &search);
     search.snapshot.reset();
     Window = search.found;
+    SeenOnScreen = plat::NoWindow;
     if (Window != plat::NoWindow) {
         State = stShown;
         IgnoreClose = false;
@@ -143,6 +144,10 @@ void TThunderbird::Check() {
 bool TThunderbird::ReadPlacement() {
     std::uint32_t showCmd = 0;
     if (!plat::ReadShowCommand(Window, showCmd)) return false;
+    // The placement never says "hidden": a window hidden without being minimised first (started hidden, or
+    // hidden by an agent that has since gone) would read as shown. So visibility is asked too, except in the
+    // usual case, a window counted shown that a check has already seen on screen: that costs one call per tick.
+    if (!(State == stShown && SeenOnScreen == Window) && !plat::IsShown(Window)) showCmd = plat::kSwHide;
     switch (showCmd) {
     case plat::kSwShowMinimized: Hide(); break;
     case plat::kSwRestore: State = stShown; break;
@@ -155,6 +160,7 @@ bool TThunderbird::ReadPlacement() {
         break;
     default: break;
     }
+    SeenOnScreen = State == stShown && showCmd != plat::kSwHide ? Window : plat::NoWindow;
     return true;
 }
 

@@ -60,6 +60,9 @@ private:
     TAgent* Agent = nullptr;
     // The keep-hidden timer runs: from a hidden start until its tick sees Restored.
     bool KeepingHidden = false;
+    // The window that the last placement read found on screen while counted shown; a new search clears it
+    // (a handle may be reused).
+    plat::Window SeenOnScreen = plat::NoWindow;
 };
 
 // Timer identifiers on the agent window.

@@ -70,8 +70,11 @@ Window FindTopWindow(const char* className, const char* title);
 
 // Other programs' windows ----------------------------------------------------------------------
 
-// GetWindowPlacement with the record's length set; false when the window cannot be read (gone).
+// GetWindowPlacement with the record's length set; false when the window cannot be read (gone). Its show
+// command is never SW_HIDE: a hidden window reads as normal, maximised or minimised, so IsShown tells that.
 bool ReadShowCommand(Window window, std::uint32_t& showCmd);
+// IsWindowVisible.
+bool IsShown(Window window);
 void ShowWindow(Window window, int command);
 void SetForegroundWindow(Window window);
 

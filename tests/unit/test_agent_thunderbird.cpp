@@ -24,6 +24,7 @@ TEST_F(ControllerTest, CheckActsOnTheHeldWindowsPlacement) {
         {plat::kSwShowMaximized, stShown, stShown, false},
     };
     for (const Row& r : rows) {
+        tb() = TThunderbird(agent);  // nothing seen of an earlier row's window, whose handle comes again
         const plat::Window w = AddThunderbird(r.showCmd);
         tb().Window = w;
         tb().State = r.before;
@@ -51,6 +52,67 @@ TEST_F(ControllerTest, AWindowSeenInvisibleWhileStartingIsShownOnceItAppears) {
     // Shown, so a click hides it as the user expects; the icon follows.
     EXPECT_EQ(tb().State, stShown);
     EXPECT_EQ(agent.Tray->IconStatus, isNone);
+}
+
+// GetWindowPlacement never says "hidden", so a check asks IsWindowVisible as well wherever the answer can change
+// the outcome; a window counted shown and already seen on screen costs the one placement call per check.
+TEST_F(ControllerTest, VisibilityIsAskedOnlyWhereThePlacementCannotTell) {
+    struct Row {
+        const char* name;
+        bool seenOnScreen;     // an earlier check saw this window on screen while counted shown
+        std::uint8_t before;
+        std::uint32_t showCmd;
+        bool hidden;           // hidden whatever the placement says
+        bool asks;
+        std::uint8_t after;
+        bool hides;
+    };
+    const Row rows[] = {
+        {"shown, seen on screen", true, stShown, plat::kSwShowNormal, false, false, stShown, false},
+        {"shown, seen on screen, maximised", true, stShown, plat::kSwShowMaximized, false, false, stShown, false},
+        {"shown, seen on screen, then minimised", true, stShown, plat::kSwShowMinimized, false, false, stHidden, true},
+        {"just found, hidden", false, stShown, plat::kSwShowNormal, true, true, stHidden, false},
+        {"just found, on screen", false, stShown, plat::kSwShowNormal, false, true, stShown, false},
+        {"hidden, minimised and hidden", false, stHidden, plat::kSwShowMinimized, true, true, stHidden, false},
+        {"hidden, on screen again", false, stHidden, plat::kSwShowNormal, false, true, stShown, false},
+        {"not running, window stayed", false, stNotRunning, plat::kSwShowNormal, false, true, stNotRunning, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RemoveWindows();
+        fake::agentWorld().hidden.clear();
+        const plat::Window w = AddThunderbird();
+        tb().Search();
+        if (r.seenOnScreen) tb().Check();
+        tb().State = r.before;
+        fake::agentWorld().showCmd[w] = r.showCmd;
+        if (r.hidden) fake::agentWorld().hidden.insert(w);
+        ClearCalls();
+        tb().Check();
+        std::vector<std::string> expected{"GetWindowPlacement " + std::to_string(w)};
+        if (r.asks) expected.push_back("IsWindowVisible " + std::to_string(w));
+        EXPECT_EQ(Calls({"GetWindowPlacement", "IsWindowVisible"}), expected);
+        EXPECT_EQ(tb().State, r.after);
+        EXPECT_EQ(Calls({"ShowWindow"}).size(), r.hides ? 1u : 0u);
+    }
+}
+
+TEST_F(ControllerTest, ASteadyShownThunderbirdCostsOnlyThePlacementCall) {
+    const plat::Window w = AddThunderbird();
+    tb().Check();
+    agent.Tray->UpdateIcon();
+    for (int tick = 0; tick < 3; ++tick) {
+        ClearCalls();
+        Send(plat::kWmTimer, kCheckTimer);
+        EXPECT_EQ(Calls(), std::vector<std::string>{"GetWindowPlacement " + std::to_string(w)});
+    }
+    // Gone, and a hidden one found by a later search, under the same handle: it is looked at afresh.
+    RemoveWindows();
+    tb().Check();
+    const plat::Window next = AddThunderbird(plat::kSwHide);
+    ASSERT_EQ(next, w);
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
 }
 
 TEST_F(ControllerTest, AHiddenStartKeepsTheWindowHiddenWhenItShowsItself) {
