@@ -128,15 +128,22 @@ measure() {
 median() { tr ' ' '\n' <<< "$*" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 ms() { awk -v n="$1" 'BEGIN { printf "%.0f", n / 1e6 }'; }
 
-# Alternates floor and agent $rounds times, so that the other load of the machine falls on both alike; adds the
-# CPU and memory rows of one scenario. The figure is the median of the rounds' ratios.
+# Alternates floor and agent $rounds times, so that the other load of the machine falls on both alike, and
+# turns the order round every round, so that a drift of the background (the prefix settling) does not always
+# fall on the same one; adds the CPU and memory rows of one scenario. The figure is the median of the rounds'
+# ratios.
 scenario() {
   local label=$1 floor_args=$2 goal=$3 missed=$4
-  local f_rss=0 a_rss=0 f_all="" a_all="" ratios="" r t f m
+  local f_rss=0 a_rss=0 f_all="" a_all="" ratios="" r t f m fm
   for r in $(seq "$rounds"); do
-    read -r f m < <(measure build/win64/bench/floor.exe $floor_args)
-    f_all+="$(ms "$f") "; (( m > f_rss )) && f_rss=$m
-    read -r t m < <(measure "$out/agent/MPerch.exe")
+    if (( r % 2 )); then
+      read -r f fm < <(measure build/win64/bench/floor.exe $floor_args)
+      read -r t m < <(measure "$out/agent/MPerch.exe")
+    else
+      read -r t m < <(measure "$out/agent/MPerch.exe")
+      read -r f fm < <(measure build/win64/bench/floor.exe $floor_args)
+    fi
+    f_all+="$(ms "$f") "; (( fm > f_rss )) && f_rss=$fm
     a_all+="$(ms "$t") "; (( m > a_rss )) && a_rss=$m
     ratios+="$(awk -v a="$t" -v f="$f" 'BEGIN { printf "%.3f", (f > 0 ? a / f : 0) }') "
     echo "   $label round $r: floor ${f_all% } ms, agent ${a_all% } ms, ratios ${ratios% }" >&2
