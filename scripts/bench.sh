@@ -135,6 +135,9 @@ ms() { awk -v n="$1" 'BEGIN { printf "%.0f", n / 1e6 }'; }
 scenario() {
   local label=$1 floor_args=$2 goal=$3 missed=$4
   local f_rss=0 a_rss=0 f_all="" a_all="" ratios="" r t f m fm
+  # One unmeasured run of each first: the first program measured after a change in the prefix (the stand-in
+  # started or ended) was charged up to a fifth more than the same program later.
+  (seconds=10; measure build/win64/bench/floor.exe $floor_args; measure "$out/agent/MPerch.exe") > /dev/null
   for r in $(seq "$rounds"); do
     if (( r % 2 )); then
       read -r f fm < <(measure build/win64/bench/floor.exe $floor_args)
