@@ -1,13 +1,30 @@
 #include "MPerch.h"
 
 #include "PlatAgent.h"
+#include "uMisc.h"
 
 bool TAgent::NotifyRunningAgent() {
     StartedMsg = plat::RegisterMessage(kStartedMessage);
+    // Two starts at the same moment (the Startup folder and a click at logon) both find no window yet; the mutex
+    // lets only one through.
+    bool taken = false;
+    InstanceMutex = plat::CreateNamedMutex(kInstanceMutex, taken);
     // Class and title must both match: a stray window of our class name is not an agent.
-    const plat::Window running = plat::FindTopWindow(kAgentClass, kAgentTitle);
-    if (running == plat::NoWindow) return false;
-    plat::SendMsg(running, StartedMsg, 0, 0);
+    plat::Window running = plat::FindTopWindow(kAgentClass, kAgentTitle);
+    for (std::uint32_t waited = 0; taken && running == plat::NoWindow && waited < kWaitForAgentWindowMs;
+         waited += kWaitPollMs) {
+        plat::Pause(kWaitPollMs);
+        running = plat::FindTopWindow(kAgentClass, kAgentTitle);
+    }
+    if (!taken && running == plat::NoWindow) return false;
+    if (running != plat::NoWindow) {
+        // This start came from the user and may hold the foreground; the running agent gets the right to take
+        // it, or Thunderbird, shown by the default action, would only flash in the taskbar.
+        plat::AllowForegroundFor(running);
+        // Bounded: a busy or hung agent must not keep this process waiting.
+        plat::SendMsgBounded(running, StartedMsg, 0, 0, kStartedAnswerMs);
+    }
+    InstanceMutex.reset();
     return true;
 }
 
@@ -39,6 +56,14 @@ void RunStartAction(TAgent& agent) {
     }
 }
 
+void RegisterHotkey(TAgent& agent, plat::Window window) {
+    const TParams& params = *agent.Params;
+    // Without MOD_NOREPEAT a held key repeats the hotkey and toggles Thunderbird back and forth.
+    if (plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey)) return;
+    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on.
+    agent.Tray->Balloon(kTrayTip, FillIn(agent.Lang->HotkeyTaken, HotkeyText(params.HotkeyMod, params.HotkeyKey)));
+}
+
 std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
     // The creation call has not returned yet, and every step below needs the window.
     agent.AgentWindow = window;
@@ -46,7 +71,7 @@ std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
     agent.Params->Load();
     agent.Lang->Load(*agent.Params);
     const TParams& params = *agent.Params;
-    if (params.Hotkey) plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod, params.HotkeyKey);
+    if (params.Hotkey) RegisterHotkey(agent, window);
     agent.Thunderbird->Check();
     if (agent.Thunderbird->State == stNotRunning) {
         if (params.TBStartDelay == 0)
@@ -122,6 +147,10 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
         if (wParam <= 0xFFFFFFFFu) agent.Menu->Execute(static_cast<std::uint32_t>(wParam));
         return 0;
     case plat::kWmTimer: return OnTimer(agent, window, wParam);
+    case plat::kWmDpiChanged:
+        // The window is never shown, so the suggested rectangle is of no use; only the icon's size matters.
+        agent.Tray->DpiChanged();
+        return 0;
     case plat::kWmHotkey:
         if (agent.Params->Hotkey) agent.Menu->DefaultAction();
         return 0;

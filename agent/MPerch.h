@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Plat.h"
+#include "PlatAgent.h"
 #include "uLang.h"
 #include "uMenu.h"
 #include "uParams.h"
@@ -15,6 +16,10 @@ inline constexpr const char* kAgentClass = "MPerch";
 inline constexpr const char* kAgentTitle = "MPerch";
 inline constexpr const char* kStartedMessage = "MPerchStarted";
 inline constexpr int kHotkeyId = 1;
+// Per session: agents of other users on the same machine are theirs.
+inline constexpr const char* kInstanceMutex = "Local\\MPerch.Agent";
+// A second start waits this long for the first agent's window, and for its answer.
+inline constexpr std::uint32_t kWaitForAgentWindowMs = 5000, kWaitPollMs = 50, kStartedAnswerMs = 2000;
 
 struct TAgent {
     plat::Window AgentWindow = plat::NoWindow;
@@ -24,9 +29,11 @@ struct TAgent {
     std::unique_ptr<TMenu> Menu;
     std::unique_ptr<TParams> Params;
     std::unique_ptr<TLang> Lang;
+    // Held for the agent's life: its existence tells a second start that an agent runs or is starting.
+    plat::Mutex InstanceMutex;
 
-    // Registers "MPerchStarted" and looks for a running agent; true when one was found and notified,
-    // in which case this process creates nothing and ends.
+    // Registers "MPerchStarted", takes the instance mutex and looks for a running agent; true when another agent
+    // runs (it was notified when its window could be found), in which case this process creates nothing and ends.
     bool NotifyRunningAgent();
     // In this order; no file is read here.
     void CreateObjects();

@@ -30,4 +30,10 @@ void TLang::Load(const TParams& params) {
     AboutMP = ReadString("AboutMP", "About M-Perch");
     CloseMP = ReadString("CloseMP", "Close M-Perch");
     TranslatedBy = ReadString("TranslatedBy", "");
+    HotkeyTaken = ReadString("HotkeyTaken",
+                             "The hotkey %1 is taken by Windows or another program. Choose other keys in the "
+                             "configuration dialog (MPerch-Config).");
+    LaunchFailed = ReadString("LaunchFailed",
+                              "Thunderbird could not be started: Windows cannot run %1. Choose Thunderbird's folder "
+                              "in the configuration dialog (MPerch-Config).");
 }

@@ -20,6 +20,10 @@ public:
     std::string AboutMP;
     std::string CloseMP;
     std::string TranslatedBy;
+    // Balloon text when the hotkey cannot be registered; "%1" stands for the keys.
+    std::string HotkeyTaken;
+    // Balloon text when the shell cannot start Thunderbird's program file at all; "%1" stands for the file.
+    std::string LaunchFailed;
 
     // Falls back to English.ini when the chosen file is missing, and to the built-in text key by key.
     void Load(const TParams& params);

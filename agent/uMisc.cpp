@@ -1,6 +1,7 @@
 #include "uMisc.h"
 
 #include "Plat.h"
+#include "uParams.h"
 
 namespace {
 
@@ -43,3 +44,39 @@ std::string TrimText(std::string_view text) {
 }
 
 bool ByteToBool(std::uint8_t value) { return value != 0; }
+
+std::string HotkeyText(std::uint32_t modifiers, std::uint32_t key) {
+    static const struct {
+        std::uint32_t flag;
+        const char* name;
+    } kModifiers[] = {{kModControl, "Ctrl"}, {kModAlt, "Alt"}, {kModShift, "Shift"}, {kModWin, "Win"}};
+    std::string text;
+    for (const auto& m : kModifiers)
+        if (modifiers & m.flag) text += std::string(m.name) + '+';
+    // Digits and letters have their own character as code; the settings also let the six signs after '9' through.
+    if (key >= 0x30 && key <= 0x5A)
+        text += static_cast<char>(key);
+    else if (key >= 0x70 && key <= 0x87)  // VK_F1 to VK_F24
+        text += 'F' + std::to_string(key - 0x6F);
+    else {
+        static const char kHex[] = "0123456789ABCDEF";
+        text += "key 0x";
+        text += kHex[(key >> 4) & 0xF];
+        text += kHex[key & 0xF];
+    }
+    return text;
+}
+
+std::string FillIn(const std::string& text, const std::string& value) {
+    if (text.find("%1") == std::string::npos) return text + " (" + value + ")";
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, 2, "%1") == 0) {
+            out += value;
+            at += 2;
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}

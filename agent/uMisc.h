@@ -23,3 +23,10 @@ std::string ExtractPath(std::string_view path);
 // Strips characters with codes 0 to 32 at both ends.
 std::string TrimText(std::string_view text);
 bool ByteToBool(std::uint8_t value);
+
+// The keys of a hotkey as the user reads them: modifiers (RegisterHotKey's flags) and a virtual-key code,
+// "Ctrl+Alt+F12", "Win+T".
+std::string HotkeyText(std::uint32_t modifiers, std::uint32_t key);
+// The text with every "%1" replaced by value; a text without "%1" gets value appended in brackets. No format
+// string: language files are the user's to edit.
+std::string FillIn(const std::string& text, const std::string& value);

@@ -9,6 +9,8 @@ inline constexpr const char* kSettingsFile = "MPerch.ini";
 
 // Hotkey modifier flags as RegisterHotKey takes them.
 inline constexpr std::uint32_t kModAlt = 1, kModControl = 2, kModShift = 4, kModWin = 8;
+// Windows 7 and later: a held key gives one WM_HOTKEY, not one per auto-repeat.
+inline constexpr std::uint32_t kModNoRepeat = 0x4000;
 
 class TParams {
 public:

@@ -1,6 +1,8 @@
 #include "uThunderbird.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "MPerch.h"
 #include "PlatAgent.h"
@@ -13,21 +15,51 @@ bool IsAcceptedClass(const std::string& className) {
     return className == "MozillaUIWindowClass" || className == "MozillaWindowClass";
 }
 
-bool IsThunderbirdTitle(const std::string& title, const std::string& addTitle) {
-    static const std::string endings[] = {"- Mozilla Thunderbird", "- Thunderbird"};
-    for (const auto& ending : endings)
-        if (EndsWith(ending, title)) return true;
-    if (title == "Mozilla Thunderbird" || title == "Thunderbird" || title == "Mail & Newsgroups") return true;
-    return !addTitle.empty() && title == addTitle;
+// How a title marks a window. The product's short name after a dash also ends the titles of compose and
+// message windows, which share the main window's class; the full name and the whole titles mark the main one.
+enum : std::uint8_t { rkNone = 0, rkOther = 1, rkMain = 2 };
+
+// Hyphen, en dash and em dash, in UTF-8: localised builds put either dash before the product name.
+const char* const kDashes[] = {"-", "\xE2\x80\x93", "\xE2\x80\x94"};
+
+// "<dash><product>" at the end of the Unicode title, the product part compared as every ending is.
+bool EndsWithDashAnd(const std::string& utf8, const std::string& product) {
+    if (!EndsWith(product, utf8)) return false;
+    const std::string_view head(utf8.data(), utf8.size() - product.size());
+    for (const std::string_view dash : kDashes)
+        if (head.size() >= dash.size() && head.substr(head.size() - dash.size()) == dash) return true;
+    return false;
 }
 
-// Class names and titles are read through one zero-filled 128-byte buffer with a count of 127,
-// so at most 126 characters of each are seen.
+std::uint8_t TitleRank(const plat::WindowTitle& title, const std::string& addTitle) {
+    if (EndsWithDashAnd(title.utf8, " Mozilla Thunderbird")) return rkMain;
+    if (EndsWithDashAnd(title.utf8, " Thunderbird")) return rkOther;
+    const std::string& ansi = title.ansi;
+    if (ansi == "Mozilla Thunderbird" || ansi == "Thunderbird" || ansi == "Mail & Newsgroups") return rkMain;
+    return !addTitle.empty() && ansi == addTitle ? rkMain : rkNone;
+}
+
+// The one recognition rule, for IsMailClientWindow and the search alike; exeName() fetches the owner's name
+// and is called only in exe-name mode for an accepted class.
+template <class ExeName>
+std::uint8_t Judge(const std::string& className, const plat::WindowTitle& title, const TParams& params,
+                   ExeName exeName) {
+    if (!IsAcceptedClass(className)) return rkNone;
+    if (params.ExeCheck) {
+        // An untitled window is refused before its owner is looked up: that lookup costs a process snapshot.
+        if (title.utf8.empty() || exeName() != params.TBExe) return rkNone;
+        return TitleRank(title, params.AddTitle) == rkOther ? rkOther : rkMain;
+    }
+    return TitleRank(title, params.AddTitle);
+}
+
+// Class names are read through one zero-filled 128-byte buffer with a count of 127, so at most 126
+// characters are seen: longer than both accepted names, so no accepted class is lost.
 constexpr int kReadCount = 127;
 
-std::string ReadText(int (*read)(plat::Window, char*, int), plat::Window window) {
+std::string ReadClass(plat::Window window) {
     char buffer[kReadCount + 1] = {};
-    read(window, buffer, kReadCount);
+    plat::ReadClassName(window, buffer, kReadCount);
     return std::string(buffer, strnlen(buffer, sizeof buffer));
 }
 
@@ -39,6 +71,26 @@ std::string ExeNameIn(const plat::ProcessSnapshot& snapshot, std::uint32_t proce
     return {};
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Whether any process runs the program file: file names compare without letter case, as Windows matches them.
+bool ProgramRuns(const std::string& programFile) {
+    const auto slash = programFile.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? programFile : programFile.substr(slash + 1);
+    if (name.empty()) return false;
+    const plat::ProcessSnapshot snapshot = plat::TakeProcessSnapshot();
+    if (!snapshot) return false;
+    plat::ProcessEntry entry;
+    for (bool more = plat::FirstProcess(snapshot, entry); more; more = plat::NextProcess(snapshot, entry)) {
+        const std::size_t n = strnlen(entry.exeFile, sizeof entry.exeFile);
+        if (n != name.size()) continue;
+        if (std::equal(name.begin(), name.end(), entry.exeFile,
+                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); }))
+            return true;
+    }
+    return false;
+}
+
 // One search takes at most one process snapshot: browsers of the same family share the window class, and a
 // snapshot per such window made every search cost one per open browser window. It is taken when the first
 // window needs a name and released when the search ends, so a search never sees an older process list.
@@ -47,6 +99,7 @@ struct SearchContext {
     plat::Window found;
     plat::ProcessSnapshot snapshot;
     bool snapshotTaken;
+    plat::WindowTitle title;
 };
 
 std::string SearchExeName(SearchContext& search, plat::Window window) {
@@ -60,28 +113,36 @@ std::string SearchExeName(SearchContext& search, plat::Window window) {
     return ExeNameIn(search.snapshot, processId);
 }
 
+// The first window the rule takes for the main window ends the walk; failing one, the first window it
+// accepts at all (a compose window, for instance) is kept.
 bool VisitWindow(plat::Window window, void* context) {
     auto& search = *static_cast<SearchContext*>(context);
-    // The rule of IsMailClientWindow, with the owner's name from the search's one snapshot. The title is read
-    // only for a window of an accepted class: under Wine each read of another process's window is a round trip
-    // to the server, and a search without the mail client reads every top-level window.
-    if (!IsAcceptedClass(ReadText(plat::ReadClassName, window))) return true;
-    const std::string title = ReadText(plat::ReadWindowText, window);
-    const TParams& params = *search.params;
-    const bool accepted = params.ExeCheck ? !title.empty() && SearchExeName(search, window) == params.TBExe
-                                          : IsThunderbirdTitle(title, params.AddTitle);
-    if (!accepted) return true;
-    search.found = window;
-    return false;
+    // The title is read only for a window of an accepted class (the rule refuses every other class first):
+    // under Wine each read of another process's window is a round trip to the server, and a search without
+    // the mail client reads every top-level window.
+    const std::string className = ReadClass(window);
+    if (!IsAcceptedClass(className)) return true;
+    plat::ReadWindowTitle(window, search.title);
+    const std::uint8_t rank =
+        Judge(className, search.title, *search.params, [&] { return SearchExeName(search, window); });
+    if (rank == rkMain) {
+        search.found = window;
+        return false;
+    }
+    if (rank == rkOther && search.found == plat::NoWindow) search.found = window;
+    return true;
 }
 
 }  // namespace
 
+bool IsMailClientWindow(const std::string& className, const plat::WindowTitle& title, plat::Window window,
+                        const TParams& params) {
+    return Judge(className, title, params, [&] { return GetExeName(window); }) != rkNone;
+}
+
 bool IsMailClientWindow(const std::string& className, const std::string& title, plat::Window window,
                         const TParams& params) {
-    if (!IsAcceptedClass(className)) return false;
-    if (params.ExeCheck) return GetExeName(window) == params.TBExe && !title.empty();
-    return IsThunderbirdTitle(title, params.AddTitle);
+    return IsMailClientWindow(className, plat::WindowTitle{title, title}, window, params);
 }
 
 std::string GetExeName(plat::Window window) {
@@ -93,7 +154,7 @@ std::string GetExeName(plat::Window window) {
 }
 
 void TThunderbird::Search() {
-    SearchContext search{&Params(), plat::NoWindow, {}, false};
+    SearchContext search{&Params(), plat::NoWindow, {}, false, {}};
     plat::EnumTopWindows(VisitWindow, &search);
     search.snapshot.reset();
     Window = search.found;
@@ -117,28 +178,49 @@ std::string TThunderbird::ProgramFile() const { return Params().ThunderbirdPath 
 void TThunderbird::Check() {
     const std::uint8_t before = State;
     if (Window == plat::NoWindow || !ReadPlacement()) {
+        // The window a hidden start kept hidden has gone: the timer must not hide the next one.
+        if (Window != plat::NoWindow && KeepingHidden) StopKeepingHidden();
+        const std::uint8_t launched = State;
         Search();
-        if (Window != plat::NoWindow) ReadPlacement();
-        if (State == stNotRunning && !IgnoreClose) {
-            switch (Params().OnTBClose) {
-            case 1:
-                IgnoreClose = true;
-                Launch(plat::kSwShowNormal);
-                break;
-            case 3:
-                IgnoreClose = true;
-                StartHidden();
-                break;
-            case 2:
-                // Sent, not posted: the agent's shutdown runs right here, inside this check.
-                plat::SendMsg(Agent->AgentWindow, plat::kWmQuit, 0, 0);
-                break;
-            default:
-                break;
+        if (Window != plat::NoWindow) {
+            Starting = false;
+            ReadPlacement();
+        } else if (Starting && StillStarting()) {
+            // A cold start takes seconds before the main window exists: the launch's state holds meanwhile.
+            State = launched;
+        } else {
+            if (Starting) {
+                Starting = false;
+                if (KeepingHidden) StopKeepingHidden();
+            }
+            if (State == stNotRunning && !IgnoreClose) {
+                switch (Params().OnTBClose) {
+                case 1:
+                    IgnoreClose = true;
+                    Launch(plat::kSwShowNormal);
+                    break;
+                case 3:
+                    IgnoreClose = true;
+                    StartHidden();
+                    break;
+                case 2:
+                    // Sent, not posted: the agent's shutdown runs right here, inside this check.
+                    plat::SendMsg(Agent->AgentWindow, plat::kWmQuit, 0, 0);
+                    break;
+                default:
+                    break;
+                }
             }
         }
     }
     if (State != before) UpdateIcon();
+}
+
+bool TThunderbird::StillStarting() const {
+    // Unsigned difference: right across the tick count's wrap.
+    if (plat::TickCount() - StartedAt >= kStartingLimitMs) return false;
+    // By the program's name, not the process the shell started: that one may hand over to another and end.
+    return ProgramRuns(ProgramFile());
 }
 
 bool TThunderbird::ReadPlacement() {
@@ -148,15 +230,23 @@ bool TThunderbird::ReadPlacement() {
     // hidden by an agent that has since gone) would read as shown. So visibility is asked too, except in the
     // usual case, a window counted shown that a check has already seen on screen: that costs one call per tick.
     if (!(State == stShown && SeenOnScreen == Window) && !plat::IsShown(Window)) showCmd = plat::kSwHide;
+    if (showCmd != plat::kSwShowMinimized) HideAsked = false;
+    if (showCmd == plat::kSwShowMinimized || showCmd == plat::kSwHide) MinimizeAsked = false;
     switch (showCmd) {
-    case plat::kSwShowMinimized: Hide(); break;
+    case plat::kSwShowMinimized:
+        if (HideAsked)
+            State = stHidden;
+        else
+            Hide();
+        break;
     case plat::kSwRestore: State = stShown; break;
     case plat::kSwHide: State = stHidden; break;
     case plat::kSwShowNormal:
     case plat::kSwShowMaximized:
-        // Shown again by other means (or caught invisible during its own start-up): the window is on screen,
-        // so the state says so. While a hidden start keeps it hidden, its next tick hides it instead.
-        if (State == stHidden && !KeepingHidden) State = stShown;
+        // On screen: shown, unless a hidden start keeps it hidden (its next tick hides it). That covers a
+        // window shown again by other means, one caught invisible during its own start-up, and one that
+        // stayed after the agent asked it to close (its user said no).
+        if ((State == stHidden && !KeepingHidden && !MinimizeAsked) || State == stNotRunning) State = stShown;
         break;
     default: break;
     }
@@ -164,40 +254,71 @@ bool TThunderbird::ReadPlacement() {
     return true;
 }
 
-void TThunderbird::Launch(int show) {
+bool TThunderbird::Launch(int show) {
     State = stShown;
+    // Thunderbird not appearing from this launch is no reason to react as if it had been closed.
+    IgnoreClose = true;
     const std::string& profile = Params().ProfileName;
     const std::string parameters = "-p \"" + profile + "\"";
     if (Params().AlwaysMax && show == plat::kSwShowNormal) show = plat::kSwShowMaximized;
+    const std::string program = ProgramFile();
     // No profile means no parameter text at all, not an empty one.
-    plat::ShellExecuteFile("open", ProgramFile(), profile.empty() ? nullptr : parameters.c_str(), "", show);
+    if (!plat::ShellExecuteFile("open", program, profile.empty() ? nullptr : parameters.c_str(), "", show)) {
+        Starting = false;
+        State = stNotRunning;
+        UpdateIcon();
+        // Nothing will appear and nothing else would say why.
+        if (Agent && Agent->Tray && Agent->Lang) Agent->Tray->Balloon(kTrayTip, FillIn(Agent->Lang->LaunchFailed, program));
+        return false;
+    }
+    Starting = true;
+    StartedAt = plat::TickCount();
+    return true;
 }
 
 void TThunderbird::StartHidden() {
-    Launch(plat::kSwHide);
+    if (!Launch(plat::kSwHide)) return;
     Hide();
     Restored = false;
     KeepingHidden = true;
     plat::SetTimer(Agent->AgentWindow, kKeepHiddenTimer, 50);
 }
 
+void TThunderbird::StopKeepingHidden() {
+    KeepingHidden = false;
+    if (Agent) plat::KillTimer(Agent->AgentWindow, kKeepHiddenTimer);
+}
+
 void TThunderbird::KeepHiddenTick() {
-    if (Restored) {
-        KeepingHidden = false;
-        plat::KillTimer(Agent->AgentWindow, kKeepHiddenTimer);
-    } else {
-        Hide();
+    if (Restored || !KeepingHidden) {
+        StopKeepingHidden();
+        return;
     }
+    // Asked again only while the window is on screen: a hung window would otherwise collect a request
+    // every 50 ms for as long as it hangs.
+    if (Window != plat::NoWindow && !plat::IsShown(Window)) {
+        if (State != stHidden) {
+            State = stHidden;
+            UpdateIcon();
+        }
+        return;
+    }
+    Hide();
 }
 
 void TThunderbird::Hide() {
     State = stHidden;
-    plat::ShowWindow(Window, plat::kSwHide);
+    // The icon first: the window goes when Thunderbird gets to the request, and must not leave before it.
     UpdateIcon();
+    plat::ShowWindowAsync(Window, plat::kSwHide);
+    HideAsked = true;
 }
 
 void TThunderbird::Minimize() {
-    plat::SendMsg(Window, plat::kWmSysCommand, plat::kScMinimize, 0);
+    // Posted: a busy or hung Thunderbird would hold a sent message, and the agent with it. Until it has
+    // minimised, the window still reads as on screen; that is no reason to count it shown again.
+    plat::PostMsg(Window, plat::kWmSysCommand, plat::kScMinimize, 0);
+    MinimizeAsked = Window != plat::NoWindow;
     State = stHidden;
     UpdateIcon();
 }
@@ -205,7 +326,8 @@ void TThunderbird::Minimize() {
 void TThunderbird::Restore() {
     State = stShown;
     Restored = true;
-    plat::ShowWindow(Window, Params().AlwaysMax ? plat::kSwMaximize : plat::kSwRestore);
+    MinimizeAsked = false;
+    plat::ShowWindowAsync(Window, Params().AlwaysMax ? plat::kSwMaximize : plat::kSwRestore);
     plat::SetForegroundWindow(Window);
     UpdateIcon();
 }
@@ -213,8 +335,11 @@ void TThunderbird::Restore() {
 void TThunderbird::Close() {
     IgnoreClose = true;
     State = stNotRunning;
-    plat::SendMsg(Window, plat::kWmClose, 0, 0);
-    plat::SendMsg(Window, plat::kWmDestroy, 0, 0);
+    MinimizeAsked = false;
+    if (KeepingHidden) StopKeepingHidden();
+    // Asked, never forced: Thunderbird may answer with its own questions (an unsent draft) and may be told
+    // to stay. Posted, so the agent does not wait for the answer; the checks that follow see what it did.
+    plat::PostMsg(Window, plat::kWmClose, 0, 0);
     UpdateIcon();
 }
 

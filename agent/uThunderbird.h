@@ -12,7 +12,12 @@ struct TAgent;
 enum : std::uint8_t { stNotRunning = 1, stHidden = 2, stShown = 3 };
 
 // The recognition rule. The owner's executable name is fetched (through GetExeName) only in exe-name mode
-// and only for a window of an accepted class.
+// and only for a window of an accepted class. Title endings are judged on the Unicode form, so an en or em
+// dash before the product name counts as a hyphen whatever the code page; whole titles and AddTitle are
+// compared with the ANSI form.
+bool IsMailClientWindow(const std::string& className, const plat::WindowTitle& title, plat::Window window,
+                        const TParams& params);
+// The same for a title that is ASCII, where both forms are the same text.
 bool IsMailClientWindow(const std::string& className, const std::string& title, plat::Window window,
                         const TParams& params);
 
@@ -25,6 +30,9 @@ public:
     plat::Window Window = plat::NoWindow;
     std::uint8_t State = stNotRunning;
     bool Restored = false;
+    // Launched, and its main window not seen yet: the state the launch set holds until the window appears,
+    // no process of the program runs any more, or kStartingLimitMs pass.
+    bool Starting = false;
 
     // Recognition only, with the settings given directly.
     explicit TThunderbird(const TParams& params) : DirectParams(&params) {}
@@ -40,7 +48,8 @@ public:
     void Check();
     // Acts on the held window's placement; false when it cannot be read.
     bool ReadPlacement();
-    void Launch(int show);
+    // False when the shell could not start the program at all: the state is then "not running" at once.
+    bool Launch(int show);
     void StartHidden();
     void Hide();
     void Minimize();
@@ -55,6 +64,8 @@ private:
     const TParams& Params() const;
     void UpdateIcon();
     std::string ProgramFile() const;
+    bool StillStarting() const;
+    void StopKeepingHidden();
 
     const TParams* DirectParams = nullptr;
     TAgent* Agent = nullptr;
@@ -63,7 +74,16 @@ private:
     // The window that the last placement read found on screen while counted shown; a new search clears it
     // (a handle may be reused).
     plat::Window SeenOnScreen = plat::NoWindow;
+    // A hide was asked of the window and it still reads minimised: a busy window has not got to it yet, and
+    // asking again at every check would only pile requests up in its queue.
+    bool HideAsked = false;
+    // A minimise was posted and the window has not got to it yet.
+    bool MinimizeAsked = false;
+    std::uint32_t StartedAt = 0;
 };
+
+// How long a launch counts as starting at most while its program runs without a main window.
+inline constexpr std::uint32_t kStartingLimitMs = 60000;
 
 // Timer identifiers on the agent window.
 inline constexpr std::uintptr_t kCheckTimer = 1, kKeepHiddenTimer = 2, kStartDelayTimer = 3;

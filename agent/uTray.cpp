@@ -1,5 +1,6 @@
 #include "uTray.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "MPerch.h"
@@ -12,9 +13,23 @@ TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconSt
     return TrayStep::None;
 }
 
+void TTray::LoadPictures(int size) {
+    IconSize = size;
+    IconOn = plat::LoadIconSized("ON", size);
+    IconOff = plat::LoadIconSized("OFF", size);
+}
+
+void TTray::ReloadPictures() {
+    const int size = plat::SmallIconSize(IconData.hWnd);
+    if (size == IconSize) return;
+    LoadPictures(size);
+    // The shell keeps its own copy of the picture, so the old handles may go before the icon is modified.
+    if (IconStatus == isOn) ShowOn();
+    if (IconStatus == isOff) ShowOff();
+}
+
 void TTray::Create() {
-    IconOn = plat::LoadIcon16("ON");
-    IconOff = plat::LoadIcon16("OFF");
+    LoadPictures(plat::SmallIconSize(plat::NoWindow));
     TaskbarCreatedMsg = plat::RegisterMessage("TaskbarCreated");
     IconData = plat::TrayIconData{};
     IconData.uID = 1;
@@ -26,6 +41,9 @@ void TTray::Create() {
 
 void TTray::SetWindow(plat::Window window) {
     IconData.hWnd = window;
+    // An elevated agent hears no message from Explorer, which runs below it, unless let through; the icon's own
+    // callbacks come through the shell anyway, so nothing else is opened.
+    plat::AllowMessageFromLowerIntegrity(window, TaskbarCreatedMsg);
     UpdateIcon();
 }
 
@@ -36,20 +54,36 @@ void TTray::UpdateIcon() {
     case TrayStep::Remove: Remove(); break;
     case TrayStep::ShowOn: ShowOn(); break;
     case TrayStep::ShowOff: ShowOff(); break;
-    case TrayStep::None: break;
+    case TrayStep::None:
+        if (AddRefused) Show(IconStatus == isOn ? IconOn : IconOff, IconStatus);
+        break;
     }
 }
 
 void TTray::TaskbarRecreated() {
     IconStatus = isNone;
+    AddRefused = false;
+    ReloadPictures();
     UpdateIcon();
 }
 
+void TTray::DpiChanged() { ReloadPictures(); }
+
 void TTray::Show(const plat::Icon& icon, std::uint8_t status) {
     IconData.hIcon = icon.get();
-    // The status records the request, not the shell's answer: a refused add is repaired by "TaskbarCreated".
-    plat::NotifyIcon(IconStatus == isNone ? plat::kNimAdd : plat::kNimModify, IconData);
+    const bool adding = IconStatus == isNone || AddRefused;
+    bool taken = plat::NotifyIcon(adding ? plat::kNimAdd : plat::kNimModify, IconData);
+    // A shell that did not answer an earlier add in time may have carried it out all the same; then it refuses
+    // another add of the same icon and only a modify tells that the icon is there.
+    if (adding && !taken) taken = plat::NotifyIcon(plat::kNimModify, IconData);
     IconStatus = status;
+    if (!adding) return;
+    // At logon a busy shell refuses the add and no "TaskbarCreated" follows: the next checks add it again.
+    AddRefused = !taken;
+    if (AddRefused) return;
+    std::vector<PendingBalloon> pending;
+    pending.swap(PendingBalloons);
+    for (const PendingBalloon& b : pending) ShowBalloon(b.title, b.text);
 }
 
 void TTray::ShowOn() { Show(IconOn, isOn); }
@@ -58,6 +92,38 @@ void TTray::ShowOff() { Show(IconOff, isOff); }
 void TTray::Remove() {
     plat::NotifyIcon(plat::kNimDelete, IconData);
     IconStatus = isNone;
+    AddRefused = false;
+}
+
+namespace {
+
+// Copies as much of text as fits with its terminating zero.
+template <std::size_t N>
+void CopyCut(char (&field)[N], const std::string& text) {
+    const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    text.copy(field, n);
+    field[n] = '\0';
+}
+
+}  // namespace
+
+void TTray::Balloon(const std::string& title, const std::string& text) {
+    if (IconStatus != isNone && !AddRefused) {
+        ShowBalloon(title, text);
+        return;
+    }
+    if (PendingBalloons.size() == kMaxPendingBalloons) PendingBalloons.erase(PendingBalloons.begin());
+    PendingBalloons.push_back({title, text});
+}
+
+void TTray::ShowBalloon(const std::string& title, const std::string& text) {
+    // A copy: the balloon flag must not ride along with the icon's later modifications, or each would show it again.
+    plat::TrayIconData data = IconData;
+    data.uFlags = plat::kNifInfo;
+    data.dwInfoFlags = plat::kNiifInfo;
+    CopyCut(data.szInfoTitle, title);
+    CopyCut(data.szInfo, text);
+    plat::NotifyIcon(plat::kNimModify, data);
 }
 
 void TTray::Destroy() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "PlatAgent.h"
 
@@ -24,21 +26,42 @@ public:
     // Reads the state and NoIconShow through the agent at each update.
     explicit TTray(const TAgent& agent) : Agent(agent) {}
 
-    // Loads both pictures and registers "TaskbarCreated"; shows nothing yet.
+    // Loads both pictures at the small icon size and registers "TaskbarCreated"; shows nothing yet.
     void Create();
+    // Also lets "TaskbarCreated", and nothing else, through to an elevated agent.
     void SetWindow(plat::Window window);
-    // Brings the icon in line with the state, calling the shell only when something has to change.
+    // Brings the icon in line with the state, calling the shell only when something has to change; an add the
+    // shell refused is tried again here, so at each check until it is taken.
     void UpdateIcon();
-    // The shell has a new taskbar and has forgotten every icon.
+    // The shell has a new taskbar and has forgotten every icon; its DPI may have changed too.
     void TaskbarRecreated();
+    // The display's DPI changed: the pictures are loaded again at the new small icon size.
+    void DpiChanged();
     void ShowOn();
     void ShowOff();
     void Remove();
     // Always ends with no icon in the notification area and both pictures destroyed.
     void Destroy();
+    // A notification balloon with the information sign on the icon; texts longer than the record's fields are
+    // cut. With no icon in the notification area it waits and is shown once the icon is added.
+    void Balloon(const std::string& title, const std::string& text);
 
 private:
+    struct PendingBalloon {
+        std::string title, text;
+    };
+    // A few are enough: one per start-up problem, and the oldest is dropped past that.
+    static constexpr std::size_t kMaxPendingBalloons = 4;
+
     void Show(const plat::Icon& icon, std::uint8_t status);
+    void LoadPictures(int size);
+    void ReloadPictures();
+    void ShowBalloon(const std::string& title, const std::string& text);
+
+    std::vector<PendingBalloon> PendingBalloons;
+    // The shell refused the last add (busy at logon): the icon is not there though IconStatus names it.
+    bool AddRefused = false;
+    int IconSize = 0;
 
     const TAgent& Agent;
 };

@@ -35,10 +35,12 @@ constexpr int kWindows = 1000;
 
 // The platform calls of one search without the agent: every window's class, the title of the mail client's.
 bool ReadOnly(plat::Window window, void*) {
-    char className[128] = {}, title[128] = {};
+    char className[128] = {};
     plat::ReadClassName(window, className, 127);
-    if (std::strcmp(className, "MozillaWindowClass") == 0 || std::strcmp(className, "MozillaUIWindowClass") == 0)
-        plat::ReadWindowText(window, title, 127);
+    if (std::strcmp(className, "MozillaWindowClass") == 0 || std::strcmp(className, "MozillaUIWindowClass") == 0) {
+        plat::WindowTitle title;
+        plat::ReadWindowTitle(window, title);
+    }
     return true;
 }
 

@@ -22,9 +22,10 @@ struct OldSearch {
 
 bool OldVisit(plat::Window window, void* context) {
     auto& search = *static_cast<OldSearch*>(context);
-    char className[128] = {}, title[128] = {};
+    char className[128] = {};
     plat::ReadClassName(window, className, 127);
-    plat::ReadWindowText(window, title, 127);
+    plat::WindowTitle title;
+    plat::ReadWindowTitle(window, title);
     if (!IsMailClientWindow(className, title, window, *search.params)) return true;
     search.found = window;
     return false;

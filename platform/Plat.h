@@ -50,9 +50,16 @@ int CompareLocale(const char* a, const char* b);
 // EnumWindows: visit gets each top-level window until it returns false.
 using WindowVisitor = bool (*)(Window window, void* context);
 void EnumTopWindows(WindowVisitor visit, void* context);
-// GetClassNameA / GetWindowTextA into buffer with the given count (the count includes the NUL).
+// GetClassNameA into buffer with the given count (the count includes the NUL).
 int ReadClassName(Window window, char* buffer, int count);
-int ReadWindowText(Window window, char* buffer, int count);
+// The whole title, however long: GetWindowTextLengthW, then GetWindowTextW into a buffer of that size. ansi is
+// the text the A functions give (the system code page, "?" for what it cannot hold), utf8 the Unicode form.
+// Neither call sends another program's window a message, so a hung window is read all the same.
+struct WindowTitle {
+    std::string ansi;
+    std::string utf8;
+};
+void ReadWindowTitle(Window window, WindowTitle& title);
 // GetWindowThreadProcessId: the owning process, 0 when the window is gone.
 std::uint32_t WindowProcessId(Window window);
 

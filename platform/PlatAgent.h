@@ -13,7 +13,7 @@ namespace plat {
 // Window messages and constants the agent's decisions use, with their Win32 values.
 constexpr std::uint32_t kWmNull = 0x0000, kWmCreate = 0x0001, kWmDestroy = 0x0002, kWmClose = 0x0010,
                         kWmQuit = 0x0012, kWmCommand = 0x0111, kWmSysCommand = 0x0112, kWmTimer = 0x0113,
-                        kWmHotkey = 0x0312, kWmLButtonUp = 0x0202, kWmLButtonDblClk = 0x0203,
+                        kWmHotkey = 0x0312, kWmDpiChanged = 0x02E0, kWmLButtonUp = 0x0202, kWmLButtonDblClk = 0x0203,
                         kWmRButtonUp = 0x0205, kWmUser = 0x0400;
 constexpr std::uintptr_t kScMinimize = 0xF020;
 constexpr int kSwHide = 0, kSwShowNormal = 1, kSwShowMinimized = 2, kSwShowMaximized = 3, kSwMaximize = 3,
@@ -33,15 +33,21 @@ struct IconTraits {
 };
 using Icon = Unique<IconTraits>;
 
-// LoadImageA(program module, name, IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR); empty when it fails.
-Icon LoadIcon16(const char* resourceName);
+// LoadImageA(program module, name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR): the group's image of that size, or
+// the nearest one scaled; empty when it fails.
+Icon LoadIconSized(const char* resourceName, int size);
+// The small icon size the shell uses for the notification area: SM_CXSMICON at the window's DPI where the
+// system knows per-monitor DPI (Windows 10 1607 and later), else at the system DPI; NoWindow gives the latter.
+int SmallIconSize(Window window);
 
 // Notification area --------------------------------------------------------------------------
 
 enum NotifyAction : std::uint32_t { kNimAdd = 0, kNimModify = 1, kNimDelete = 2 };
-constexpr std::uint32_t kNifMessage = 1, kNifIcon = 2, kNifTip = 4;
+constexpr std::uint32_t kNifMessage = 1, kNifIcon = 2, kNifTip = 4, kNifInfo = 0x10;
+constexpr std::uint32_t kNiifInfo = 1;
 
-// The portable image of NOTIFYICONDATAA in its first form (the one with a 64-byte tip).
+// The portable image of NOTIFYICONDATAA in its second form: the first form's fields plus a balloon.
+// The tip keeps the first form's 64 bytes: ours is one short word.
 struct TrayIconData {
     Window hWnd = NoWindow;
     std::uint32_t uID = 0;
@@ -49,9 +55,14 @@ struct TrayIconData {
     std::uint32_t uCallbackMessage = 0;
     void* hIcon = nullptr;
     char szTip[64] = {};
+    // Read only when uFlags has kNifInfo.
+    char szInfo[256] = {};
+    char szInfoTitle[64] = {};
+    std::uint32_t dwInfoFlags = 0;
 };
 
-// Shell_NotifyIconA with the record in its first, 88-byte (on 32-bit Windows) form.
+// Shell_NotifyIconA with the record in its second form (NOTIFYICONDATAA_V2_SIZE); false when the shell refused
+// or did not answer in time.
 bool NotifyIcon(NotifyAction action, const TrayIconData& data);
 
 // Messages, timers, hotkey -------------------------------------------------------------------
@@ -60,13 +71,39 @@ bool NotifyIcon(NotifyAction action, const TrayIconData& data);
 std::uint32_t RegisterMessage(const char* name);
 void SetTimer(Window window, std::uintptr_t id, std::uint32_t ms);
 void KillTimer(Window window, std::uintptr_t id);
-void RegisterHotKey(Window window, int id, std::uint32_t modifiers, std::uint32_t key);
+// False when the combination is taken (by the shell or another program) or cannot be registered.
+bool RegisterHotKey(Window window, int id, std::uint32_t modifiers, std::uint32_t key);
 void UnregisterHotKey(Window window, int id);
 std::intptr_t SendMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+// PostMessageA; never to "no window", which would post to the agent's own thread instead.
+void PostMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+// SendMessageTimeoutA with SMTO_ABORTIFHUNG: gives up after timeoutMs, or at once when the window's thread hangs.
+void SendMsgBounded(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
+                    std::uint32_t timeoutMs);
+// ChangeWindowMessageFilterEx(window, msg, MSGFLT_ALLOW), looked up at run time (Windows 7 and later): lets
+// that one message through to an elevated agent from lower-integrity senders. Nothing on older systems.
+void AllowMessageFromLowerIntegrity(Window window, std::uint32_t msg);
+// AllowSetForegroundWindow for the process that owns the window.
+void AllowForegroundFor(Window window);
+// Sleep.
+void Pause(std::uint32_t ms);
 void PostQuitMessage(int exitCode);
 std::intptr_t DefaultProc(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 // FindWindowA with both class name and title.
 Window FindTopWindow(const char* className, const char* title);
+
+// Single instance --------------------------------------------------------------------------------
+
+struct MutexTraits {
+    using Handle = void*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept;  // CloseHandle
+};
+using Mutex = Unique<MutexTraits>;
+
+// CreateMutexA(no security attributes, not owned, name). taken is true when the mutex existed already, also when
+// it exists but we may not open it (another integrity level in the same session).
+Mutex CreateNamedMutex(const char* name, bool& taken);
 
 // Other programs' windows ----------------------------------------------------------------------
 
@@ -75,12 +112,17 @@ Window FindTopWindow(const char* className, const char* title);
 bool ReadShowCommand(Window window, std::uint32_t& showCmd);
 // IsWindowVisible.
 bool IsShown(Window window);
-void ShowWindow(Window window, int command);
+// ShowWindowAsync: ShowWindow on another thread's window waits for that thread, and a hung one never answers.
+void ShowWindowAsync(Window window, int command);
 void SetForegroundWindow(Window window);
 
 // ShellExecuteA(no owner, operation, file, parameters, directory, show); parameters may be null.
-void ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
-                  int show);
+// False when the shell reports failure (a result of 32 or less: no such file, for instance).
+bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
+                      int show);
+
+// GetTickCount: milliseconds since the system started, wrapping after 49.7 days.
+std::uint32_t TickCount();
 
 // Popup menu and message box -------------------------------------------------------------------
 

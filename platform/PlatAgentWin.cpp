@@ -17,21 +17,45 @@ HMENU AsMenu(const Menu& menu) { return static_cast<HMENU>(menu.get()); }
 
 void IconTraits::Close(Handle h) noexcept { DestroyIcon(static_cast<HICON>(h)); }
 
-Icon LoadIcon16(const char* resourceName) {
-    return Icon(LoadImageA(GetModuleHandleA(nullptr), resourceName, IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+Icon LoadIconSized(const char* resourceName, int size) {
+    return Icon(LoadImageA(GetModuleHandleA(nullptr), resourceName, IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+int SmallIconSize(Window window) {
+    // Looked up by name: both exist from Windows 10 1607 only, and a static import would stop the program
+    // from loading on anything older.
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    using MetricsForDpi = int(WINAPI*)(int, UINT);
+    static const HMODULE user32 = GetModuleHandleA("user32.dll");
+    static const auto dpiForWindow =
+        reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+    static const auto metricsForDpi =
+        reinterpret_cast<MetricsForDpi>(reinterpret_cast<void*>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+    if (window != NoWindow && dpiForWindow && metricsForDpi) {
+        const UINT dpi = dpiForWindow(AsHwnd(window));
+        if (dpi != 0) return metricsForDpi(SM_CXSMICON, dpi);
+    }
+    return GetSystemMetrics(SM_CXSMICON);
 }
 
 bool NotifyIcon(NotifyAction action, const TrayIconData& data) {
     NOTIFYICONDATAA record{};
-    // The first form of the record: every shell since Windows 95 takes it, and it needs no version call.
-    record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    // The second form: the first that carries a balloon (NIF_INFO). Every shell from Windows 2000 to 11 takes it
+    // without a version call; the third form only adds a GUID we do not use, and later forms are refused
+    // by older shells.
+    record.cbSize = NOTIFYICONDATAA_V2_SIZE;
     record.hWnd = AsHwnd(data.hWnd);
     record.uID = data.uID;
     record.uFlags = data.uFlags;
     record.uCallbackMessage = data.uCallbackMessage;
     record.hIcon = static_cast<HICON>(data.hIcon);
-    static_assert(sizeof data.szTip == 64, "the first form's tip has 64 bytes");
+    static_assert(sizeof data.szTip <= sizeof record.szTip, "the tip fits the record's");
+    static_assert(sizeof data.szInfo == sizeof record.szInfo, "balloon text has the record's size");
+    static_assert(sizeof data.szInfoTitle == sizeof record.szInfoTitle, "balloon title has the record's size");
     std::memcpy(record.szTip, data.szTip, sizeof data.szTip);
+    std::memcpy(record.szInfo, data.szInfo, sizeof data.szInfo);
+    std::memcpy(record.szInfoTitle, data.szInfoTitle, sizeof data.szInfoTitle);
+    record.dwInfoFlags = data.dwInfoFlags;
     return Shell_NotifyIconA(static_cast<DWORD>(action), &record) != FALSE;
 }
 
@@ -41,14 +65,49 @@ void SetTimer(Window window, std::uintptr_t id, std::uint32_t ms) { ::SetTimer(A
 
 void KillTimer(Window window, std::uintptr_t id) { ::KillTimer(AsHwnd(window), id); }
 
-void RegisterHotKey(Window window, int id, std::uint32_t modifiers, std::uint32_t key) {
-    ::RegisterHotKey(AsHwnd(window), id, modifiers, key);
+bool RegisterHotKey(Window window, int id, std::uint32_t modifiers, std::uint32_t key) {
+    return ::RegisterHotKey(AsHwnd(window), id, modifiers, key) != FALSE;
 }
 
 void UnregisterHotKey(Window window, int id) { ::UnregisterHotKey(AsHwnd(window), id); }
 
 std::intptr_t SendMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
     return SendMessageA(AsHwnd(window), msg, wParam, lParam);
+}
+
+void PostMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (window != NoWindow) PostMessageA(AsHwnd(window), msg, wParam, lParam);
+}
+
+void SendMsgBounded(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
+                    std::uint32_t timeoutMs) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(AsHwnd(window), msg, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMs, &result);
+}
+
+void AllowMessageFromLowerIntegrity(Window window, std::uint32_t msg) {
+    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    const auto filterEx = reinterpret_cast<FilterEx>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
+    constexpr DWORD kMsgFltAllow = 1;  // MSGFLT_ALLOW
+    if (filterEx) filterEx(AsHwnd(window), msg, kMsgFltAllow, nullptr);
+}
+
+void AllowForegroundFor(Window window) {
+    DWORD pid = 0;
+    if (GetWindowThreadProcessId(AsHwnd(window), &pid) != 0 && pid != 0) AllowSetForegroundWindow(pid);
+}
+
+void Pause(std::uint32_t ms) { Sleep(ms); }
+
+void MutexTraits::Close(Handle h) noexcept { CloseHandle(h); }
+
+Mutex CreateNamedMutex(const char* name, bool& taken) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    const DWORD error = GetLastError();
+    // An agent of another integrity level in this session owns a mutex we may not open: it is taken all the same.
+    taken = mutex ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED;
+    return Mutex(mutex);
 }
 
 void PostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
@@ -71,14 +130,18 @@ bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
 
 bool IsShown(Window window) { return IsWindowVisible(AsHwnd(window)) != FALSE; }
 
-void ShowWindow(Window window, int command) { ::ShowWindow(AsHwnd(window), command); }
+void ShowWindowAsync(Window window, int command) { ::ShowWindowAsync(AsHwnd(window), command); }
 
 void SetForegroundWindow(Window window) { ::SetForegroundWindow(AsHwnd(window)); }
 
-void ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
+bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
                       int show) {
-    ShellExecuteA(nullptr, operation, file.c_str(), parameters, directory, show);
+    const auto result = reinterpret_cast<std::intptr_t>(
+        ShellExecuteA(nullptr, operation, file.c_str(), parameters, directory, show));
+    return result > 32;
 }
+
+std::uint32_t TickCount() { return GetTickCount(); }
 
 void MenuTraits::Close(Handle h) noexcept { DestroyMenu(static_cast<HMENU>(h)); }
 

@@ -115,7 +115,33 @@ void EnumTopWindows(WindowVisitor visit, void* context) {
 
 int ReadClassName(Window window, char* buffer, int count) { return GetClassNameA(AsHwnd(window), buffer, count); }
 
-int ReadWindowText(Window window, char* buffer, int count) { return GetWindowTextA(AsHwnd(window), buffer, count); }
+namespace {
+
+std::string FromWide(const std::wstring& text, UINT codePage) {
+    if (text.empty()) return {};
+    const int wideLength = static_cast<int>(text.size());
+    const int n = WideCharToMultiByte(codePage, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), wideLength, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace
+
+void ReadWindowTitle(Window window, WindowTitle& title) {
+    title.ansi.clear();
+    title.utf8.clear();
+    const int length = GetWindowTextLengthW(AsHwnd(window));
+    if (length <= 0) return;
+    // The length may exceed the text; the title may also have grown since: what fits is read.
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int n = GetWindowTextW(AsHwnd(window), text.data(), length + 1);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    // The conversion GetWindowTextA makes, done once here instead of a second read.
+    title.ansi = FromWide(text, CP_ACP);
+    title.utf8 = FromWide(text, CP_UTF8);
+}
 
 std::uint32_t WindowProcessId(Window window) {
     DWORD processId = 0;

@@ -92,11 +92,11 @@ def scene(x, y, size, theme):
         colour = (245, 170, 40) if theme == 'on' else (176, 176, 176)
     if math.hypot(x - hx, y - hy) < hr:
         colour = head
-        if size >= 32 and math.hypot(x - (hx + 0.03), y - (hy - 0.025)) < 0.028:
+        if size >= 24 and math.hypot(x - (hx + 0.03), y - (hy - 0.025)) < 0.028:
             colour = eye
     # The envelope in front, with its flap.
-    # Edges on whole pixels at 16, 32 and 48, so the outline stays one crisp pixel wide.
-    left, right, top, bottom = 3 / 16, 13 / 16, 5 / 16, 12 / 16
+    # Edges snapped to whole pixels at every size, so the outline stays one crisp pixel wide.
+    left, right, top, bottom = (round(f * size) / size for f in (3 / 16, 13 / 16, 5 / 16, 12 / 16))
     if left <= x <= right and top <= y <= bottom:
         edge = min(x - left, right - x, y - top, bottom - y)
         colour = line if edge < px else body
@@ -128,9 +128,14 @@ def draw(size, theme, samples=4):
     return rows
 
 
+# The shell's small icon at 100, 125, 150 and 200 % is 16, 20, 24 and 32 px; 48 is the program's own icon in
+# Explorer. Each size is drawn on its own pixel grid, not scaled from another.
+TRAY_SIZES = (48, 32, 24, 20, 16)
+
+
 def main(out_dir):
-    write_ico(f'{out_dir}/ON.ico', [(16, draw(16, 'on'))])
-    write_ico(f'{out_dir}/OFF.ico', [(s, draw(s, 'off')) for s in (48, 32, 16)])
+    write_ico(f'{out_dir}/ON.ico', [(s, draw(s, 'on')) for s in TRAY_SIZES])
+    write_ico(f'{out_dir}/OFF.ico', [(s, draw(s, 'off')) for s in TRAY_SIZES])
     write_ico(f'{out_dir}/Config.ico', [(s, draw(s, 'on')) for s in (48, 32, 16)])
 
 

@@ -3,6 +3,7 @@
 // and the stand-in in a subfolder named by ThunderbirdPath.
 #include <windows.h>
 #include <shellapi.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 #include <psapi.h>
 
@@ -143,7 +144,26 @@ protected:
     }
 
     static HWND AgentWindow() { return FindWindowA("MPerch", "MPerch"); }
-    static HWND TbWindow() { return FindWindowA("MozillaWindowClass", "Inbox - Mozilla Thunderbird"); }
+    // The stand-in's main window: its class, and a title ending in the full product name after any dash and
+    // of any length (its compose and message windows end in the short name).
+    static HWND TbWindow() {
+        HWND found = nullptr;
+        EnumWindows(
+            [](HWND hwnd, LPARAM lParam) -> BOOL {
+                char cls[64] = {};
+                GetClassNameA(hwnd, cls, sizeof cls);
+                if (std::string(cls) != "MozillaWindowClass") return TRUE;
+                const std::wstring ending = L"Mozilla Thunderbird";
+                std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+                title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, title.data(), static_cast<int>(title.size()))));
+                if (title.size() < ending.size() || title.compare(title.size() - ending.size(), ending.size(), ending) != 0)
+                    return TRUE;
+                *reinterpret_cast<HWND*>(lParam) = hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
     static bool TbVisible() { return TbWindow() && IsWindowVisible(TbWindow()) && !IsIconic(TbWindow()); }
     static bool TbHidden() { return TbWindow() && !IsWindowVisible(TbWindow()); }
     std::string Log() const { return ReadFile(tb + "thunderbird.log"); }
@@ -377,7 +397,7 @@ TEST_F(AgentE2E, OnMPCloseZeroBringsAHiddenThunderbirdBackAndTheIconLeaves) {
     ASSERT_TRUE(IconShownFor(agentWindow));
     Send(WM_CLOSE);  // as the configuration program closes the agent
     EXPECT_EQ(WaitAgentExit(), 0u);
-    EXPECT_TRUE(TbVisible());
+    EXPECT_TRUE(WaitFor(TbVisible)) << "shown asynchronously: the agent does not wait for Thunderbird";
     EXPECT_FALSE(IconShownFor(agentWindow));
     EXPECT_EQ(Log().find("WM_CLOSE"), std::string::npos);
 }
@@ -547,7 +567,7 @@ TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     Send(WM_CLOSE);
     EXPECT_EQ(WaitAgentExit(), 0u);
-    EXPECT_TRUE(TbVisible()) << "a hidden Thunderbird is given back";
+    EXPECT_TRUE(WaitFor(TbVisible)) << "a hidden Thunderbird is given back";
 }
 
 // ---- Faults: the mail client, the shell or the agent going away at a bad moment ----
@@ -559,6 +579,8 @@ TEST_F(AgentE2E, ThunderbirdKilledWhileHiddenIsSeenAtTheNextCheckAndTheConfigure
         StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\nCheckInterval=60000\r\n");
         Tick();
         Tray(WM_LBUTTONDBLCLK);
+        // Minimised when the stand-in gets to the posted request; hidden by the check after that.
+        ASSERT_TRUE(WaitFor([] { return IsIconic(TbWindow()) != FALSE; }));
         Tick();
         ASSERT_TRUE(WaitFor(TbHidden));
         KillStandIns();
@@ -755,6 +777,244 @@ TEST_F(AgentE2E, ARestartedAgentFindsTheHiddenThunderbirdAndAClickRestoresIt) {
     }
 }
 
+// ---- A slow, prompting or hung Thunderbird: what the real program does on a real desktop ----
+
+int VisibleBalloons(DWORD agentPid);
+
+// The stand-in's modal question on WM_CLOSE, when it is open.
+HWND ClosePrompt() {
+    HWND box = FindWindowA("#32770", "Stand-in mail client");
+    return box && IsWindowVisible(box) ? box : nullptr;
+}
+
+// Answers the question as the user would, by clicking one of its buttons.
+void AnswerPrompt(HWND box, int button) { PostMessageA(GetDlgItem(box, button), BM_CLICK, 0, 0); }
+
+// Whether the agent's window answers a message within the time: a frozen agent does not.
+bool AgentAnswersWithin(DWORD ms) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(FindWindowA("MPerch", "MPerch"), WM_NULL, 0, 0, SMTO_NORMAL, ms, &result) != 0;
+}
+
+class SlowClientE2E : public AgentE2E {
+protected:
+    // Options of every stand-in the agent starts from now on.
+    void StandInOptions(const std::string& options) { WriteFile(tb + "thunderbird.options", options + "\r\n"); }
+
+    // Starts the stand-in from Thunderbird's folder, as the user would, before any agent runs.
+    wintest::UniqueProcess StartThunderbirdByHand(const std::string& args) {
+        std::string commandLine = "\"" + tb + "thunderbird.exe\" " + args;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, tb.c_str(), &si, &pi))
+            return {};
+        CloseHandle(pi.hThread);
+        return wintest::UniqueProcess(pi.hProcess);
+    }
+
+    // A second agent start reaches the first and ends; true when it ended within the time.
+    bool SecondStartEndsWithin(DWORD ms) {
+        wintest::UniqueProcess second = Launch();
+        if (!second) return false;
+        const bool ended = WaitForSingleObject(second.get(), ms) == WAIT_OBJECT_0;
+        if (!ended) TerminateProcess(second.get(), 1);
+        return ended;
+    }
+};
+
+// Thunderbird takes seconds before its main window exists, and the process first started may hand over to
+// another: until the window appears it is starting, not "not running", and nothing starts it again.
+TEST_F(SlowClientE2E, AColdStartIsStartingAndNoRouteStartsItAgain) {
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* onStart;
+    };
+    const Case cases[] = {
+        {"cold start", "--create-after=2500", "1"},
+        {"handed over to a second process", "--hand-over --create-after=2500", "1"},
+        {"hidden cold start", "--create-after=2500", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        StandInOptions(c.options);
+        // NoIconShow: a shown Thunderbird has no icon, a "not running" one the OFF icon.
+        Settings(std::string("OnStart=") + c.onStart + "\r\nNoIconShow=1\r\n");
+        StartAgent();
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 1; })) << Log();
+        Sleep(800);  // several checks without a window
+        ASSERT_EQ(TbWindow(), nullptr) << "the window came too early for this test";
+        const bool hidden = c.onStart[0] == '2';
+        EXPECT_EQ(IconShown(), hidden) << "the state the launch set holds";
+        // The menu's "Start", a click and a second agent start: none of them launches again.
+        Send(WM_COMMAND, cmStart);
+        Tray(WM_LBUTTONDBLCLK);
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(SecondStartEndsWithin(5000));
+        ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; }, 10000)) << Log();
+        Sleep(500);
+        EXPECT_EQ(Starts(), 1) << Log();
+    }
+}
+
+TEST_F(SlowClientE2E, ALaunchTheShellCannotMakeIsToldAndLeavesThunderbirdNotRunning) {
+    // A balloon of an earlier test is left to time out first.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    Settings("OnStart=0\r\nNoIconShow=1\r\nCheckInterval=60000\r\nTBExe=nothing-here.exe\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(IconShown));
+    Send(WM_COMMAND, cmStart);
+    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) == 1; }, 10000)) << "the user is not told";
+    // Not counted as shown even for a moment: the OFF icon stays, and the start can be tried again.
+    EXPECT_TRUE(IconShown());
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(IconShown());
+    EXPECT_TRUE(AgentAnswersWithin(2000));
+}
+
+// After a hidden start, the keep-hidden timer must not outlive the Thunderbird it hid.
+TEST_F(SlowClientE2E, TheKeepHiddenTimerEndsWhenThunderbirdCloses) {
+    for (bool throughAgent : {true, false}) {
+        SCOPED_TRACE(throughAgent ? "closed through the agent" : "closed by the user");
+        Restart();
+        Settings("OnStart=2\r\nOnTBClose=0\r\n");
+        StartAgent();
+        ASSERT_TRUE(WaitFor(TbHidden));
+        Sleep(300);
+        if (throughAgent)
+            Send(WM_COMMAND, cmCloseTB);
+        else
+            PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; }));
+        Sleep(300);
+        // The next Thunderbird the user starts is shown, and stays so.
+        Tray(WM_LBUTTONDBLCLK);
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        Sleep(500);
+        EXPECT_TRUE(TbVisible());
+        EXPECT_EQ(Starts(), 2);
+    }
+}
+
+// Thunderbird answers WM_CLOSE with its own questions. The agent asks and never forces, keeps answering while
+// the question is open, and follows what the user answered.
+TEST_F(SlowClientE2E, ClosingAsksAndFollowsTheAnswer) {
+    StandInOptions("--close-prompt");
+    StartWithShownThunderbird("OnTBClose=1\r\n");
+    PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    EXPECT_TRUE(AgentAnswersWithin(2000)) << "the agent waits for the user's answer";
+    EXPECT_TRUE(SecondStartEndsWithin(5000));
+    // "No": Thunderbird stays, and is neither torn down nor counted as gone.
+    AnswerPrompt(box, IDNO);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("prompt no") != std::string::npos; })) << Log();
+    Sleep(500);
+    EXPECT_TRUE(TbVisible());
+    EXPECT_EQ(Log().find("WM_DESTROY"), std::string::npos) << Log();
+    EXPECT_EQ(Starts(), 1);
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor(TbHidden)) << "still running: a click hides it";
+    // "Yes": it ends; closed through the agent, so the restart reaction does not run.
+    PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    AnswerPrompt(box, IDYES);
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
+    Sleep(500);
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_TRUE(IconShown()) << "not running: OFF";
+    EXPECT_TRUE(AgentAnswersWithin(2000));
+}
+
+TEST_F(SlowClientE2E, TheAgentEndsWhileThunderbirdsQuestionIsNeverAnswered) {
+    StandInOptions("--close-prompt");
+    StartWithShownThunderbird("OnMPClose=1\r\n");
+    PostMessageA(AgentWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    EXPECT_TRUE(WaitFor([] { return ClosePrompt() != nullptr; })) << "asked, and left to its user";
+    EXPECT_EQ(Log().find("WM_DESTROY"), std::string::npos) << Log();
+}
+
+// A hung Thunderbird: the agent's calls on its window return at once, so the icon, the menu, the hotkey and
+// a second start keep answering.
+TEST_F(SlowClientE2E, AHungThunderbirdDoesNotFreezeTheAgent) {
+    struct Case {
+        const char* name;
+        const char* options;
+        bool hideFirst;  // hidden before it hangs, so the click asks it to show
+    };
+    const Case cases[] = {
+        {"asked to hide while hung", "--hang=0x0112:0", false},
+        {"asked to show while hung", "--hang=0x0401:0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        StandInOptions(c.options);
+        StartWithShownThunderbird("");
+        const HWND window = TbWindow();
+        if (c.hideFirst) {
+            Tray(WM_LBUTTONDBLCLK);
+            ASSERT_TRUE(WaitFor(TbHidden));
+            Sleep(300);
+            PostMessageA(window, WM_USER + 1, 0, 0);  // it stops answering for ever
+            ASSERT_TRUE(WaitFor([&] { return Log().find("hang") != std::string::npos; })) << Log();
+        }
+        // Posted, as the shell posts a click: the test itself must not wait on the agent.
+        PostMessageA(AgentWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK);
+        if (!c.hideFirst) { ASSERT_TRUE(WaitFor([&] { return Log().find("hang") != std::string::npos; })) << Log(); }
+        Sleep(300);
+        EXPECT_TRUE(AgentAnswersWithin(2000));
+        Send(WM_HOTKEY, 1);
+        EXPECT_TRUE(AgentAnswersWithin(2000));
+        EXPECT_TRUE(SecondStartEndsWithin(5000));
+        PostMessageA(AgentWindow(), kTrayCallback, 0, WM_RBUTTONUP);
+        HWND menu = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu); }));
+        if (menu) PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(AgentAnswersWithin(2000));
+        Send(WM_CLOSE);
+        EXPECT_EQ(WaitAgentExit(), 0u);
+    }
+}
+
+// The whole title is judged, however long; a localised dash before the product name counts as a hyphen;
+// a compose window on top is not taken for the main window.
+TEST_F(SlowClientE2E, LongAndLocalisedTitlesAreFoundAndComposeWindowsLeftAlone) {
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* other;  // the title of a window of the same class that must stay untouched, or nullptr
+    };
+    const Case cases[] = {
+        {"10,000 characters", "--title-length=10000", nullptr},
+        {"en dash", "\"--title=Inbox {en} Mozilla Thunderbird\"", nullptr},
+        {"em dash, past 126 characters", "\"--title=Posteingang {em} Mozilla Thunderbird\" --title-length=400", nullptr},
+        {"compose window on top", "\"--extra=Write: (no subject) - Thunderbird\"", "Write: (no subject) - Thunderbird"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        wintest::UniqueProcess byHand = StartThunderbirdByHand(c.args);
+        ASSERT_TRUE(byHand);
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        if (c.other) { ASSERT_TRUE(WaitFor([&] { return FindWindowA("MozillaWindowClass", c.other) != nullptr; })); }
+        Settings("OnStart=1\r\n");  // would start another one if it missed this one
+        StartAgent();
+        Sleep(500);
+        EXPECT_EQ(Starts(), 1) << Log();
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitFor(TbHidden)) << "the main window is the one hidden";
+        if (c.other) { EXPECT_TRUE(IsWindowVisible(FindWindowA("MozillaWindowClass", c.other))); }
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitFor(TbVisible));
+        Send(WM_CLOSE);
+        EXPECT_EQ(WaitAgentExit(), 0u);
+    }
+}
+
 // ---- Resource hygiene: a long scripted loop must leave the agent's object counts where they were ----
 
 struct ResourceCounts {
@@ -812,16 +1072,22 @@ std::string Describe(const ResourceCounts& c) {
 
 // Run by its own command (ctest label "long"), not by the normal suite.
 TEST_F(AgentE2E, HygieneLongLoopOfHideShowAndMenusLeavesTheCountsFlat) {
-    // NoIconShow: every cycle also removes and adds the icon.
+    // NoIconShow: every cycle also removes and adds the icon. The stand-in as the real program is at its worst:
+    // a cold start handed over to a second process, a title of 10,000 characters with an en dash, a question
+    // on WM_CLOSE, and pauses in which it does not answer.
+    WriteFile(tb + "thunderbird.options", "--create-after=200 --hand-over --close-prompt --hang=0x0401:300 "
+                                          "--title-length=10000 \"--title=Inbox {en} Mozilla Thunderbird\"\r\n");
     StartWithShownThunderbird("NoIconShow=1\r\nCheckInterval=60000\r\n");
     Tick();
     ASSERT_TRUE(TbVisible());
     wintest::UniqueProcess process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, agentPid));
     ASSERT_TRUE(process);
 
-    // The agent's calls on the stand-in's window return before that window has acted on them.
+    // The agent's calls on the stand-in's window return before that window has acted on them: the minimise is
+    // posted, so the check that hides the window comes once the stand-in has minimised it.
     auto cycle = [&] {
         Tray(WM_LBUTTONDBLCLK);
+        if (!WaitFor([] { return IsIconic(TbWindow()) != FALSE; })) return std::fprintf(stderr, "not minimised\n"), false;
         Tick();
         if (!WaitFor(TbHidden) || !IconShown()) return std::fprintf(stderr, "not hidden\n"), false;
         Tray(WM_LBUTTONDBLCLK);
@@ -839,10 +1105,40 @@ TEST_F(AgentE2E, HygieneLongLoopOfHideShowAndMenusLeavesTheCountsFlat) {
         return WaitFor([&] { return !IsWindowVisible(popup); }) && Send(WM_NULL) == 0;
     };
 
+    // The paths of a slow, prompting or hung Thunderbird: a click while it does not answer, a close it refuses,
+    // a close it accepts, and a cold start through the agent.
+    auto slowClient = [&] {
+        // Clicks while it does not answer: the requests wait in its queue, and later checks see them done.
+        PostMessageA(TbWindow(), WM_USER + 1, 0, 0);
+        Tray(WM_LBUTTONDBLCLK);
+        if (!WaitFor([&] { Tick(); return TbHidden(); })) return std::fprintf(stderr, "not hidden after a hang\n"), false;
+        PostMessageA(TbWindow(), WM_USER + 1, 0, 0);
+        Tray(WM_LBUTTONDBLCLK);
+        if (!WaitFor([&] { Tick(); return TbVisible(); })) return std::fprintf(stderr, "not shown after a hang\n"), false;
+        HWND box = nullptr;
+        for (const int answer : {IDNO, IDYES}) {
+            const int exits = Count(Log(), " exit");
+            PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+            if (!WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) return std::fprintf(stderr, "no prompt\n"), false;
+            if (!AgentAnswersWithin(2000)) return std::fprintf(stderr, "agent waits for the prompt\n"), false;
+            AnswerPrompt(box, answer);
+            if (!WaitFor([&] { return ClosePrompt() == nullptr; })) return std::fprintf(stderr, "prompt stays\n"), false;
+            if (answer == IDYES && !WaitFor([&] { return Count(Log(), " exit") == exits + 1; }))
+                return std::fprintf(stderr, "not closed\n"), false;
+            Tick();
+        }
+        if (!WaitFor(IconShown)) return std::fprintf(stderr, "no OFF icon\n"), false;
+        Tray(WM_LBUTTONDBLCLK);
+        if (!WaitFor([&] { Tick(); return TbVisible(); })) return std::fprintf(stderr, "not started again\n"), false;
+        Tick();
+        return WaitFor([] { return !IconShown(); });
+    };
+
     // Warm-up: whatever the system allocates once on first use.
     std::printf("at start: %s\n", Describe(CountResources(process.get())).c_str());
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(cycle()) << "warm-up cycle " << i;
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(menu()) << "warm-up menu " << i;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(slowClient()) << "warm-up slow client " << i;
     const ResourceCounts warm = CountResources(process.get());
     std::printf("after warm-up: %s\n", Describe(warm).c_str());
 
@@ -853,6 +1149,7 @@ TEST_F(AgentE2E, HygieneLongLoopOfHideShowAndMenusLeavesTheCountsFlat) {
         cycles += 100;
         for (int i = 0; i < 10; ++i) ASSERT_TRUE(menu()) << "menu " << menus + i;
         menus += 10;
+        ASSERT_TRUE(slowClient()) << "slow client, round " << round;
         samples.push_back(CountResources(process.get()));
         std::printf("after %d cycles and %d menus: %s\n", cycles, menus, Describe(samples.back()).c_str());
     }
@@ -896,14 +1193,19 @@ TEST(AgentProgramFile, IconGroupsAndVersionResource) {
     std::vector<std::string> groups;
     EnumResourceNamesA(module, RT_GROUP_ICON, CollectIconGroups, reinterpret_cast<LONG_PTR>(&groups));
     EXPECT_EQ(groups, (std::vector<std::string>{"OFF", "ON"}));
-    // Image counts of the two groups: the icon directory's count field.
-    for (const auto& [name, images] : {std::pair<const char*, WORD>{"OFF", 3}, {"ON", 1}}) {
+    // Both groups hold the shell's small sizes at 100 to 200 % and the program icon's 48: the directory's count,
+    // then each 14-byte entry's width byte.
+    for (const char* name : {"OFF", "ON"}) {
         HRSRC found = FindResourceA(module, name, RT_GROUP_ICON);
         ASSERT_TRUE(found) << name;
-        const auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, found)));
+        const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
         ASSERT_TRUE(dir);
-        EXPECT_EQ(dir[2], images) << name;
+        std::vector<int> sizes;
+        for (WORD i = 0; i < *reinterpret_cast<const WORD*>(dir + 4); ++i) sizes.push_back(dir[6 + 14 * i]);
+        EXPECT_EQ(sizes, (std::vector<int>{48, 32, 24, 20, 16})) << name;
     }
+    // The manifest that makes the agent DPI-aware is embedded where the loader looks for it.
+    EXPECT_TRUE(FindResourceA(module, MAKEINTRESOURCEA(1), RT_MANIFEST));
     FreeLibrary(module);
 
     const std::vector<char> info = wintest::VersionInfo(exe);
@@ -922,6 +1224,207 @@ TEST(AgentProgramFile, IconGroupsAndVersionResource) {
     EXPECT_EQ(wintest::VersionValue(info, "FileVersion"), "1.2");
     EXPECT_NE(wintest::VersionValue(info, "CompanyName").find("Mailperch team"), std::string::npos);
     EXPECT_NE(wintest::VersionValue(info, "LegalCopyright").find("Mailperch team"), std::string::npos);
+}
+
+// ---- The agent against Windows' shell: a taken hotkey, starts at the same moment, a hung agent, a refused icon.
+
+// Wine's shell shows a balloon as a visible balloon tooltip of its own process (Windows 10/11 turn it into a toast).
+struct BalloonSearch {
+    DWORD except[2];
+    int found;
+};
+
+BOOL CALLBACK CountBalloons(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<BalloonSearch*>(lParam);
+    char cls[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (std::string(cls) == TOOLTIPS_CLASSA && IsWindowVisible(hwnd) && pid != s.except[0] && pid != s.except[1] &&
+        (GetWindowLongA(hwnd, GWL_STYLE) & TTS_BALLOON))
+        ++s.found;
+    return TRUE;
+}
+
+int VisibleBalloons(DWORD agentPid) {
+    BalloonSearch s{{GetCurrentProcessId(), agentPid}, 0};
+    EnumWindows(CountBalloons, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+struct AgentWindowCount {
+    int windows = 0;
+};
+
+BOOL CALLBACK CountAgentWindows(HWND hwnd, LPARAM lParam) {
+    char cls[64] = {}, title[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (std::string(cls) == "MPerch" && std::string(title) == "MPerch") ++reinterpret_cast<AgentWindowCount*>(lParam)->windows;
+    return TRUE;
+}
+
+int AgentWindows() {
+    AgentWindowCount count;
+    EnumWindows(CountAgentWindows, reinterpret_cast<LPARAM>(&count));
+    return count.windows;
+}
+
+// Suspends or resumes every thread of a process: a hung agent, as far as any sender can tell.
+void SetThreadsSuspended(DWORD pid, bool suspended) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid) continue;
+        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            if (suspended)
+                SuspendThread(thread);
+            else
+                ResumeThread(thread);
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+// A taskbar window that the shell's icon calls find before the real one and that refuses them, as Explorer does
+// while it is busy at logon (the call times out). Runs its own thread, so the agent's calls never wait on the test.
+class RefusingTray {
+public:
+    RefusingTray() {
+        thread_ = std::thread([this] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "Shell_TrayWnd";
+            RegisterClassA(&wc);
+            window_ = CreateWindowExA(0, "Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+            SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&refused_));
+            ready_ = true;
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+            UnregisterClassA("Shell_TrayWnd", wc.hInstance);
+        });
+        WaitFor([this] { return ready_.load(); });
+    }
+    ~RefusingTray() { Close(); }
+    void Close() {
+        if (!thread_.joinable()) return;
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    int Refused() const { return refused_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_COPYDATA) {
+            ++*reinterpret_cast<std::atomic<int>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+            return FALSE;
+        }
+        if (msg == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+
+    std::thread thread_;
+    HWND window_ = nullptr;
+    std::atomic<bool> ready_{false};
+    std::atomic<int> refused_{0};
+};
+
+TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
+    // Explorer owns Win+T on Windows 7 and later; here this process holds it first.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A11, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
+    // A balloon of an earlier test is left to time out first.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    Settings("CheckInterval=60000\r\n");
+    StartAgent();
+    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) > 0; }, 10000)) << "no balloon reached the shell";
+    EXPECT_TRUE(WaitFor(IconShown));
+    // Still answering: the default action starts Thunderbird.
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor(TbVisible)) << Log();
+    EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    UnregisterHotKey(nullptr, 0x7A11);
+}
+
+TEST_F(AgentE2E, AgentsStartedAtTheSameMomentLeaveOneAgentAndOneIcon) {
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    // Created suspended and let go together, so none finds another's window yet.
+    constexpr int kStarts = 6;
+    std::vector<wintest::UniqueProcess> starts;
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < kStarts; ++i) {
+        std::string commandLine = "\"" + run + "MPerch.exe\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                   run.c_str(), &si, &pi));
+        starts.emplace_back(pi.hProcess);
+        threads.push_back(pi.hThread);
+    }
+    for (HANDLE t : threads) {
+        ResumeThread(t);
+        CloseHandle(t);
+    }
+    // All but one end; the one left is the agent.
+    auto running = [&] {
+        int n = 0;
+        for (auto& p : starts) n += WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
+        return n;
+    };
+    EXPECT_TRUE(WaitFor([&] { return running() == 1; }, 20000)) << running() << " agents run";
+    EXPECT_EQ(AgentWindows(), 1);
+    for (auto& p : starts)
+        if (!agent && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT) agent = std::move(p);
+    for (auto& p : starts)
+        if (p) {
+            TerminateProcess(p.get(), 1);
+            WaitForSingleObject(p.get(), 5000);
+        }
+    ASSERT_TRUE(agent);
+    EXPECT_TRUE(WaitFor(IconShown));
+}
+
+TEST_F(AgentE2E, ASecondStartReturnsPromptlyWhileTheFirstAgentHangs) {
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    StartAgent();
+    SetThreadsSuspended(agentPid, true);
+    auto second = Launch();
+    ASSERT_TRUE(second);
+    const DWORD waited = WaitForSingleObject(second.get(), 10000);
+    SetThreadsSuspended(agentPid, false);
+    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the second start waits on the hung agent";
+    if (waited != WAIT_OBJECT_0) TerminateProcess(second.get(), 1);
+    // The first runs on, answers, and is still the only agent.
+    EXPECT_EQ(Send(WM_NULL), 0);
+    EXPECT_EQ(AgentWindows(), 1);
+    EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+TEST_F(AgentE2E, AnIconRefusedAtStartIsAddedAtALaterCheck) {
+    Settings("CheckInterval=200\r\nHotkey=0\r\n");
+    RefusingTray busy;
+    StartAgent();
+    ASSERT_TRUE(WaitFor([&] { return busy.Refused() > 0; })) << "the agent's add did not reach the refusing taskbar";
+    busy.Close();
+    // No "TaskbarCreated" follows: the shell had its taskbar all along.
+    EXPECT_TRUE(WaitFor(IconShown)) << "the icon never came";
+    EXPECT_EQ(Send(WM_NULL), 0);
+}
+
+TEST_F(AgentE2E, ADpiChangeKeepsTheIconAndTheAgentAnswering) {
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(IconShown));
+    // Wine cannot change its DPI while running; the message still takes the agent through loading the pictures
+    // at the shell's size for its window's DPI, which the screenshots at 96 and 192 DPI show.
+    EXPECT_EQ(Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0), 0);
+    EXPECT_TRUE(IconShown());
+    EXPECT_EQ(Send(WM_NULL), 0);
 }
 
 }  // namespace

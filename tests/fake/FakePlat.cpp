@@ -220,10 +220,27 @@ int ReadClassName(Window window, char* buffer, int count) {
     return w ? fake::CopyOut(w->className, buffer, count) : 0;
 }
 
-int ReadWindowText(Window window, char* buffer, int count) {
-    g_world.calls.push_back("ReadWindowText " + std::to_string(window));
+void ReadWindowTitle(Window window, WindowTitle& title) {
+    g_world.calls.push_back("ReadWindowTitle " + std::to_string(window));
     const auto* w = fake::FindWindowRecord(window);
-    return w ? fake::CopyOut(w->title, buffer, count) : 0;
+    title.utf8 = w ? w->title : std::string();
+    title.ansi.clear();
+    // UTF-8 decoded one character at a time and mapped into the code page.
+    const std::string& text = title.utf8;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        std::uint32_t code = size == 1 ? lead : lead & (0x3Fu >> (size - 1));
+        for (std::size_t k = 1; k < size && i + k < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        i += size;
+        char out = '?';
+        if (code < 0x80) out = static_cast<char>(code);
+        else if (g_world.ansiCodePage == 1252 && code == 0x2013) out = '\x96';
+        else if (g_world.ansiCodePage == 1252 && code == 0x2014) out = '\x97';
+        else if (g_world.ansiCodePage == 1252 && code >= 0xA0 && code <= 0xFF) out = static_cast<char>(code);
+        title.ansi += out;
+    }
 }
 
 std::uint32_t WindowProcessId(Window window) {

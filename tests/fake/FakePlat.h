@@ -16,7 +16,7 @@ namespace fake {
 struct FakeWindow {
     plat::Window handle = plat::NoWindow;
     std::string className;
-    std::string title;
+    std::string title;  // UTF-8
     std::uint32_t processId = 0;
 };
 
@@ -34,6 +34,9 @@ struct World {
 
     std::vector<FakeWindow> windows;  // in enumeration order
     std::vector<FakeProcess> processes;
+    // The system's ANSI code page as the A functions see titles: 1252 holds the dashes (0x96, 0x97) and
+    // Latin-1; any other value stands for a code page with ASCII only, where the rest becomes "?".
+    int ansiCodePage = 1252;
     bool toolHelp = true;
     int snapshotsTaken = 0;
     int snapshotsOpen = 0;

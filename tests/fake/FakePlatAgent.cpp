@@ -1,6 +1,7 @@
 #include "FakePlatAgent.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "FakePlat.h"
 
@@ -23,6 +24,7 @@ bool WindowExists(plat::Window window) {
 
 AgentWorld& agentWorld() { return g_agent; }
 void ResetAgent() { g_agent = AgentWorld{}; }
+void ShellRestarted() { g_agent.trayIcons.clear(); }
 
 std::string IconName(void* icon) {
     const auto found = g_agent.liveIcons.find(icon);
@@ -41,20 +43,46 @@ void IconTraits::Close(Handle h) noexcept {
     fake::g_agent.liveIcons.erase(h);
 }
 
-Icon LoadIcon16(const char* resourceName) {
-    Record(std::string("LoadImage ") + resourceName);
+Icon LoadIconSized(const char* resourceName, int size) {
+    Record(std::string("LoadImage ") + resourceName + " " + std::to_string(size));
     if (fake::g_agent.iconLoadFails) return Icon();
     void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
-    fake::g_agent.liveIcons[handle] = resourceName;
+    fake::g_agent.liveIcons[handle] = resourceName + (size == 16 ? std::string() : std::to_string(size));
     return Icon(handle);
+}
+
+int SmallIconSize(Window window) {
+    Record("SmallIconSize " + N(window));
+    return fake::g_agent.smallIconSize;
 }
 
 bool NotifyIcon(NotifyAction action, const TrayIconData& data) {
     static const char* const names[] = {"ADD", "MODIFY", "DELETE"};
-    Record(std::string("Shell_NotifyIcon ") + names[action] + " icon=" + fake::IconName(data.hIcon) +
-           " window=" + N(data.hWnd) + " id=" + N(data.uID) + " flags=" + N(data.uFlags) +
-           " callback=" + N(data.uCallbackMessage) + " tip=" + data.szTip);
-    return true;
+    std::string line = std::string("Shell_NotifyIcon ") + names[action] + " icon=" + fake::IconName(data.hIcon) +
+                       " window=" + N(data.hWnd) + " id=" + N(data.uID) + " flags=" + N(data.uFlags) +
+                       " callback=" + N(data.uCallbackMessage) + " tip=" + data.szTip;
+    // The fields are read as the shell reads them: up to the first zero, and never past the field.
+    if (data.uFlags & kNifInfo)
+        line += " info=" + N(data.dwInfoFlags) + " title=" +
+                std::string(data.szInfoTitle, strnlen(data.szInfoTitle, sizeof data.szInfoTitle)) + " text=" +
+                std::string(data.szInfo, strnlen(data.szInfo, sizeof data.szInfo));
+    Record(line);
+    auto& icons = fake::g_agent.trayIcons;
+    const auto key = std::make_pair(data.hWnd, data.uID);
+    const bool held = icons.count(key) != 0;
+    switch (action) {
+    case kNimAdd:
+        if (held) return false;
+        if (fake::g_agent.refuseAdds > 0) {
+            --fake::g_agent.refuseAdds;
+            return false;
+        }
+        icons.insert(key);
+        return true;
+    case kNimModify: return held;
+    case kNimDelete: icons.erase(key); return held;
+    }
+    return false;
 }
 
 std::uint32_t RegisterMessage(const char* name) {
@@ -73,8 +101,10 @@ void SetTimer(Window window, std::uintptr_t id, std::uint32_t ms) {
 
 void KillTimer(Window window, std::uintptr_t id) { Record("KillTimer " + N(window) + " " + N(id)); }
 
-void RegisterHotKey(Window window, int id, std::uint32_t modifiers, std::uint32_t key) {
+bool RegisterHotKey(Window window, int id, std::uint32_t modifiers, std::uint32_t key) {
     Record("RegisterHotKey " + N(window) + " " + std::to_string(id) + " " + N(modifiers) + " " + N(key));
+    // Whether auto-repeat is on does not make it another combination.
+    return fake::g_agent.takenHotkeys.count(N(modifiers & ~0x4000u) + " " + N(key)) == 0;
 }
 
 void UnregisterHotKey(Window window, int id) { Record("UnregisterHotKey " + N(window) + " " + std::to_string(id)); }
@@ -82,6 +112,50 @@ void UnregisterHotKey(Window window, int id) { Record("UnregisterHotKey " + N(wi
 std::intptr_t SendMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
     Record("SendMessage " + N(window) + " " + N(msg) + " " + N(wParam) + " " + std::to_string(lParam));
     return fake::g_agent.onSend ? fake::g_agent.onSend(window, msg, wParam, lParam) : 0;
+}
+
+void PostMsg(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (window != NoWindow) Record("PostMessage " + N(window) + " " + N(msg) + " " + N(wParam) + " " + std::to_string(lParam));
+}
+
+void SendMsgBounded(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
+                    std::uint32_t timeoutMs) {
+    Record("SendMessageTimeout " + N(window) + " " + N(msg) + " " + N(wParam) + " " + std::to_string(lParam) +
+           " abortifhung " + N(timeoutMs));
+    if (fake::g_agent.onSend) fake::g_agent.onSend(window, msg, wParam, lParam);
+}
+
+void AllowMessageFromLowerIntegrity(Window window, std::uint32_t msg) {
+    Record("ChangeWindowMessageFilterEx " + N(window) + " " + N(msg) + " allow");
+}
+
+void AllowForegroundFor(Window window) { Record("AllowSetForegroundWindow of " + N(window)); }
+
+void Pause(std::uint32_t ms) {
+    Record("Sleep " + N(ms));
+    if (fake::g_agent.onPause) fake::g_agent.onPause();
+}
+
+namespace {
+// The fake's mutex handles carry the name they were created with.
+std::map<void*, std::string> g_mutexNames;
+}  // namespace
+
+void MutexTraits::Close(Handle h) noexcept {
+    Record("CloseHandle mutex " + g_mutexNames[h]);
+    fake::g_agent.mutexes.erase(g_mutexNames[h]);
+    g_mutexNames.erase(h);
+}
+
+Mutex CreateNamedMutex(const char* name, bool& taken) {
+    Record(std::string("CreateMutex ") + name);
+    taken = fake::g_agent.mutexes.count(name) != 0;
+    // A second handle to an existing mutex is not tracked: the fake's mutex lives as long as its creator's.
+    if (taken) return Mutex();
+    fake::g_agent.mutexes.insert(name);
+    void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
+    g_mutexNames[handle] = name;
+    return Mutex(handle);
 }
 
 void PostQuitMessage(int exitCode) { Record("PostQuitMessage " + std::to_string(exitCode)); }
@@ -114,15 +188,27 @@ bool IsShown(Window window) {
     return found == fake::g_agent.showCmd.end() || found->second != kSwHide;
 }
 
-void ShowWindow(Window window, int command) { Record("ShowWindow " + N(window) + " " + std::to_string(command)); }
+void ShowWindowAsync(Window window, int command) {
+    Record("ShowWindowAsync " + N(window) + " " + std::to_string(command));
+}
 
 void SetForegroundWindow(Window window) { Record("SetForegroundWindow " + N(window)); }
 
-void ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
+bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
                       int show) {
     Record(std::string("ShellExecute ") + operation + " " + file + " params=" + (parameters ? parameters : "<null>") +
            " dir=" + (directory ? "'" + std::string(directory) + "'" : "<null>") + " show=" + std::to_string(show));
+    const auto& missing = fake::g_agent.missingPrograms;
+    if (std::find(missing.begin(), missing.end(), file) != missing.end()) return false;
+    if (fake::g_agent.launchedProcessId) {
+        const auto slash = file.find_last_of('\\');
+        fake::world().processes.push_back(
+            {fake::g_agent.launchedProcessId, slash == std::string::npos ? file : file.substr(slash + 1)});
+    }
+    return true;
 }
+
+std::uint32_t TickCount() { return fake::g_agent.tick; }
 
 void MenuTraits::Close(Handle) noexcept {
     Record("DestroyMenu");

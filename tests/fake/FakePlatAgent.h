@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "PlatAgent.h"
 
@@ -27,16 +28,36 @@ struct AgentWorld {
     std::map<void*, std::string> liveIcons;
     int liveMenus = 0;
     bool iconLoadFails = false;
+    // The size SmallIconSize reports, as the shell's small icon at the current DPI.
+    int smallIconSize = 16;
+    // The icons the shell holds, by (window, id); an add of one it holds fails, as does a modify of one it lacks.
+    std::set<std::pair<plat::Window, std::uint32_t>> trayIcons;
+    // The next so many adds are refused, as by a shell that is busy at logon.
+    int refuseAdds = 0;
+    // Combinations ("modifiers key") another program holds: registering them fails.
+    std::set<std::string> takenHotkeys;
+    // Named mutexes that exist in the session; a new one is added by CreateNamedMutex and kept until closed.
+    std::set<std::string> mutexes;
+    // Runs at each Pause, as time passing would: windows appear, other programs act.
+    std::function<void()> onPause;
     plat::Point cursor{300, 400};
     // Lets a test route a sent message (the self-sent WM_QUIT) into the agent's window procedure.
     std::function<std::intptr_t(plat::Window, std::uint32_t, std::uintptr_t, std::intptr_t)> onSend;
+    // Programs ShellExecute cannot start (a launch of one fails at once), by the file given to it.
+    std::vector<std::string> missingPrograms;
+    // Process started by a successful ShellExecute of that file, as fake::world().processes gets it (0: none).
+    std::uint32_t launchedProcessId = 0;
+    // What TickCount gives.
+    std::uint32_t tick = 1000;
     // Runs while the popup menu is open, as the user's choice or the modal loop's other messages would.
     std::function<void()> whileMenuOpen;
 };
 
 AgentWorld& agentWorld();
 void ResetAgent();
-// The name an icon handle was loaded from ("ON", "OFF"), or "none".
+// The name an icon handle was loaded from with its size ("ON16", "OFF20"), or "none".
 std::string IconName(void* icon);
+// The shell restarted and forgot every icon.
+void ShellRestarted();
 
 }  // namespace fake

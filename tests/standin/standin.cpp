@@ -7,6 +7,15 @@
 // --show-after keeps the main windows invisible for a while after creating them, as a mail client loading its
 // folders does. Options also come from <exe name>.options beside the program (one line), for starts by the
 // agent, whose command line the test does not choose.
+// What the real program does on a real desktop, on request:
+//   --create-after=MS   a cold start: the process runs and answers, its main window comes MS ms later
+//   --hand-over         the process started first starts a copy of itself ("continued" in the log) and ends
+//   --close-prompt      WM_CLOSE asks a modal question; "Yes" closes, "No" keeps the program running
+//   --hang=MSG:MS       the window procedure stops answering for MS ms (0: for ever) when it gets MSG
+//   --title-length=N    the title is padded at its front to N characters
+//   --extra=TITLE       one more window of the main class on top of the main window (a compose or message
+//                       window); may be given more than once
+// Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash.
 // Thunderbird's own: -p "profile" is only logged; -compose and -addressbook open a secondary window instead.
 #include <windows.h>
 
@@ -21,8 +30,14 @@ namespace {
 std::string g_logPath;
 int g_mainWindows = 0;
 int g_showCommand = SW_SHOWNORMAL;
+bool g_closePrompt = false;
+UINT g_hangMessage = 0;
+DWORD g_hangMs = 0;
+bool g_hangs = false;
 constexpr UINT_PTR kShowTimer = 1;
-const char* const kSecondaryClass = "StandinSecondaryWindow";
+const wchar_t* const kSecondaryClass = L"StandinSecondaryWindow";
+// GWLP_USERDATA of a window: what kind it is.
+enum : LONG_PTR { kMain = 0, kSecondary = 1, kExtra = 2 };
 
 void Log(const std::string& line) {
     if (FILE* f = std::fopen(g_logPath.c_str(), "ab")) {
@@ -60,18 +75,41 @@ bool Option(const std::string& arg, const char* prefix, std::string& value) {
     return true;
 }
 
+// An option's text in Unicode, with the dash markers replaced.
+std::wstring Wide(const std::string& text) {
+    std::wstring out(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+    out.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
+    for (const auto& [marker, dash] : {std::pair<const wchar_t*, wchar_t>{L"{en}", L'\x2013'}, {L"{em}", L'\x2014'}})
+        for (auto at = out.find(marker); at != std::wstring::npos; at = out.find(marker))
+            out.replace(at, 4, 1, dash);
+    return out;
+}
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    const bool secondary = GetWindowLongPtrA(hwnd, GWLP_USERDATA) != 0;
+    const LONG_PTR kind = GetWindowLongPtrW(hwnd, GWLP_USERDATA);
+    if (g_hangs && msg == g_hangMessage && kind == kMain) {
+        Log("hang " + std::to_string(msg));
+        Sleep(g_hangMs == 0 ? INFINITE : g_hangMs);
+        Log("answers again");
+    }
     switch (msg) {
     case WM_CLOSE:
-        Log(secondary ? "WM_CLOSE secondary" : "WM_CLOSE");
+        Log(kind == kSecondary ? "WM_CLOSE secondary" : kind == kExtra ? "WM_CLOSE extra" : "WM_CLOSE");
+        if (kind == kMain && g_closePrompt) {
+            // As the mail client asks about an unsent draft: a modal loop inside the window procedure.
+            const int answer = MessageBoxW(hwnd, L"Close the stand-in mail client?", L"Stand-in mail client",
+                                           MB_YESNO | MB_ICONQUESTION);
+            Log(answer == IDYES ? "prompt yes" : "prompt no");
+            if (answer != IDYES) return 0;
+        }
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
-        Log(secondary ? "WM_DESTROY secondary" : "WM_DESTROY");
+        Log(kind == kSecondary ? "WM_DESTROY secondary" : kind == kExtra ? "WM_DESTROY extra" : "WM_DESTROY");
         // Thunderbird ends with its main window; a WM_DESTROY that is merely sent ends it as well.
-        if (!secondary && --g_mainWindows <= 0) PostQuitMessage(0);
-        if (secondary && g_mainWindows <= 0) PostQuitMessage(0);
+        if (kind == kMain && --g_mainWindows <= 0) PostQuitMessage(0);
+        if (kind == kSecondary && g_mainWindows <= 0) PostQuitMessage(0);
         return 0;
     case WM_TIMER:
         if (wParam == kShowTimer) {
@@ -84,23 +122,73 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         HDC dc = BeginPaint(hwnd, &ps);
         RECT r;
         GetClientRect(hwnd, &r);
-        char title[256] = {};
-        GetWindowTextA(hwnd, title, sizeof title);
-        std::string text = std::string("Stand-in mail client\n\n") + title;
-        DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_WORDBREAK);
+        std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+        title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, title.data(), static_cast<int>(title.size()))));
+        const std::wstring text = L"Stand-in mail client\n\n" + title.substr(0, 200);
+        DrawTextW(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_WORDBREAK);
         EndPaint(hwnd, &ps);
         return 0;
     }
     default:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
-HWND MakeWindow(const char* className, const std::string& title, int x, int y, bool secondary) {
-    HWND hwnd = CreateWindowExA(0, className, title.c_str(), WS_OVERLAPPEDWINDOW, x, y, 560, 360, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-    if (hwnd && secondary) SetWindowLongPtrA(hwnd, GWLP_USERDATA, 1);
+HWND MakeWindow(const std::wstring& className, const std::wstring& title, int x, int y, LONG_PTR kind) {
+    HWND hwnd = CreateWindowExW(0, className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, x, y, 560, 360, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (hwnd && kind != kMain) SetWindowLongPtrW(hwnd, GWLP_USERDATA, kind);
     return hwnd;
+}
+
+struct Windows {
+    std::wstring className, title, secondaryTitle;
+    std::vector<std::wstring> extras;
+    int count = 1, showAfter = 0, showCommand = SW_SHOWNORMAL;
+};
+
+void CreateWindows(const Windows& w) {
+    if (!w.secondaryTitle.empty()) {
+        // Compose and address book open their own window; Thunderbird's main window is not made for them.
+        HWND hwnd = MakeWindow(kSecondaryClass, w.secondaryTitle, 120, 120, kSecondary);
+        ShowWindow(hwnd, w.showCommand);
+        return;
+    }
+    for (int i = 0; i < w.count; ++i) {
+        // Further windows keep the title's ending, so each of them is recognised as well.
+        const std::wstring t = i == 0 ? w.title : L"Window " + std::to_wstring(i + 1) + L" - " + w.title;
+        HWND hwnd = MakeWindow(w.className, t, 80 + 30 * i, 60 + 30 * i, kMain);
+        if (!hwnd) break;
+        ++g_mainWindows;
+        if (w.showAfter > 0) {
+            g_showCommand = w.showCommand;
+            SetTimer(hwnd, kShowTimer, static_cast<UINT>(w.showAfter), nullptr);
+            continue;
+        }
+        ShowWindow(hwnd, w.showCommand);
+        UpdateWindow(hwnd);
+    }
+    // Created last, so they come first in the window order, as a window the user opened last does.
+    int offset = 0;
+    for (const std::wstring& extra : w.extras) {
+        HWND hwnd = MakeWindow(w.className, extra, 200 + offset, 160 + offset, kExtra);
+        offset += 30;
+        ShowWindow(hwnd, w.showCommand == SW_HIDE ? SW_HIDE : SW_SHOWNOACTIVATE);
+    }
+}
+
+// Starts this program again with the same command line, as the real one hands a start over.
+void HandOver(int showCommand) {
+    std::string commandLine = std::string(GetCommandLineA()) + " --handed-over";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(showCommand);
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
 }
 
 }  // namespace
@@ -113,7 +201,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     g_logPath = base + ".log";
 
     std::string title = "Inbox - Mozilla Thunderbird", className = "MozillaWindowClass", secondaryTitle;
-    int windows = 1, delay = 0, showAfter = 0;
+    std::vector<std::string> extras;
+    int windows = 1, delay = 0, showAfter = 0, createAfter = 0, titleLength = 0;
+    bool handOver = false, handedOver = false;
     std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
     if (FILE* f = std::fopen((base + ".options").c_str(), "rb")) {
         char line[1024] = {};
@@ -131,50 +221,73 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (Option(a, "--windows=", v)) windows = std::atoi(v.c_str());
         else if (Option(a, "--delay=", v)) delay = std::atoi(v.c_str());
         else if (Option(a, "--show-after=", v)) showAfter = std::atoi(v.c_str());
+        else if (Option(a, "--create-after=", v)) createAfter = std::atoi(v.c_str());
+        else if (Option(a, "--title-length=", v)) titleLength = std::atoi(v.c_str());
+        else if (Option(a, "--extra=", v)) extras.push_back(v);
+        else if (Option(a, "--hang=", v)) {
+            g_hangs = true;
+            g_hangMessage = static_cast<UINT>(std::strtoul(v.c_str(), nullptr, 0));
+            const auto colon = v.find(':');
+            g_hangMs = colon == std::string::npos ? 0 : static_cast<DWORD>(std::strtoul(v.c_str() + colon + 1, nullptr, 0));
+        }
         else if (Option(a, "--log=", v)) g_logPath = v;
+        else if (a == "--hand-over") handOver = true;
+        else if (a == "--handed-over") handedOver = true;
+        else if (a == "--close-prompt") g_closePrompt = true;
         else if (a == "-compose") secondaryTitle = "Write: (no subject)";
         else if (a == "-addressbook") secondaryTitle = "Address Book";
     }
-    Log(std::string("start show=") + std::to_string(showCommand) + " cmdline=" + GetCommandLineA());
+    // The copy's own start is not a start by the agent: the tests count those.
+    Log(std::string(handedOver ? "continued" : "start") + " show=" + std::to_string(showCommand) +
+        " cmdline=" + GetCommandLineA());
+    if (handOver && !handedOver) {
+        HandOver(showCommand);
+        Log("handed over");
+        return 0;
+    }
 
     if (delay > 0) Sleep(static_cast<DWORD>(delay));
 
-    WNDCLASSEXA wc{};
+    Windows w;
+    w.className = Wide(className);
+    w.title = Wide(title);
+    if (titleLength > static_cast<int>(w.title.size()))
+        w.title.insert(0, static_cast<std::size_t>(titleLength) - w.title.size(), L's');
+    w.secondaryTitle = Wide(secondaryTitle);
+    for (const std::string& e : extras) w.extras.push_back(Wide(e));
+    w.count = windows;
+    w.showAfter = showAfter;
+    w.showCommand = showCommand;
+
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = className.c_str();
-    RegisterClassExA(&wc);
+    wc.lpszClassName = w.className.c_str();
+    RegisterClassExW(&wc);
     wc.lpszClassName = kSecondaryClass;
-    RegisterClassExA(&wc);
+    RegisterClassExW(&wc);
 
-    if (!secondaryTitle.empty()) {
-        // Compose and address book open their own window; Thunderbird's main window is not made for them.
-        HWND hwnd = MakeWindow(kSecondaryClass, secondaryTitle, 120, 120, true);
-        ShowWindow(hwnd, showCommand);
-    } else {
-        for (int i = 0; i < windows; ++i) {
-            // Further windows keep the title's ending, so each of them is recognised as well.
-            const std::string t = i == 0 ? title : "Window " + std::to_string(i + 1) + " - " + title;
-            HWND hwnd = MakeWindow(className.c_str(), t, 80 + 30 * i, 60 + 30 * i, false);
-            if (!hwnd) break;
-            ++g_mainWindows;
-            if (showAfter > 0) {
-                g_showCommand = showCommand;
-                SetTimer(hwnd, kShowTimer, static_cast<UINT>(showAfter), nullptr);
-                continue;
-            }
-            ShowWindow(hwnd, showCommand);
-            UpdateWindow(hwnd);
-        }
-    }
+    // A cold start: the process runs and answers its queue, but has no window yet.
+    UINT_PTR createTimer = 0;
+    if (createAfter > 0)
+        createTimer = SetTimer(nullptr, 0, static_cast<UINT>(createAfter), nullptr);
+    else
+        CreateWindows(w);
 
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.hwnd == nullptr && msg.message == WM_TIMER && createTimer != 0 && msg.wParam == createTimer) {
+            KillTimer(nullptr, createTimer);
+            createTimer = 0;
+            Log("creates its window");
+            CreateWindows(w);
+            continue;
+        }
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     Log("exit");
     return 0;

@@ -52,8 +52,9 @@ TEST_F(MainTest, HotkeyAndSecondStartRunTheDefaultAction) {
 TEST_F(MainTest, TaskbarCreatedBringsTheIconBack) {
     Send(plat::kWmCreate);
     ClearCalls();
+    fake::ShellRestarted();
     Send(agent.Tray->TaskbarCreatedMsg);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon ADD icon=OFF" + kTray});
+    EXPECT_EQ(Calls({"Shell_NotifyIcon"}), std::vector<std::string>{"Shell_NotifyIcon ADD icon=OFF" + kTray});
 }
 
 // The calls of the start sequence that show its order.
@@ -66,7 +67,7 @@ TEST_F(MainTest, StartSequenceWithDefaults) {
     // No settings file, no language folder: the icon first, then settings and texts, Win+T, 100 ms check.
     EXPECT_EQ(Send(plat::kWmCreate), 0);
     EXPECT_EQ(StartCalls(), (std::vector<std::string>{"Shell_NotifyIcon ADD icon=OFF" + kTray, "ProfileInt CheckInterval",
-                                                      "ProfileString StartTB", "RegisterHotKey 77 1 8 84",
+                                                      "ProfileString StartTB", "RegisterHotKey 77 1 16392 84",
                                                       "EnumTopWindows", "EnumTopWindows", "SetTimer 77 1 100"}));
 }
 
@@ -123,9 +124,9 @@ TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
         std::vector<std::string> middle;  // between the timer and the posted quit
     };
     const Case cases[] = {
-        {"OnMPClose=1\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1", "SendMessage W 16 0 0", "SendMessage W 2 0 0"}},
-        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"SendMessage W 16 0 0", "SendMessage W 2 0 0"}},
-        {"OnMPClose=0\r\n", plat::kSwHide, true, {"UnregisterHotKey 77 1", "ShowWindow W 9", "SetForegroundWindow W"}},
+        {"OnMPClose=1\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1", "PostMessage W 16 0 0"}},
+        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"PostMessage W 16 0 0"}},
+        {"OnMPClose=0\r\n", plat::kSwHide, true, {"UnregisterHotKey 77 1", "ShowWindowAsync W 9", "SetForegroundWindow W"}},
         {"OnMPClose=0\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1"}},
         {"OnMPClose=1\r\n", 0, false, {"UnregisterHotKey 77 1"}},
     };
@@ -145,8 +146,8 @@ TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
             expected.push_back(line);
         }
         expected.push_back("PostQuitMessage 0");
-        EXPECT_EQ(Calls({"SendMessage", "KillTimer", "UnregisterHotKey", "ShowWindow", "SetForegroundWindow",
-                         "PostQuitMessage"}),
+        EXPECT_EQ(Calls({"SendMessage", "PostMessage", "KillTimer", "UnregisterHotKey", "ShowWindow",
+                         "SetForegroundWindow", "PostQuitMessage"}),
                   expected)
             << c.settings;
     }
@@ -174,8 +175,10 @@ TEST_F(MainTest, SecondInstanceNotifiesTheFirstAndReadsNothing) {
     TAgent second;
     EXPECT_TRUE(second.NotifyRunningAgent());
     const auto started = std::to_string(fake::agentWorld().registered["MPerchStarted"]);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"RegisterWindowMessage MPerchStarted", "FindWindow MPerch|MPerch",
-                                                 "SendMessage 900 " + started + " 0 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"RegisterWindowMessage MPerchStarted", "CreateMutex Local\\MPerch.Agent",
+                                                 "FindWindow MPerch|MPerch", "AllowSetForegroundWindow of 900",
+                                                 "SendMessageTimeout 900 " + started + " 0 0 abortifhung 2000",
+                                                 "CloseHandle mutex Local\\MPerch.Agent"}));
     // Only a window with both the class and the title counts.
     fake::agentWorld().findable = {{"MPerch|Other", 901}};
     EXPECT_FALSE(second.NotifyRunningAgent());
@@ -201,6 +204,93 @@ TEST_F(MainTest, MessagesArrivingDuringTheTeardownFindNoObjectsAndAreLeftToTheSy
         Send(msg, 1, plat::kWmLButtonDblClk);
     EXPECT_EQ(Calls().size(), 4u);
     for (const auto& call : Calls()) EXPECT_EQ(call.rfind("DefWindowProc 77 ", 0), 0u) << call;
+}
+
+TEST_F(MainTest, ATakenHotkeyIsToldOnceInABalloonAndTheStartRunsOn) {
+    struct Case {
+        const char* settings;
+        std::string taken;  // "modifiers key" held by another program; empty: free
+        const char* balloon;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"", "8 84", "The hotkey Win+T is taken by Windows or another program. Choose other keys in the "
+                     "configuration dialog (MPerch-Config)."},
+        {"HotkeyMod=CTRL\r\nHotkeyKey=5\r\n", "2 53", "The hotkey Ctrl+5 is taken"},
+        {"", "", nullptr},
+        {"Hotkey=0\r\n", "8 84", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings + c.taken);
+        TearDown();
+        SetUp();
+        Settings(c.settings);
+        if (!c.taken.empty()) fake::agentWorld().takenHotkeys.insert(c.taken);
+        Send(plat::kWmCreate);
+        const auto balloons = Calls({"Shell_NotifyIcon MODIFY icon=OFF window=77 id=1 flags=16"});
+        if (c.balloon) {
+            ASSERT_EQ(balloons.size(), 1u);
+            EXPECT_NE(balloons[0].find("info=1 title=Mailperch text=" + std::string(c.balloon)), std::string::npos)
+                << balloons[0];
+        } else {
+            EXPECT_TRUE(balloons.empty());
+        }
+        // The start runs on to its check timer; the hotkey is asked for without auto-repeat.
+        EXPECT_EQ(Calls({"SetTimer 77 1"}).size(), 1u);
+        for (const auto& call : Calls({"RegisterHotKey 77 1 "})) {
+            const unsigned long modifiers = std::stoul(call.substr(std::string("RegisterHotKey 77 1 ").size()));
+            EXPECT_TRUE(modifiers & kModNoRepeat) << call;
+        }
+    }
+}
+
+TEST_F(MainTest, SingleInstanceByMutexThenWindow) {
+    struct Case {
+        const char* name;
+        bool mutexTaken;
+        int windowAfterPauses;  // -1: no window at all
+        bool endsHere;
+        int pauses;
+        bool notified;
+    };
+    const Case cases[] = {
+        {"first agent", false, -1, false, 0, false},
+        {"a running agent without the mutex", false, 0, true, 0, true},
+        {"a running agent", true, 0, true, 0, true},
+        {"an agent still before its window", true, 3, true, 3, true},
+        {"an agent that never shows a window", true, -1, true, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::ResetAgent();
+        if (c.mutexTaken) fake::agentWorld().mutexes.insert("Local\\MPerch.Agent");
+        int pauses = 0;
+        auto appear = [&] {
+            if (c.windowAfterPauses == pauses) fake::agentWorld().findable["MPerch|MPerch"] = 900;
+        };
+        appear();
+        fake::agentWorld().onPause = [&] {
+            ++pauses;
+            appear();
+        };
+        {
+            TAgent second;
+            EXPECT_EQ(second.NotifyRunningAgent(), c.endsHere);
+            EXPECT_EQ(pauses, c.pauses);
+            EXPECT_EQ(Calls({"SendMessageTimeout 900"}).size(), c.notified ? 1u : 0u);
+            EXPECT_EQ(Calls({"AllowSetForegroundWindow of 900"}).size(), c.notified ? 1u : 0u);
+            // The first agent keeps the mutex for its life; a start that ends lets go of its own handle.
+            EXPECT_EQ(bool(second.InstanceMutex), !c.endsHere);
+        }
+        EXPECT_EQ(fake::agentWorld().mutexes.count("Local\\MPerch.Agent"), c.mutexTaken ? 1u : 0u);
+    }
+}
+
+TEST_F(MainTest, TheShellOnlyLetsTaskbarCreatedThroughToAnElevatedAgent) {
+    Send(plat::kWmCreate);
+    const auto filters = Calls({"ChangeWindowMessageFilterEx"});
+    EXPECT_EQ(filters, std::vector<std::string>{"ChangeWindowMessageFilterEx 77 " +
+                                                std::to_string(agent.Tray->TaskbarCreatedMsg) + " allow"});
 }
 
 }  // namespace

@@ -56,12 +56,12 @@ TEST_F(MenuTest, ExecuteRunsACommandOnlyWhenItsGuardHolds) {
     const Case cases[] = {
         {cmStart, stNotRunning, false, false, "ShellExecute"},
         {cmStart, stShown, false, false, nullptr},
-        {cmHide, stShown, false, false, "SendMessage 500 274 61472"},
+        {cmHide, stShown, false, false, "PostMessage 500 274 61472"},
         {cmHide, stHidden, false, false, nullptr},
-        {cmShow, stHidden, false, false, "ShowWindow 500 9"},
+        {cmShow, stHidden, false, false, "ShowWindowAsync 500 9"},
         {cmShow, stShown, false, false, nullptr},
-        {cmCloseTB, stShown, false, false, "SendMessage 500 16"},
-        {cmCloseTB, stHidden, false, false, "SendMessage 500 16"},
+        {cmCloseTB, stShown, false, false, "PostMessage 500 16"},
+        {cmCloseTB, stHidden, false, false, "PostMessage 500 16"},
         {cmCloseTB, stNotRunning, false, false, nullptr},
         {cmWriteMail, stShown, true, false, "ShellExecute open thunderbird.exe params=-compose"},
         {cmWriteMail, stShown, false, true, nullptr},
@@ -83,7 +83,7 @@ TEST_F(MenuTest, ExecuteRunsACommandOnlyWhenItsGuardHolds) {
         fake::agentWorld().onSend = nullptr;  // the shutdown itself is tested elsewhere
         ClearCalls();
         Send(plat::kWmCommand, c.command);
-        const auto calls = Calls({"ShellExecute", "SendMessage", "ShowWindow", "MessageBox"});
+        const auto calls = Calls({"ShellExecute", "SendMessage", "PostMessage", "ShowWindow", "MessageBox"});
         SCOPED_TRACE(testing::Message() << "command " << c.command << " state " << int(c.state));
         if (c.firstCall) {
             ASSERT_FALSE(calls.empty());
@@ -118,9 +118,9 @@ TEST_F(MenuTest, DefaultActionTogglesByState) {
     EXPECT_EQ(tb().State, stHidden);  // minimised
     agent.Menu->DefaultAction();
     EXPECT_EQ(tb().State, stShown);  // restored
-    EXPECT_EQ(Calls({"ShellExecute", "SendMessage", "ShowWindow"}),
+    EXPECT_EQ(Calls({"ShellExecute", "SendMessage", "PostMessage", "ShowWindow"}),
               (std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=1",
-                                        "SendMessage 500 274 61472 0", "ShowWindow 500 9"}));
+                                        "PostMessage 500 274 61472 0", "ShowWindowAsync 500 9"}));
 }
 
 TEST_F(MenuTest, AboutTextNamesTheProductAndTheTranslator) {

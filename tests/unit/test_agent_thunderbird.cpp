@@ -16,11 +16,11 @@ TEST_F(ControllerTest, CheckActsOnTheHeldWindowsPlacement) {
         {plat::kSwHide, stShown, stHidden, false},
         {plat::kSwHide, stNotRunning, stHidden, false},
         // A window on screen while counted hidden (shown by other means, or first seen invisible while it
-        // started) counts as shown; one the agent closed and that stayed keeps its state.
+        // started) or not running (asked to close, its user said no) counts as shown.
         {plat::kSwShowNormal, stHidden, stShown, false},
         {plat::kSwShowMaximized, stHidden, stShown, false},
         {plat::kSwShowNormal, stShown, stShown, false},
-        {plat::kSwShowNormal, stNotRunning, stNotRunning, false},
+        {plat::kSwShowNormal, stNotRunning, stShown, false},
         {plat::kSwShowMaximized, stShown, stShown, false},
     };
     for (const Row& r : rows) {
@@ -75,7 +75,8 @@ TEST_F(ControllerTest, VisibilityIsAskedOnlyWhereThePlacementCannotTell) {
         {"just found, on screen", false, stShown, plat::kSwShowNormal, false, true, stShown, false},
         {"hidden, minimised and hidden", false, stHidden, plat::kSwShowMinimized, true, true, stHidden, false},
         {"hidden, on screen again", false, stHidden, plat::kSwShowNormal, false, true, stShown, false},
-        {"not running, window stayed", false, stNotRunning, plat::kSwShowNormal, false, true, stNotRunning, false},
+        {"not running, window stayed on screen", false, stNotRunning, plat::kSwShowNormal, false, true, stShown, false},
+        {"not running, window stayed hidden", false, stNotRunning, plat::kSwShowNormal, true, true, stHidden, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -126,7 +127,7 @@ TEST_F(ControllerTest, AHiddenStartKeepsTheWindowHiddenWhenItShowsItself) {
     EXPECT_EQ(tb().State, stHidden);
     EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty());
     tb().KeepHiddenTick();
-    EXPECT_EQ(Calls({"ShowWindow"}), std::vector<std::string>{"ShowWindow " + std::to_string(tb().Window) + " 0"});
+    EXPECT_EQ(Calls({"ShowWindow"}), std::vector<std::string>{"ShowWindowAsync " + std::to_string(tb().Window) + " 0"});
     // Once restored through the agent the timer ends, and a window on screen counts as shown again.
     tb().Restore();
     tb().KeepHiddenTick();
@@ -146,9 +147,10 @@ TEST_F(ControllerTest, AUserMinimisedWindowIsHiddenAndTheIconFollows) {
     ClearCalls();
     tb().Check();
     EXPECT_EQ(tb().State, stHidden);
+    // The icon comes before the window is asked to go, so the user never has neither.
     EXPECT_EQ(Calls({"ShowWindow", "Shell_NotifyIcon"}),
-              (std::vector<std::string>{"ShowWindow " + std::to_string(w) + " 0",
-                                        "Shell_NotifyIcon ADD icon=ON window=77 id=1 flags=7 callback=1034 tip=Mailperch"}));
+              (std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON window=77 id=1 flags=7 callback=1034 tip=Mailperch",
+                                        "ShowWindowAsync " + std::to_string(w) + " 0"}));
 }
 
 TEST_F(ControllerTest, ReactionsWhenThunderbirdHasGoneAway) {
@@ -252,39 +254,255 @@ TEST_F(ControllerTest, LaunchParametersAndShowCommands) {
                                                  "ShellExecute open thunderbird.exe params=-addressbook dir='' show=3"}));
 }
 
-TEST_F(ControllerTest, WindowOperations) {
+TEST_F(ControllerTest, WindowOperationsNeverWaitForThunderbird) {
     tb().Window = 500;
     params().AlwaysMax = true;
     tb().Restore();
     EXPECT_TRUE(tb().Restored);
+    tb().Minimize();
+    tb().Hide();
     tb().Close();
     EXPECT_TRUE(tb().IgnoreClose);
     EXPECT_EQ(tb().Window, 500u);  // kept; the next check finds it gone
-    EXPECT_EQ(Calls({"ShowWindow", "SetForegroundWindow", "SendMessage"}),
-              (std::vector<std::string>{"ShowWindow 500 3", "SetForegroundWindow 500", "SendMessage 500 16 0 0",
-                                        "SendMessage 500 2 0 0"}));
+    // Asynchronous calls and posts only; closing asks (WM_CLOSE) and never destroys another program's window.
+    EXPECT_EQ(Calls({"ShowWindow", "SetForegroundWindow", "SendMessage", "PostMessage"}),
+              (std::vector<std::string>{"ShowWindowAsync 500 3", "SetForegroundWindow 500", "PostMessage 500 274 61472 0",
+                                        "ShowWindowAsync 500 0", "PostMessage 500 16 0 0"}));
+    // Without a window nothing is posted: a post to no window would reach the agent's own queue.
+    tb().Window = plat::NoWindow;
+    ClearCalls();
+    tb().Minimize();
+    tb().Close();
+    EXPECT_TRUE(Calls({"PostMessage"}).empty());
+}
+
+TEST_F(ControllerTest, AfterCloseTheStateFollowsWhatThunderbirdDid) {
+    struct Case {
+        const char* name;
+        bool windowStays;
+        std::uint32_t showCmd;
+        std::uint8_t after;
+    };
+    const Case cases[] = {
+        {"closed", false, plat::kSwShowNormal, stNotRunning},
+        {"told to stay", true, plat::kSwShowNormal, stShown},
+        {"told to stay while hidden", true, plat::kSwHide, stHidden},
+        {"minimised meanwhile", true, plat::kSwShowMinimized, stHidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TThunderbird fresh(agent);
+        tb() = fresh;
+        params().OnTBClose = 1;
+        RemoveWindows();
+        const plat::Window w = AddThunderbird(plat::kSwShowNormal);
+        tb().Check();
+        tb().Close();
+        EXPECT_EQ(tb().State, stNotRunning) << "at once, so no command meant for a running one follows";
+        if (!c.windowStays) RemoveWindows();
+        fake::agentWorld().showCmd[w] = c.showCmd;
+        ClearCalls();
+        tb().Check();
+        EXPECT_EQ(tb().State, c.after);
+        EXPECT_TRUE(Calls({"ShellExecute"}).empty()) << "closed through the agent: no restart";
+    }
+}
+
+// A launch by any route counts as starting until the main window appears, the program's last process has
+// ended, or the time limit has passed; meanwhile the state holds and nothing launches it again.
+TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheTimeEnds) {
+    struct Case {
+        const char* name;
+        bool hidden;               // a hidden start
+        bool processRuns;          // a process of the program's file still runs at the check
+        const char* processName;   // its file name as the snapshot gives it
+        std::uint32_t elapsed;     // ms since the launch
+        bool windowAppears;
+        std::uint8_t after;
+        bool stillKeepsHidden;     // the keep-hidden timer still runs
+    };
+    const Case cases[] = {
+        {"cold start, shown", false, true, "thunderbird.exe", 100, false, stShown, false},
+        {"cold start, hidden", true, true, "thunderbird.exe", 100, false, stHidden, true},
+        {"handed over to a process of another case", false, true, "THUNDERBIRD.EXE", 5000, false, stShown, false},
+        {"just under the limit", false, true, "thunderbird.exe", kStartingLimitMs - 1, false, stShown, false},
+        {"the limit passed", false, true, "thunderbird.exe", kStartingLimitMs, false, stNotRunning, false},
+        {"hidden, the limit passed", true, true, "thunderbird.exe", kStartingLimitMs, false, stNotRunning, false},
+        {"the program ended without a window", false, false, "", 100, false, stNotRunning, false},
+        {"hidden, the program ended", true, false, "", 100, false, stNotRunning, false},
+        {"another program of a similar name", false, true, "thunderbird.exe.bak", 100, false, stNotRunning, false},
+        {"the window appears", false, true, "thunderbird.exe", 100, true, stShown, false},
+        {"hidden, the window appears", true, true, "thunderbird.exe", 100, true, stHidden, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TThunderbird fresh(agent);
+        tb() = fresh;
+        params().ThunderbirdPath = "C:\\Program Files\\Mozilla Thunderbird\\";
+        params().TBExe = "thunderbird.exe";
+        params().OnTBClose = 1;  // a drop to "not running" must not read as Thunderbird closed either
+        params().NoIconShow = false;
+        RemoveWindows();
+        fake::world().processes.clear();
+        fake::agentWorld().tick = 0xFFFFFF00u;  // across the tick count's wrap
+        agent.Tray->IconStatus = isOff;
+        if (c.hidden)
+            tb().StartHidden();
+        else
+            tb().Launch(plat::kSwShowNormal);
+        EXPECT_TRUE(tb().Starting);
+        if (c.processRuns) fake::world().processes = {{10, "explorer.exe"}, {20, c.processName}};
+        fake::agentWorld().tick += c.elapsed;
+        if (c.windowAppears) AddThunderbird(c.hidden ? plat::kSwHide : plat::kSwShowNormal);
+        agent.Tray->UpdateIcon();
+        ClearCalls();
+        tb().Check();
+        EXPECT_EQ(tb().State, c.after);
+        const bool starting = c.after != stNotRunning && !c.windowAppears;
+        EXPECT_EQ(tb().Starting, starting);
+        // Held: the icon is not touched (no OFF between two ONs); dropped: OFF at once.
+        EXPECT_EQ(Calls({"Shell_NotifyIcon"}).size(), c.after == stNotRunning ? 1u : 0u);
+        EXPECT_TRUE(Calls({"ShellExecute"}).empty()) << "no launch again, and no restart reaction";
+        EXPECT_EQ(Calls({"KillTimer"}).size(), c.hidden && !c.stillKeepsHidden ? 1u : 0u);
+        // A click meanwhile shows or hides; it never starts a second copy.
+        tb().Window = plat::NoWindow;
+        if (starting) {
+            ClearCalls();
+            agent.Menu->DefaultAction();
+            EXPECT_TRUE(Calls({"ShellExecute"}).empty());
+        }
+    }
+}
+
+TEST_F(ControllerTest, ALaunchTheShellRefusesIsToldAndLeavesThunderbirdNotRunning) {
+    params().ThunderbirdPath = "C:\\Nowhere\\";
+    params().TBExe = "thunderbird.exe";
+    fake::agentWorld().missingPrograms = {"C:\\Nowhere\\thunderbird.exe"};
+    agent.Lang->Load(params());  // no language file: the built-in texts
+    agent.Tray->UpdateIcon();
+    // By every route: the menu's start, the hidden start (no keep-hidden timer for nothing).
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        ClearCalls();
+        if (hidden)
+            tb().StartHidden();
+        else
+            EXPECT_FALSE(tb().Launch(plat::kSwShowNormal));
+        EXPECT_EQ(tb().State, stNotRunning);
+        EXPECT_FALSE(tb().Starting);
+        EXPECT_TRUE(Calls({"SetTimer", "ShowWindow"}).empty());
+        // The OFF icon stays as it was; a balloon names the program file.
+        const auto shell = Calls({"Shell_NotifyIcon"});
+        ASSERT_EQ(shell.size(), 1u);
+        EXPECT_NE(shell[0].find(" text=Thunderbird could not be started: Windows cannot run C:\\Nowhere\\thunderbird.exe."),
+                  std::string::npos)
+            << shell[0];
+    }
+}
+
+TEST_F(ControllerTest, TheKeepHiddenTimerEndsWithTheWindowItHidOrAClose) {
+    struct Case {
+        const char* name;
+        bool closeThroughAgent;
+    };
+    const Case cases[] = {{"the window goes away", false}, {"closed through the agent", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TThunderbird fresh(agent);
+        tb() = fresh;
+        params().OnTBClose = 0;
+        RemoveWindows();
+        fake::agentWorld().launchedProcessId = 30;
+        tb().StartHidden();
+        AddThunderbird(plat::kSwHide);
+        tb().Check();
+        ASSERT_EQ(tb().State, stHidden);
+        ClearCalls();
+        if (c.closeThroughAgent) tb().Close();
+        RemoveWindows();
+        fake::world().processes.clear();
+        tb().Check();
+        EXPECT_EQ(Calls({"KillTimer"}), std::vector<std::string>{"KillTimer 77 2"});
+        EXPECT_EQ(tb().State, stNotRunning);
+        // A late tick of the stopped timer hides nothing, and the next Thunderbird started stays shown.
+        Send(plat::kWmTimer, kKeepHiddenTimer);
+        EXPECT_EQ(tb().State, stNotRunning);
+        tb().Launch(plat::kSwShowNormal);
+        const plat::Window next = AddThunderbird(plat::kSwShowNormal);
+        tb().Check();
+        ClearCalls();
+        Send(plat::kWmTimer, kKeepHiddenTimer);
+        tb().Check();
+        EXPECT_TRUE(Calls({"ShowWindow"}).empty());
+        EXPECT_EQ(tb().State, stShown);
+        EXPECT_EQ(tb().Window, next);
+        fake::agentWorld().launchedProcessId = 0;
+    }
+}
+
+TEST_F(ControllerTest, AMinimiseNotYetDoneKeepsTheStateHidden) {
+    const plat::Window w = AddThunderbird(plat::kSwShowNormal);
+    tb().Check();
+    agent.Menu->DefaultAction();  // hide: the minimise is posted
+    // Thunderbird has not got to it: still on screen, still counted hidden (no icon flicker), no second request.
+    tb().Check();
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
+    EXPECT_EQ(Calls({"PostMessage"}).size(), 1u);
+    // Minimised, then hidden by the check; shown by other means afterwards, it counts as shown again.
+    fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
+    tb().Check();
+    fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
+    tb().Check();
+    EXPECT_EQ(tb().State, stShown);
+}
+
+TEST_F(ControllerTest, ABusyWindowIsAskedOnceToHide) {
+    // Minimised and not answering: the hide waits in its queue; the checks do not add more.
+    const plat::Window w = AddThunderbird(plat::kSwShowMinimized);
+    tb().Check();
+    tb().Check();
+    tb().Check();
+    EXPECT_EQ(Calls({"ShowWindow"}), std::vector<std::string>{"ShowWindowAsync " + std::to_string(w) + " 0"});
+    EXPECT_EQ(tb().State, stHidden);
+    // Shown again and minimised again: asked again.
+    fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
+    tb().Check();
+    fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
+    tb().Check();
+    EXPECT_EQ(Calls({"ShowWindow"}).size(), 2u);
+    // A hidden start's tick asks a hidden window nothing.
+    fake::agentWorld().showCmd[w] = plat::kSwHide;
+    tb().StartHidden();
+    ClearCalls();
+    Send(plat::kWmTimer, kKeepHiddenTimer);
+    EXPECT_TRUE(Calls({"ShowWindow"}).empty());
 }
 
 TEST_F(ControllerTest, HiddenStartKeepsHidingUntilRestoredThroughTheAgent) {
     params().TBExe = "thunderbird.exe";
+    fake::agentWorld().launchedProcessId = 30;
     tb().StartHidden();
     EXPECT_EQ(tb().State, stHidden);
     EXPECT_FALSE(tb().Restored);
     EXPECT_EQ(Calls({"ShellExecute", "ShowWindow", "SetTimer"}),
-              (std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=0", "ShowWindow 0 0",
+              (std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=0", "ShowWindowAsync 0 0",
                                         "SetTimer 77 2 50"}));
-    // Before the window exists the check says not running; the tick says hidden again.
+    // Before the window exists Thunderbird is starting: the check and the tick both leave it hidden, and the
+    // icon is not touched.
+    ClearCalls();
     tb().Check();
-    EXPECT_EQ(tb().State, stNotRunning);
+    EXPECT_EQ(tb().State, stHidden);
     Send(plat::kWmTimer, kKeepHiddenTimer);
     EXPECT_EQ(tb().State, stHidden);
+    EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty());
     // The window appears, shown by Thunderbird itself: found, then hidden by the next tick.
     const plat::Window w = AddThunderbird(plat::kSwShowNormal);
     tb().Check();
     EXPECT_EQ(tb().State, stShown);
     ClearCalls();
     Send(plat::kWmTimer, kKeepHiddenTimer);
-    EXPECT_EQ(Calls({"ShowWindow"}), std::vector<std::string>{"ShowWindow " + std::to_string(w) + " 0"});
+    EXPECT_EQ(Calls({"ShowWindow"}), std::vector<std::string>{"ShowWindowAsync " + std::to_string(w) + " 0"});
     tb().Restore();
     ClearCalls();
     Send(plat::kWmTimer, kKeepHiddenTimer);

@@ -33,6 +33,8 @@ TEST_F(TrayTest, UpdateIconFollowsTheElevenRows) {
         params().NoIconShow = r.noIconShow;
         agent.Tray->IconStatus = r.before;
         agent.Tray->IconData.hIcon = nullptr;  // the delete row sends whatever picture was last set
+        fake::ShellRestarted();
+        if (r.before != isNone) fake::agentWorld().trayIcons.insert({kAgentWnd, 1});
         ClearCalls();
         agent.Tray->UpdateIcon();
         const auto calls = Calls({"Shell_NotifyIcon"});
@@ -54,16 +56,18 @@ TEST_F(TrayTest, TaskbarRecreatedAddsTheIconForTheCurrentStateAgain) {
     tb().State = stHidden;
     agent.Tray->UpdateIcon();
     ClearCalls();
+    fake::ShellRestarted();
     agent.Tray->TaskbarRecreated();
-    EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON" + kRecord});
+    EXPECT_EQ(Calls({"Shell_NotifyIcon"}), std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON" + kRecord});
 
     // Shown with NoIconShow: the icon stays away after the shell restarts.
     tb().State = stShown;
     params().NoIconShow = true;
     agent.Tray->UpdateIcon();
     ClearCalls();
+    fake::ShellRestarted();
     agent.Tray->TaskbarRecreated();
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty());
     EXPECT_EQ(agent.Tray->IconStatus, isNone);
 }
 
@@ -82,10 +86,120 @@ TEST_F(TrayTest, CreateLoadsBothPicturesAndRegistersTaskbarCreated) {
     fake::ResetAgent();
     TTray tray(agent);
     tray.Create();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"LoadImage ON", "LoadImage OFF", "RegisterWindowMessage TaskbarCreated"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SmallIconSize 0", "LoadImage ON 16", "LoadImage OFF 16",
+                                                 "RegisterWindowMessage TaskbarCreated"}));
     EXPECT_EQ(tray.IconStatus, isNone);
     EXPECT_EQ(tray.TaskbarCreatedMsg, fake::agentWorld().registered["TaskbarCreated"]);
     tray.Destroy();
+}
+
+TEST_F(TrayTest, ABalloonRidesOnOneModifyAndItsTextsAreCutToTheFields) {
+    tb().State = stNotRunning;
+    agent.Tray->UpdateIcon();
+    struct Row {
+        std::string title, text;
+        std::string shownTitle, shownText;
+    };
+    const std::string long300(300, 'x'), long80(80, 't');
+    const Row rows[] = {
+        {"Hotkey", "Win+T is taken", "Hotkey", "Win+T is taken"},
+        {"", "", "", ""},
+        {std::string(63, 't'), std::string(255, 'x'), std::string(63, 't'), std::string(255, 'x')},
+        {long80, long300, std::string(63, 't'), std::string(255, 'x')},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title.size());
+        ClearCalls();
+        agent.Tray->Balloon(r.title, r.text);
+        EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon MODIFY icon=OFF window=77 id=1 flags=16 "
+                                                    "callback=1034 tip=Mailperch info=1 title=" +
+                                                    r.shownTitle + " text=" + r.shownText});
+    }
+    // The icon's own later changes carry no balloon.
+    tb().State = stHidden;
+    ClearCalls();
+    agent.Tray->UpdateIcon();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon MODIFY icon=ON" + kRecord});
+}
+
+TEST_F(TrayTest, ABalloonWithoutAnIconWaitsForTheIconToBeAdded) {
+    tb().State = stShown;
+    params().NoIconShow = true;
+    agent.Tray->UpdateIcon();
+    ClearCalls();
+    for (int i = 1; i <= 6; ++i) agent.Tray->Balloon("T" + std::to_string(i), "text");
+    EXPECT_TRUE(Calls().empty());
+
+    tb().State = stHidden;
+    agent.Tray->UpdateIcon();
+    // The oldest beyond the few kept are dropped; the rest follow the add in order, once.
+    const std::string balloon = "Shell_NotifyIcon MODIFY icon=ON window=77 id=1 flags=16 callback=1034 "
+                                "tip=Mailperch info=1 title=T";
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON" + kRecord, balloon + "3 text=text",
+                                                 balloon + "4 text=text", balloon + "5 text=text",
+                                                 balloon + "6 text=text"}));
+    ClearCalls();
+    fake::ShellRestarted();
+    agent.Tray->TaskbarRecreated();
+    EXPECT_EQ(Calls({"Shell_NotifyIcon"}), std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON" + kRecord});
+}
+
+TEST_F(TrayTest, ARefusedAddIsTriedAgainAtEachCheckUntilTheShellTakesIt) {
+    struct Case {
+        const char* name;
+        int refusals;
+        bool shellTookTheFirstLate;  // the add timed out but the shell carried it out
+    };
+    const Case cases[] = {{"refused once", 1, false}, {"refused three times", 3, false},
+                          {"timed out but taken", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fake::agentWorld().refuseAdds = c.refusals;
+        tb().State = stHidden;
+        agent.Tray->UpdateIcon();
+        agent.Tray->Balloon("Mailperch", "held");
+        if (c.shellTookTheFirstLate) fake::agentWorld().trayIcons.insert({kAgentWnd, 1});
+        for (int tick = 0; tick < c.refusals + 3; ++tick) agent.Tray->UpdateIcon();
+        EXPECT_EQ(fake::agentWorld().trayIcons.count({kAgentWnd, 1}), 1u);
+        const auto adds = Calls({"Shell_NotifyIcon ADD"});
+        EXPECT_EQ(adds.size(), c.shellTookTheFirstLate ? 2u : std::size_t(c.refusals + 1));
+        // The balloon waited for the icon and came once.
+        EXPECT_EQ(Calls({"Shell_NotifyIcon MODIFY icon=ON window=77 id=1 flags=16"}).size(), 1u);
+        // Once the icon is in, a check asks nothing of the shell.
+        ClearCalls();
+        agent.Tray->UpdateIcon();
+        EXPECT_TRUE(Calls().empty());
+        // A change of state after the refusal is a plain modify.
+        tb().State = stNotRunning;
+        agent.Tray->UpdateIcon();
+        EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon MODIFY icon=OFF" + kRecord});
+    }
+}
+
+TEST_F(TrayTest, PicturesFollowTheSmallIconSizeOnDpiChangeAndNewTaskbar) {
+    tb().State = stHidden;
+    agent.Tray->UpdateIcon();
+    // The same size: nothing is loaded again.
+    ClearCalls();
+    agent.Tray->DpiChanged();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SmallIconSize 77"});
+
+    fake::agentWorld().smallIconSize = 32;
+    ClearCalls();
+    agent.Tray->DpiChanged();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SmallIconSize 77", "LoadImage ON 32", "DestroyIcon ON",
+                                                 "LoadImage OFF 32", "DestroyIcon OFF",
+                                                 "Shell_NotifyIcon MODIFY icon=ON32" + kRecord}));
+    EXPECT_EQ(fake::agentWorld().liveIcons.size(), 2u);
+
+    fake::agentWorld().smallIconSize = 20;
+    fake::ShellRestarted();
+    ClearCalls();
+    agent.Tray->TaskbarRecreated();
+    EXPECT_EQ(Calls({"LoadImage", "Shell_NotifyIcon"}),
+              (std::vector<std::string>{"LoadImage ON 20", "LoadImage OFF 20", "Shell_NotifyIcon ADD icon=ON20" + kRecord}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Fixture.h"
 #include "uMisc.h"
+#include "uParams.h"
 
 namespace {
 
@@ -19,6 +20,31 @@ TEST(TrimText, StripsControlCharactersAndBlanksOnly) {
         {" a b ", "a b"},
     };
     for (const auto& c : cases) EXPECT_EQ(TrimText(c.in), c.out) << c.in;
+}
+
+TEST(HotkeyText, ModifiersInFixedOrderThenTheKey) {
+    struct Case {
+        std::uint32_t modifiers, key;
+        const char* text;
+    } cases[] = {
+        {kModWin, 'T', "Win+T"},
+        {kModControl | kModAlt, 0x7B, "Ctrl+Alt+F12"},
+        {kModWin | kModShift | kModAlt | kModControl, '0', "Ctrl+Alt+Shift+Win+0"},
+        {kModWin | kModNoRepeat, 0x70, "Win+F1"},
+        {kModAlt, 0x87, "Alt+F24"},
+        {kModShift, ':', "Shift+:"},
+        {0, 'Z', "Z"},
+        {kModControl, 0xBA, "Ctrl+key 0xBA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HotkeyText(c.modifiers, c.key), c.text) << c.text;
+}
+
+TEST(FillIn, ReplacesEveryPlaceholderAndNeverFormats) {
+    EXPECT_EQ(FillIn("Keys %1 taken", "Win+T"), "Keys Win+T taken");
+    EXPECT_EQ(FillIn("%1 / %1", "A"), "A / A");
+    EXPECT_EQ(FillIn("Taken", "Win+T"), "Taken (Win+T)");
+    EXPECT_EQ(FillIn("%s %d %n %", "Win+T"), "%s %d %n % (Win+T)");
+    EXPECT_EQ(FillIn("100% %1", "x"), "100% x");
 }
 
 TEST(ExtractPath, KeepsUpToTheLastBackslash) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Fixture.h"
 #include "uParams.h"
@@ -60,7 +61,8 @@ TEST_F(RecognitionTest, RuleTable) {
             << r.className << " | " << r.title << " | exe mode " << r.exeCheck;
         // The owner is looked up only for an accepted class in exe-name mode, and the snapshot is closed.
         const std::string cls = r.className;
-        const bool looked = r.exeCheck && (cls == "MozillaWindowClass" || cls == "MozillaUIWindowClass");
+        const bool looked =
+            r.exeCheck && !r.title.empty() && (cls == "MozillaWindowClass" || cls == "MozillaUIWindowClass");
         EXPECT_EQ(w.snapshotsTaken, looked ? 1 : 0) << r.className << " | " << r.title;
         EXPECT_EQ(w.snapshotsOpen, 0);
     }
@@ -119,7 +121,7 @@ TEST_F(RecognitionTest, SearchWithoutMatchClearsWindowAndKeepsIgnoreClose) {
     ASSERT_FALSE(tb.IgnoreClose);
 
     w.windows.clear();
-    w.AddWindow("MozillaWindowClass", std::string(140, 'x') + " - Thunderbird");  // ending beyond 126 characters
+    w.AddWindow("MozillaWindowClass", "Inbox - Thunderbird ");
     tb.Search();
     EXPECT_EQ(tb.Window, plat::NoWindow);
     EXPECT_EQ(tb.State, stNotRunning);
@@ -130,14 +132,85 @@ TEST_F(RecognitionTest, SearchWithoutMatchClearsWindowAndKeepsIgnoreClose) {
     EXPECT_TRUE(tb.IgnoreClose);
 }
 
-TEST_F(RecognitionTest, LongTitlesAreJudgedByTheirFirst126Characters) {
-    auto& w = fake::world();
-    const std::string exact = std::string(126 - 13, 'y') + "- Thunderbird";  // ending ends at 126
-    const plat::Window window = w.AddWindow("MozillaWindowClass", exact + "tail beyond the limit");
-    TParams p;
-    TThunderbird tb(p);
-    tb.Search();
-    EXPECT_EQ(tb.Window, window);
+// The whole title is judged, however long, and an en or em dash before the product name counts as the
+// hyphen does, whatever the code page; whole titles and AddTitle are compared in the code page as before.
+TEST_F(RecognitionTest, WholeTitlesAndDashesInAnyCodePage) {
+    const std::string en = "\xE2\x80\x93", em = "\xE2\x80\x94";
+    const std::string subject(10000 - 22, 's');
+    struct Case {
+        std::string title;  // UTF-8
+        const char* addTitle;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {subject + " - Mozilla Thunderbird", "", true},
+        {std::string(126 - 13, 'y') + "- Thunderbird" + "tail beyond 126", "", false},
+        {"Inbox " + en + " Mozilla Thunderbird", "", true},
+        {"Inbox " + em + " Mozilla Thunderbird", "", true},
+        {subject + " " + em + " Thunderbird", "", true},
+        {en + " Thunderbird", "", true},
+        {"Inbox " + en + " Mozilla Thunderbird ", "", false},
+        {"Inbox " + en + "Mozilla Thunderbird", "", false},    // the blank after the dash is part of the ending
+        {"Inbox \xE2\x80\x92 Mozilla Thunderbird", "", false},  // a figure dash is no dash of the rule
+        {"Inbox ? Mozilla Thunderbird", "", false},
+        {"Mail " + en + " Newsgroups", "", false},
+        {"Mozilla Thunderbird", "", true},
+        // AddTitle is ANSI from the settings file: an en dash there is 0x96 in code page 1252.
+        {"Posteingang " + en + " Konto", "Posteingang \x96 Konto", true},
+        {"Posteingang " + en + " Konto", "Posteingang - Konto", false},
+    };
+    for (int codePage : {1252, 437}) {
+        for (const Case& c : cases) {
+            fake::Reset();
+            auto& w = fake::world();
+            w.ansiCodePage = codePage;
+            const plat::Window window = w.AddWindow("MozillaWindowClass", c.title);
+            plat::WindowTitle title;
+            plat::ReadWindowTitle(window, title);
+            TParams p;
+            p.AddTitle = c.addTitle;
+            // Where the code page has no dash the ANSI title holds "?" there; only AddTitle can tell.
+            const bool accepted = codePage == 1252 || c.addTitle[0] == 0 ? c.accepted : false;
+            SCOPED_TRACE(testing::Message() << "code page " << codePage << ": " << c.title.substr(0, 60));
+            EXPECT_EQ(IsMailClientWindow("MozillaWindowClass", title, window, p), accepted);
+            TThunderbird tb(p);
+            tb.Search();
+            EXPECT_EQ(tb.Window, accepted ? window : plat::NoWindow);
+        }
+    }
+}
+
+// Compose and message windows share the main window's class and end their titles with the product's short
+// name; the search prefers a main window wherever it stands, and takes another only when there is none.
+TEST_F(RecognitionTest, SearchPrefersTheMainWindowToComposeWindows) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> titles;  // in enumeration order
+        int expected;                     // index of the window held, -1 none
+        bool exeCheck;
+    };
+    const Case cases[] = {
+        {"compose on top", {"Write: (no subject) - Thunderbird", "Inbox - Mozilla Thunderbird"}, 1, false},
+        {"main on top", {"Inbox - Mozilla Thunderbird", "Write: (no subject) - Thunderbird"}, 0, false},
+        {"two compose windows only", {"Write: A - Thunderbird", "Write: B - Thunderbird"}, 0, false},
+        {"whole title after compose", {"Write: (no subject) - Thunderbird", "Thunderbird"}, 1, false},
+        {"exe mode, compose on top", {"Write: (no subject) - Thunderbird", "Posteingang"}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        auto& w = fake::world();
+        w.processes = {{kTbPid, "thunderbird.exe"}};
+        std::vector<plat::Window> windows;
+        for (const auto& t : c.titles) windows.push_back(w.AddWindow("MozillaWindowClass", t, kTbPid));
+        TParams p;
+        p.ExeCheck = c.exeCheck;
+        p.TBExe = "thunderbird.exe";
+        TThunderbird tb(p);
+        tb.Search();
+        EXPECT_EQ(tb.Window, c.expected < 0 ? plat::NoWindow : windows[static_cast<std::size_t>(c.expected)]);
+        EXPECT_LE(w.snapshotsTaken, 1);
+    }
 }
 
 // Other windows of the same class (a browser of the family) each need an owner name in exe-name mode; a search
