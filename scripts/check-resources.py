@@ -95,8 +95,8 @@ def main():
     with open(args.program, 'rb') as f:
         res = resources(f.read())
     ok = True
-    for spec in args.icon:
-        name, sizes = spec.split('=')
+    for entry in args.icon:
+        name, sizes = entry.split('=')
         want = sorted(int(s) for s in sizes.split(','))
         got = icon_sizes(res, name)
         print(f'icon {name}: {got}')
