@@ -232,6 +232,7 @@ bool TThunderbird::ReadPlacement() {
     if (!(State == stShown && SeenOnScreen == Window) && !plat::IsShown(Window)) showCmd = plat::kSwHide;
     if (showCmd != plat::kSwShowMinimized) HideAsked = false;
     if (showCmd == plat::kSwShowMinimized || showCmd == plat::kSwHide) MinimizeAsked = false;
+    if (showCmd != plat::kSwHide) RestoreAsked = false;
     switch (showCmd) {
     case plat::kSwShowMinimized:
         if (HideAsked)
@@ -240,7 +241,9 @@ bool TThunderbird::ReadPlacement() {
             Hide();
         break;
     case plat::kSwRestore: State = stShown; break;
-    case plat::kSwHide: State = stHidden; break;
+    case plat::kSwHide:
+        if (!RestoreAsked) State = stHidden;
+        break;
     case plat::kSwShowNormal:
     case plat::kSwShowMaximized:
         // On screen: shown, unless a hidden start keeps it hidden (its next tick hides it). That covers a
@@ -308,6 +311,7 @@ void TThunderbird::KeepHiddenTick() {
 
 void TThunderbird::Hide() {
     State = stHidden;
+    RestoreAsked = false;
     // The icon first: the window goes when Thunderbird gets to the request, and must not leave before it.
     UpdateIcon();
     plat::ShowWindowAsync(Window, plat::kSwHide);
@@ -319,6 +323,7 @@ void TThunderbird::Minimize() {
     // minimised, the window still reads as on screen; that is no reason to count it shown again.
     plat::PostMsg(Window, plat::kWmSysCommand, plat::kScMinimize, 0);
     MinimizeAsked = Window != plat::NoWindow;
+    RestoreAsked = false;
     State = stHidden;
     UpdateIcon();
 }
@@ -327,6 +332,8 @@ void TThunderbird::Restore() {
     State = stShown;
     Restored = true;
     MinimizeAsked = false;
+    // Until Thunderbird gets to the request its window still reads hidden; that is no reason to count it so.
+    RestoreAsked = Window != plat::NoWindow;
     plat::ShowWindowAsync(Window, Params().AlwaysMax ? plat::kSwMaximize : plat::kSwRestore);
     plat::SetForegroundWindow(Window);
     UpdateIcon();
@@ -336,6 +343,7 @@ void TThunderbird::Close() {
     IgnoreClose = true;
     State = stNotRunning;
     MinimizeAsked = false;
+    RestoreAsked = false;
     if (KeepingHidden) StopKeepingHidden();
     // Asked, never forced: Thunderbird may answer with its own questions (an unsent draft) and may be told
     // to stay. Posted, so the agent does not wait for the answer; the checks that follow see what it did.

@@ -77,8 +77,9 @@ private:
     // A hide was asked of the window and it still reads minimised: a busy window has not got to it yet, and
     // asking again at every check would only pile requests up in its queue.
     bool HideAsked = false;
-    // A minimise was posted and the window has not got to it yet.
+    // A minimise, or a show, was asked and the window has not got to it yet.
     bool MinimizeAsked = false;
+    bool RestoreAsked = false;
     std::uint32_t StartedAt = 0;
 };
 

@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.ExeCheck = (data[0] & 1) != 0;
     p.TBExe = fields[3];
     p.AddTitle = fields[4];
-    const std::string className = fields[0].substr(0, 126), title = fields[1].substr(0, 126);
+    // The class name as the search reads it (126 characters at most), the title whole in both its forms.
+    const std::string className = fields[0].substr(0, 126);
+    plat::WindowTitle title;
+    plat::ReadWindowTitle(window, title);
     const bool accepted = IsMailClientWindow(className, title, window, p);
     if (accepted && className != "MozillaWindowClass" && className != "MozillaUIWindowClass") __builtin_trap();
     TThunderbird tb(p);

@@ -440,6 +440,21 @@ TEST_F(ControllerTest, TheKeepHiddenTimerEndsWithTheWindowItHidOrAClose) {
     }
 }
 
+TEST_F(ControllerTest, AShowNotYetDoneKeepsTheStateShown) {
+    const plat::Window w = AddThunderbird(plat::kSwHide);
+    tb().Check();
+    ASSERT_EQ(tb().State, stHidden);
+    agent.Menu->DefaultAction();  // show: asked asynchronously
+    tb().Check();
+    EXPECT_EQ(tb().State, stShown) << "still hidden only because Thunderbird has not got to it";
+    // Shown, then hidden by other means: hidden again.
+    fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
+    tb().Check();
+    fake::agentWorld().showCmd[w] = plat::kSwHide;
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
+}
+
 TEST_F(ControllerTest, AMinimiseNotYetDoneKeepsTheStateHidden) {
     const plat::Window w = AddThunderbird(plat::kSwShowNormal);
     tb().Check();
