@@ -71,6 +71,8 @@ TEST_F(ControllerTest, VisibilityIsAskedOnlyWhereThePlacementCannotTell) {
         {"shown, seen on screen", true, stShown, plat::kSwShowNormal, false, false, stShown, false},
         {"shown, seen on screen, maximised", true, stShown, plat::kSwShowMaximized, false, false, stShown, false},
         {"shown, seen on screen, then minimised", true, stShown, plat::kSwShowMinimized, false, false, stHidden, true},
+        // The price of the one call: hidden by another program without a minimise, it still counts as shown.
+        {"shown, seen on screen, then hidden", true, stShown, plat::kSwShowNormal, true, false, stShown, false},
         {"just found, hidden", false, stShown, plat::kSwShowNormal, true, true, stHidden, false},
         {"just found, on screen", false, stShown, plat::kSwShowNormal, false, true, stShown, false},
         {"hidden, minimised and hidden", false, stHidden, plat::kSwShowMinimized, true, true, stHidden, false},
@@ -447,10 +449,12 @@ TEST_F(ControllerTest, AShowNotYetDoneKeepsTheStateShown) {
     agent.Menu->DefaultAction();  // show: asked asynchronously
     tb().Check();
     EXPECT_EQ(tb().State, stShown) << "still hidden only because Thunderbird has not got to it";
-    // Shown, then hidden by other means: hidden again.
+    // Shown, then minimised and hidden by other means (a tray of its own): hidden again. A window seen on screen
+    // while counted shown is not asked whether it is visible (one call per check), so the minimise tells.
     fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
     tb().Check();
-    fake::agentWorld().showCmd[w] = plat::kSwHide;
+    fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
+    fake::agentWorld().hidden.insert(w);
     tb().Check();
     EXPECT_EQ(tb().State, stHidden);
 }
