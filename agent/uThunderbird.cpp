@@ -258,9 +258,10 @@ bool TThunderbird::ReadPlacement() {
 }
 
 bool TThunderbird::Launch(int show) {
+    // Thunderbird not appearing from this launch is no reason to react as if it had been closed. A launch
+    // while it runs (the delayed start action) leaves the reaction to its closing as it was.
+    if (State == stNotRunning) IgnoreClose = true;
     State = stShown;
-    // Thunderbird not appearing from this launch is no reason to react as if it had been closed.
-    IgnoreClose = true;
     const std::string& profile = Params().ProfileName;
     const std::string parameters = "-p \"" + profile + "\"";
     if (Params().AlwaysMax && show == plat::kSwShowNormal) show = plat::kSwShowMaximized;

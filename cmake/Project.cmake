@@ -27,6 +27,18 @@ function(mperch_check_imports target)
   endif()
 endfunction()
 
+# The manifest embedded in a Windows program says each given text; checked in both Windows builds.
+function(mperch_check_manifest target)
+  if(WIN32)
+    set(texts)
+    foreach(text IN LISTS ARGN)
+      list(APPEND texts --manifest ${text})
+    endforeach()
+    add_test(NAME manifest.${target}
+      COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-resources.py $<TARGET_FILE:${target}> ${texts})
+  endif()
+endfunction()
+
 # A test that runs Windows programs under Wine, in the run's one shared prefix and display.
 # COMMAND is run through the fixture (the first word a Windows program); further properties may follow.
 set(MPERCH_WINE_STATE ${CMAKE_BINARY_DIR}/wine)

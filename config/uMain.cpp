@@ -4,7 +4,13 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <uxtheme.h>
+#include <vssym32.h>
 
+#include <algorithm>
+
+#include "Plat.h"
+#include "uDetect.h"
+#include "uLayout.h"
 #include "uSettings.h"
 #include "uShortcut.h"
 #include "version.h"
@@ -16,156 +22,14 @@ constexpr UINT kTimerTrayInterval = 250;
 // The agent may be closing Thunderbird when asked to close; a hung agent must not freeze the dialog.
 constexpr UINT kCloseRequestTimeout = 5000;
 constexpr const char* kCaption = "M-Perch Configuration";
-constexpr int kSheetCount = 4;
-constexpr int kFormSheet = -1;
-constexpr int kClientWidth = 394;
-constexpr int kClientHeight = 395;
-// A drop-down list's height includes its opened list.
-constexpr int kDropDownHeight = 200;
-constexpr const char* kMozillaKey = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
-
-enum class Kind : std::uint8_t { Label, Button, DefaultButton, Edit, Check, DropDown };
-
-struct ControlLayout {
-    int id;
-    int sheet;  // kFormSheet or the tab sheet's index
-    Kind kind;
-    const char* text;
-    int x, y, w, h;
-    const char* hint;  // nullptr: none
-    int hintOf;        // a label showing another control's hint; 0: none
-    bool disabled;
-};
-
-constexpr const char* kHintPath =
-    "Path to the folder where Mozilla Thunderbird is installed (Example: C:\\Program files\\Mozilla Thunderbird\\)";
-constexpr const char* kHintCheckExe =
-    "M-Perch can get the exe names which belong to the windows. This is a good way to detect the Thunderbird "
-    "window.\r\nBut in some cases this doesn't work so you might want to disable it.";
-
-// Creation order is tab order: on the form the page control comes first, then the buttons as users reach them.
-const ControlLayout kControls[] = {
-    {idLabelStatus1, kFormSheet, Kind::Label, "MPerch Status:", 8, 16, 72, 13, nullptr, 0, false},
-    {idLabelStatus2, kFormSheet, Kind::Label, "Closed", 88, 16, 32, 13, nullptr, 0, false},
-    {idLabel2, kFormSheet, Kind::Label,
-     "Move the mouse pointer over the text controls to get additional information.", 8, 48, 366, 13, nullptr, 0,
-     false},
-    {idButtonClose, kFormSheet, Kind::Button, "Close", 312, 8, 75, 25, nullptr, 0, true},
-    {idButtonStart, kFormSheet, Kind::Button, "Start", 224, 8, 75, 25, nullptr, 0, false},
-    {idButtonSave, kFormSheet, Kind::DefaultButton, "Save", 224, 360, 75, 25, nullptr, 0, true},
-    {idButtonExit, kFormSheet, Kind::Button, "Exit", 312, 360, 75, 25, nullptr, 0, false},
-    {idButtonAbout, kFormSheet, Kind::Button, "About", 8, 360, 75, 25, nullptr, 0, false},
-
-    {idLabelPath, 0, Kind::Label, "Thunderbird Path:", 8, 8, 87, 13, nullptr, idEditPath, false},
-    {idLabelPath2, 0, Kind::Label, "(Only leave blank if M-Perch is in the same dir as TB)", 104, 8, 249, 13, nullptr,
-     idEditPath, false},
-    {idEditPath, 0, Kind::Edit, "", 8, 24, 209, 21, kHintPath, 0, false},
-    {idButtonDetect, 0, Kind::Button, "Detect", 224, 24, 75, 25, nullptr, 0, false},
-    {idButtonSelect, 0, Kind::Button, "Select", 304, 24, 75, 25, nullptr, 0, false},
-    {idCheckBoxCheckExe, 0, Kind::Check, "Use the exe name to detect the Thunderbird window", 8, 64, 281, 17,
-     kHintCheckExe, 0, false},
-    {idLabelExe, 0, Kind::Label, "Only turn off if M-Perch doesn't detect Thunderbird correctly", 8, 80, 290, 13,
-     nullptr, idCheckBoxCheckExe, false},
-    {idCheckBoxMax, 0, Kind::Check, "Always maximize Thunderbird", 8, 112, 169, 17,
-     "Always maximize the Thunderbird window when it's restored.", 0, false},
-    {idLabelExeName, 0, Kind::Label, "Thunderbird Exe-Name:", 8, 144, 114, 13, nullptr, idEditExeName, false},
-    {idEditExeName, 0, Kind::Edit, "", 8, 160, 129, 21, "Usually \"thunderbird.exe\"", 0, false},
-    {idLabelProfile, 0, Kind::Label, "Profile name (leave blank for default profile):", 8, 200, 215, 13, nullptr,
-     idEditProfile, false},
-    {idEditProfile, 0, Kind::Edit, "", 8, 216, 129, 21,
-     "If you have different Thunderbird profiles you can use this so M-Perch starts Thunderbird with that profile",
-     0, false},
-
-    {idLabelLang, 1, Kind::Label, "Language:", 8, 8, 51, 13, nullptr, idComboBoxLang, false},
-    {idComboBoxLang, 1, Kind::DropDown, "", 8, 24, 153, 21, "The language M-Perch uses.", 0, false},
-    {idCheckBoxClick, 1, Kind::Check, "Single instead of double left click on the tray icon", 8, 64, 257, 17,
-     "Only a single click on the tray icon is required to restore/hide Thunderbird.", 0, false},
-    {idCheckBoxHide, 1, Kind::Check, "Hide tray icon when Thunderbird is shown", 8, 104, 225, 17,
-     "While Thunderbird is shown (and not hidden) the tray icon is hidden.", 0, false},
-    {idCheckBoxWrite, 1, Kind::Check, "Add 'Write Mail' to tray icon menu", 8, 144, 185, 17,
-     "Adds the 'Write Mail' option to the tray icon context menu.", 0, false},
-    {idCheckBoxAdrBook, 1, Kind::Check, "Add 'Open Address Book' to tray icon menu", 8, 184, 233, 17,
-     "Adds the 'Open Address Book' option to the tray icon context menu.", 0, false},
-
-    {idLabelTrayStart, 2, Kind::Label, "On M-Perch start:", 8, 8, 85, 13, nullptr, idComboBoxTrayStart, false},
-    {idComboBoxTrayStart, 2, Kind::DropDown, "", 8, 24, 169, 21, "When M-Perch is started do:", 0, false},
-    {idLabelDelay, 2, Kind::Label, "Thunderbird start delay time:", 208, 8, 140, 13, nullptr, idEditDelay, false},
-    {idEditDelay, 2, Kind::Edit, "", 208, 24, 65, 21,
-     "The time in ms until the action above is executed. Use 0 for immediate execution.", 0, true},
-    {idLabelDelay2, 2, Kind::Label, "ms", 280, 32, 13, 13, nullptr, 0, false},
-    {idLabelTrayExit, 2, Kind::Label, "On M-Perch exit:", 8, 64, 80, 13, nullptr, idComboBoxTrayExit, false},
-    {idComboBoxTrayExit, 2, Kind::DropDown, "", 8, 80, 169, 21, "When M-Perch is closed do:", 0, false},
-    {idLabelTbExit, 2, Kind::Label, "On Thunderbird exit:", 8, 120, 100, 13, nullptr, idComboBoxTbExit, false},
-    {idComboBoxTbExit, 2, Kind::DropDown, "", 8, 136, 169, 21, "When Thunderbird is closed do:", 0, false},
-    {idLabelWinStart, 2, Kind::Label, "On Windows start:", 8, 176, 90, 13, nullptr, 0, false},
-    {idComboBoxWinStart, 2, Kind::DropDown, "", 8, 192, 169, 21, "When Windows is started do:", 0, false},
-
-    {idCheckBoxHotkey, 3, Kind::Check, "Global hotkey", 8, 8, 89, 17,
-     "Enable global hotkey to hide/restore Thunderbird.", 0, false},
-    {idLabelMod, 3, Kind::Label, "Modifier:", 32, 32, 42, 13, nullptr, idComboBoxMod, false},
-    {idComboBoxMod, 3, Kind::DropDown, "", 88, 24, 73, 21, "The key you have to keep pressed.", 0, true},
-    {idLabelKey, 3, Kind::Label, "Key:", 32, 56, 22, 13, nullptr, idComboBoxKey, false},
-    {idComboBoxKey, 3, Kind::DropDown, "", 88, 48, 73, 21, "The key you have to press.", 0, true},
-};
-
-const char* const kSheetCaptions[kSheetCount] = {"Thunderbird", "Tray/Menu", "Events", "Misc"};
-
-const ControlLayout* FindLayout(int id) {
-    for (const auto& layout : kControls)
-        if (layout.id == id) return &layout;
-    return nullptr;
-}
+// How long a restart waits for the closed agent's window to go: a new agent finding it would only hand over.
+constexpr DWORD kAgentGoneTimeout = 5000;
 
 // An empty dialog template: the controls are made in code at pixel bounds scaled by the DPI.
 struct alignas(4) EmptyTemplate {
     DLGTEMPLATE dialog;
     WORD menu = 0, windowClass = 0, title = 0;
 };
-
-struct KeyTraits {
-    using Handle = HKEY;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { RegCloseKey(h); }
-};
-using UniqueKey = plat::Unique<KeyTraits>;
-
-UniqueKey OpenKey(HKEY hive, const std::string& path) {
-    HKEY raw = nullptr;
-    if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return {};
-    return UniqueKey(raw);
-}
-
-// "Install Directory" of the first version subkey that has one; empty when none does.
-std::string ReadInstallDir(HKEY hive) {
-    std::vector<std::string> versions;
-    if (UniqueKey key = OpenKey(hive, kMozillaKey)) {
-        for (DWORD i = 0;; ++i) {
-            char name[256];
-            DWORD length = sizeof name;
-            if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            versions.emplace_back(name, length);
-        }
-    }
-    for (const auto& version : versions) {
-        UniqueKey main = OpenKey(hive, std::string(kMozillaKey) + "\\" + version + "\\Main");
-        if (!main) continue;
-        DWORD type = 0;
-        DWORD size = 0;
-        if (RegQueryValueExA(main.get(), "Install Directory", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-            (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
-            continue;
-        std::string value(size + 1, '\0');
-        if (RegQueryValueExA(main.get(), "Install Directory", nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                             &size) != ERROR_SUCCESS)
-            continue;
-        value.resize(value.find('\0'));
-        if (!value.empty()) return value;
-    }
-    return {};
-}
-
-std::string GetProgramFilesDir() { return GetSpecialFolderPath(CSIDL_PROGRAM_FILES); }
 
 // The folder dialog opens centred on the monitor that shows the configuration dialog.
 int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM, LPARAM data) {
@@ -188,6 +52,15 @@ struct ItemListTraits {
     static Handle Empty() noexcept { return nullptr; }
     static void Close(Handle p) noexcept { CoTaskMemFree(p); }
 };
+
+COLORREF ColourRef(TextColour colour) {
+    switch (colour) {
+        case TextColour::Red: return RGB(255, 0, 0);
+        case TextColour::Green: return RGB(0, 128, 0);
+        case TextColour::SystemText: break;
+    }
+    return GetSysColor(COLOR_BTNTEXT);
+}
 
 std::string WindowText(HWND window) {
     const int length = GetWindowTextLengthA(window);
@@ -255,11 +128,14 @@ INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
             return TRUE;
-        case WM_NOTIFY:
-            if (reinterpret_cast<const NMHDR*>(lParam)->idFrom == idPageControl1 &&
-                reinterpret_cast<const NMHDR*>(lParam)->code == TCN_SELCHANGE)
+        case WM_NOTIFY: {
+            const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+            if (note->idFrom == idPageControl1 && note->code == TCN_SELCHANGE)
                 ShowSheet(static_cast<int>(SendMessageA(pages_, TCM_GETCURSEL, 0, 0)));
+            // TCN_SELCHANGING: any sheet may be left.
+            SetWindowLongPtrA(form_, DWLP_MSGRESULT, FALSE);
             return TRUE;
+        }
         case WM_TIMER:
             if (wParam == kTimerTray) TimerTrayTimer();
             return TRUE;
@@ -302,18 +178,101 @@ void TForm1::AddDisabledHint(HWND parent, HWND control, const char* hint) {
     SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-// Labels size themselves to their text, so a font wider than the one the bounds were taken with clips nothing.
-void TForm1::FitLabel(HWND label, const char* text) {
-    HDC dc = GetDC(label);
+TTextSize TForm1::MeasureText(const std::string& text, int wrapWidth) const {
+    HDC dc = GetDC(form_);
     HGDIOBJ old = SelectObject(dc, font_.get());
-    SIZE extent{};
-    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    TTextSize size;
+    if (wrapWidth > 0) {
+        RECT box{0, 0, wrapWidth, 0};
+        DrawTextA(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        size = {box.right, box.bottom};
+    } else {
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        size = {extent.cx, extent.cy};
+    }
     SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    ReleaseDC(form_, dc);
+    return size;
+}
+
+// The room a check box and a push button take beside their text, in this dialog's DPI and theme.
+TFitMetrics TForm1::Metrics() const {
+    TFitMetrics metrics;
+    metrics.dpi = dpi_;
+    const int edge = GetSystemMetrics(SM_CXEDGE), focus = GetSystemMetrics(SM_CXFOCUSBORDER);
+    int box = GetSystemMetrics(SM_CXMENUCHECK);
+    if (HTHEME theme = IsAppThemed() ? OpenThemeData(form_, L"Button") : nullptr) {
+        HDC dc = GetDC(form_);
+        SIZE part{};
+        if (SUCCEEDED(GetThemePartSize(theme, dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &part)))
+            box = std::max<int>(box, part.cx);
+        ReleaseDC(form_, dc);
+        CloseThemeData(theme);
+    }
+    metrics.checkExtra = box + 2 * edge + 2 * focus;
+    metrics.buttonExtra = 2 * (2 * edge + 2 * focus);
+    RECT client{}, display{};
+    GetClientRect(pages_, &client);
+    display = client;
+    SendMessageA(pages_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    metrics.insetLeft = display.left - client.left;
+    metrics.insetTop = display.top - client.top;
+    metrics.insetRight = client.right - display.right;
+    metrics.insetBottom = client.bottom - display.bottom;
+    return metrics;
+}
+
+// Every control sized to its text in the dialog's own font; the form as large as its controls need, centred.
+void TForm1::FitControls() {
+    metrics_ = Metrics();
+    const TFitted fitted =
+        FitLayout(metrics_, [this](const std::string& text, int wrapWidth) { return MeasureText(text, wrapWidth); });
+    for (const auto& [id, box] : fitted.controls) {
+        const int height = FindLayout(id)->kind == Kind::DropDown ? Scale(kDropDownHeight) : box.h;
+        SetWindowPos(Item(id), nullptr, box.x, box.y, box.w, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(pages_, nullptr, fitted.pages.x, fitted.pages.y, fitted.pages.w, fitted.pages.h,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    for (HWND sheet : sheets_)
+        SetWindowPos(sheet, nullptr, fitted.sheet.x, fitted.sheet.y, fitted.sheet.w, fitted.sheet.h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+
+    RECT frame{0, 0, fitted.clientWidth, fitted.clientHeight};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_EXSTYLE)));
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
+                 work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A label whose text changed is sized to the new text; fitting kept room for each text it may show.
+void TForm1::FitText(int id, const std::string& text) {
+    HWND control = Item(id);
     RECT box{};
-    GetWindowRect(label, &box);
-    if (extent.cx > box.right - box.left)
-        SetWindowPos(label, nullptr, 0, 0, extent.cx, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(control, &box);
+    const int width = FitWidth(*FindLayout(id), metrics_, MeasureText(text, 0));
+    if (width != box.right - box.left)
+        SetWindowPos(control, nullptr, 0, 0, width, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The strip and its four sheets, which are the strip's children so that it frames and clips them.
+void TForm1::BuildPages() {
+    pages_ = AddControl(form_, idPageControl1, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+                        kPagesX, kPagesY, kPagesWidth, kPagesHeight);
+    for (int i = 0; i < kSheetCount; ++i) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(kSheetCaptions[i]);
+        SendMessageA(pages_, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+    EmptyTemplate sheet{};
+    sheet.dialog.style = WS_CHILD | DS_CONTROL;
+    sheet.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
+    for (auto& page : sheets_)
+        page = CreateDialogIndirectParamA(instance_, &sheet.dialog, pages_, SheetProc, reinterpret_cast<LPARAM>(this));
 }
 
 void TForm1::AddHint(HWND control, const char* hint) {
@@ -342,16 +301,6 @@ void TForm1::BuildControls() {
     SendMessageA(form_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     SendMessageA(form_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 
-    // The client area at the monitor's DPI, centred on the desktop.
-    RECT frame{0, 0, Scale(kClientWidth), Scale(kClientHeight)};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_EXSTYLE)));
-    RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-
     tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr, instance_,
                                nullptr);
@@ -362,37 +311,19 @@ void TForm1::BuildControls() {
     // Labels of the form come before the page control, which leads the form's tab order.
     bool pagesMade = false;
     for (const auto& layout : kControls) {
-        if (!pagesMade && layout.sheet == kFormSheet && layout.kind != Kind::Label) {
-            pages_ = AddControl(form_, idPageControl1, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPCHILDREN,
-                                WS_EX_CONTROLPARENT, 0, 64, 393, 281);
-            for (int i = 0; i < kSheetCount; ++i) {
-                TCITEMA item{};
-                item.mask = TCIF_TEXT;
-                item.pszText = const_cast<char*>(kSheetCaptions[i]);
-                SendMessageA(pages_, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-            }
-            RECT display{};
-            GetClientRect(pages_, &display);
-            SendMessageA(pages_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
-            EmptyTemplate sheet{};
-            sheet.dialog.style = WS_CHILD | DS_CONTROL;
-            sheet.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
-            for (auto& page : sheets_) {
-                page = CreateDialogIndirectParamA(instance_, &sheet.dialog, pages_, SheetProc,
-                                                  reinterpret_cast<LPARAM>(this));
-                SetWindowPos(page, nullptr, display.left, display.top, display.right - display.left,
-                             display.bottom - display.top, SWP_NOZORDER | SWP_NOACTIVATE);
-            }
+        if (!pagesMade && layout.sheet == kFormSheet && layout.kind != Kind::Label && layout.kind != Kind::Note) {
+            BuildPages();
             pagesMade = true;
         }
         HWND parent = layout.sheet == kFormSheet ? form_ : sheets_[layout.sheet];
         HWND control = nullptr;
         switch (layout.kind) {
             case Kind::Label:
-                // SS_NOTIFY lets a label that carries a hint receive the mouse.
-                control = AddControl(parent, layout.id, WC_STATICA, layout.text, SS_LEFTNOWORDWRAP | SS_NOTIFY, 0,
+            case Kind::Note:
+                // SS_NOTIFY lets a label that carries a hint receive the mouse; a note breaks into lines.
+                control = AddControl(parent, layout.id, WC_STATICA, layout.text,
+                                     SS_NOTIFY | (layout.kind == Kind::Note ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
                                      layout.x, layout.y, layout.w, layout.h);
-                FitLabel(control, layout.text);
                 break;
             case Kind::Button:
             case Kind::DefaultButton:
@@ -418,8 +349,14 @@ void TForm1::BuildControls() {
             }
         }
         if (layout.disabled) EnableWindow(control, FALSE);
-        if (layout.hint) AddHint(control, layout.hint);
-        if (layout.hint && layout.disabled) AddDisabledHint(parent, control, layout.hint);
+    }
+    FitControls();
+    // Hints after fitting: a disabled control's hint covers the area it has now.
+    for (const auto& layout : kControls) {
+        if (!layout.hint) continue;
+        AddHint(Item(layout.id), layout.hint);
+        if (layout.disabled)
+            AddDisabledHint(layout.sheet == kFormSheet ? form_ : sheets_[layout.sheet], Item(layout.id), layout.hint);
     }
     SendMessageA(Item(idEditDelay), EM_LIMITTEXT, 6, 0);
     SendMessageA(form_, DM_SETDEFID, idButtonSave, 0);
@@ -431,23 +368,96 @@ void TForm1::ShowSheet(int index) {
     for (int i = 0; i < kSheetCount; ++i) ShowWindow(sheets_[i], i == index ? SW_SHOW : SW_HIDE);
 }
 
+// As a click on the tab would: the strip is told of the change, the sheet shows. The focus, when it was on
+// the sheet left, goes to the new sheet's first control.
+void TForm1::SwitchSheet(int step) {
+    const int current = static_cast<int>(SendMessageA(pages_, TCM_GETCURSEL, 0, 0));
+    const int next = ((current + step) % kSheetCount + kSheetCount) % kSheetCount;
+    const bool focusOnSheet = current >= 0 && IsChild(sheets_[current], GetFocus());
+    NMHDR note{pages_, idPageControl1, TCN_SELCHANGING};
+    if (SendMessageA(form_, WM_NOTIFY, idPageControl1, reinterpret_cast<LPARAM>(&note))) return;
+    SendMessageA(pages_, TCM_SETCURSEL, static_cast<WPARAM>(next), 0);
+    note.code = TCN_SELCHANGE;
+    SendMessageA(form_, WM_NOTIFY, idPageControl1, reinterpret_cast<LPARAM>(&note));
+    if (focusOnSheet)
+        if (HWND first = GetNextDlgTabItem(sheets_[next], nullptr, FALSE))
+            SendMessageA(form_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+}
+
+// The tab order: the strip, the shown sheet's controls, then the form's buttons. The dialog manager would
+// pass over the strip, which holds the sheets and so counts as a container.
+void TForm1::MoveFocus(bool back) {
+    std::vector<HWND> stops;
+    const auto add = [&](HWND control) {
+        if (IsWindowVisible(control) && IsWindowEnabled(control) && (GetWindowLongPtrA(control, GWL_STYLE) & WS_TABSTOP))
+            stops.push_back(control);
+    };
+    add(pages_);
+    const int shown = static_cast<int>(SendMessageA(pages_, TCM_GETCURSEL, 0, 0));
+    for (const auto& layout : kControls)
+        if (layout.sheet == shown) add(Item(layout.id));
+    for (const auto& layout : kControls)
+        if (layout.sheet == kFormSheet) add(Item(layout.id));
+    if (stops.empty()) return;
+    HWND focus = GetFocus();
+    const int count = static_cast<int>(stops.size());
+    int at = back ? count : -1;
+    for (int i = 0; i < count; ++i)
+        if (stops[i] == focus || IsChild(stops[i], focus)) at = i;
+    SendMessageA(form_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(stops[((at + (back ? -1 : 1)) % count + count) % count]),
+                 TRUE);
+}
+
+bool TForm1::PreTranslate(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || !form_ || (msg.hwnd != form_ && !IsChild(form_, msg.hwnd)) ||
+        GetKeyState(VK_MENU) < 0)
+        return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    switch (msg.wParam) {
+        case VK_TAB:
+            if (ctrl)
+                SwitchSheet(shift ? -1 : 1);
+            else
+                MoveFocus(shift);
+            return true;
+        case VK_NEXT:
+        case VK_PRIOR:
+            if (!ctrl) return false;
+            SwitchSheet(msg.wParam == VK_NEXT ? 1 : -1);
+            return true;
+        default: return false;
+    }
+}
+
 HWND TForm1::Item(int id) const {
     const ControlLayout* layout = FindLayout(id);
     if (!layout) return GetDlgItem(form_, id);
     return GetDlgItem(layout->sheet == kFormSheet ? form_ : sheets_[layout->sheet], id);
 }
 
-void TForm1::Enable(int id, bool enabled) { EnableWindow(Item(id), enabled ? TRUE : FALSE); }
+void TForm1::Enable(int id, bool enabled) {
+    if (enabled)
+        EnableWindow(Item(id), TRUE);
+    else
+        DisableKeepingFocus(form_, Item(id));
+}
+
+void DisableKeepingFocus(HWND dialog, HWND button) {
+    // A disabled window loses the focus to nothing: then neither Enter nor Space works and a screen reader has
+    // nothing to read.
+    if (GetFocus() == button) SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(button, FALSE);
+}
 
 INT_PTR TForm1::OnColorStatic(HDC dc, HWND control) {
     switch (GetDlgCtrlID(control)) {
         case idLabelStatus2:
-            SetTextColor(dc, running_ ? RGB(0, 128, 0) : RGB(255, 0, 0));
+            SetTextColor(dc, ColourRef(StatusColour(running_, plat::HighContrastOn())));
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
         case idLabelPath2:
             // Drawn over the sheet's own (possibly themed) background; its text never changes.
-            SetTextColor(dc, RGB(255, 0, 0));
+            SetTextColor(dc, ColourRef(NoteColour(plat::HighContrastOn())));
             SetBkMode(dc, TRANSPARENT);
             return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
         default:
@@ -500,11 +510,6 @@ void TForm1::ComboBoxTrayStartChange() {
     OnChanged();
 }
 
-std::string TForm1::StartupShortcutName() const {
-    const std::string folder = GetSpecialFolderPath(CSIDL_STARTUP);
-    return folder.empty() ? std::string() : folder + "\\M-Perch.lnk";
-}
-
 void TForm1::FormShow() {
     for (const auto& layout : kControls)
         if (layout.hintOf) AddHint(Item(layout.id), FindLayout(layout.hintOf)->hint);
@@ -516,8 +521,7 @@ void TForm1::FormShow() {
     for (const auto& language : languages_)
         SendMessageA(lang, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language.c_str()));
 
-    const std::string shortcut = StartupShortcutName();
-    ShowValues(LoadForm(languages_, !shortcut.empty() && FileExistsNotFolder(shortcut)));
+    ShowValues(LoadForm(languages_, StartsAgent(ReadStartupShortcut())));
     SettingsChanged = false;
     Enable(idButtonSave, false);
 }
@@ -577,19 +581,14 @@ void TForm1::ButtonExitClick() { SendMessageA(form_, WM_CLOSE, 0, 0); }
 // Saving -----------------------------------------------------------------------------------------
 
 SaveOutcome TForm1::ButtonSaveClick() {
-    const auto shortcutStep = [](bool wantShortcut) {
-        const std::string name = GetSpecialFolderPath(CSIDL_STARTUP);
-        const std::string link = name.empty() ? std::string() : name + "\\M-Perch.lnk";
-        switch (DecideShortcut(!name.empty(), wantShortcut, !link.empty() && FileExistsNotFolder(link))) {
-            case ShortcutAction::Create: CreateShortcut(ProgramFolder() + "MPerch.exe", link, "Mailperch"); break;
-            case ShortcutAction::Delete: DeleteFileA(link.c_str()); break;
-            case ShortcutAction::None: break;
-        }
-    };
-    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, shortcutStep);
+    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, SaveStartupShortcut);
     switch (outcome) {
         case SaveOutcome::BadDelay:
             MessageBoxA(form_, "'Thunderbird start delay' is not a number!", kCaption, MB_OK | MB_ICONERROR);
+            break;
+        case SaveOutcome::DelayOutOfRange:
+            MessageBoxA(form_, "'Thunderbird start delay' must be a number from 0 to 65535!", kCaption,
+                        MB_OK | MB_ICONERROR);
             break;
         case SaveOutcome::WriteFailed:
             MessageBoxA(form_, ("The settings could not be saved to\r\n" + SettingsPath()).c_str(), kCaption,
@@ -598,26 +597,56 @@ SaveOutcome TForm1::ButtonSaveClick() {
         case SaveOutcome::Saved:
             SettingsChanged = false;
             Enable(idButtonSave, false);
+            if (FindWindowA("MPerch", "MPerch")) OfferRestart();
             break;
     }
     return outcome;
+}
+
+// The agent reads its settings only when it starts, so a save would otherwise wait unseen for its next start.
+void TForm1::OfferRestart() {
+    if (MessageBoxA(form_,
+                    "M-Perch reads its settings only when it starts, so the running M-Perch does not use these "
+                    "changes yet.\r\n\r\nRestart M-Perch now?",
+                    kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    startGuard_.Holds(true, GetTickCount());  // the agent was seen: an earlier Start click holds nothing back
+    ButtonCloseClick();
+    const DWORD asked = GetTickCount();
+    while (FindWindowA("MPerch", "MPerch") && GetTickCount() - asked < kAgentGoneTimeout) Sleep(50);
+    if (FindWindowA("MPerch", "MPerch")) {
+        MessageBoxA(form_, "M-Perch did not close, so it was not restarted.", kCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    TimerTrayTimer();  // Start is enabled again now that the agent is gone
+    ButtonStartClick();
 }
 
 // Agent status and control -------------------------------------------------------------------------
 
 void TForm1::TimerTrayTimer() {
     const bool found = FindWindowA("MPerch", "MPerch") != nullptr;
-    Enable(idButtonStart, !found);
-    Enable(idButtonClose, found);
+    const bool startEnabled = !startGuard_.Holds(found, GetTickCount()) && !found;
+    // The buttons to be enabled first, so that focus leaving another can land on them.
+    if (startEnabled) Enable(idButtonStart, true);
+    if (found) Enable(idButtonClose, true);
+    if (!startEnabled) Enable(idButtonStart, false);
+    if (!found) Enable(idButtonClose, false);
     HWND label = Item(idLabelStatus2);
-    if (found != running_ || WindowText(label) != (found ? "Running" : "Closed")) {
+    const char* status = found ? kStatusRunning : kStatusClosed;
+    if (found != running_ || WindowText(label) != status) {
         running_ = found;
-        SetWindowTextA(label, found ? "Running" : "Closed");
+        SetWindowTextA(label, status);
+        FitText(idLabelStatus2, status);
         InvalidateRect(label, nullptr, TRUE);
     }
 }
 
 void TForm1::ButtonStartClick() {
+    // A click that reaches a disabled Start (a second one of a quick double click) starts nothing.
+    if (!IsWindowEnabled(Item(idButtonStart))) return;
+    startGuard_.Clicked(GetTickCount());
+    Enable(idButtonStart, false);
     ShellExecuteA(nullptr, "open", (ProgramFolder() + "MPerch.exe").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
@@ -631,18 +660,16 @@ void TForm1::ButtonCloseClick() {
 // Thunderbird folder -------------------------------------------------------------------------------
 
 void TForm1::ButtonDetectClick() {
-    std::string path = ReadInstallDir(HKEY_LOCAL_MACHINE);
-    if (path.empty()) path = ReadInstallDir(HKEY_CURRENT_USER);
-    if (path.empty()) {
-        const std::string programFiles = GetProgramFilesDir();
-        if (!programFiles.empty() && FolderExists(programFiles + "\\Mozilla Thunderbird"))
-            path = programFiles + "\\Mozilla Thunderbird\\";
-    }
+    const std::string path = DetectInstallDir();
     if (path.empty()) {
         MessageBoxA(form_, "Could not detect the Thunderbird path.\rPlease fill it in manually.", "Warning",
                     MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
         return;
     }
+    SetPath(path);
+}
+
+void TForm1::SetPath(const std::string& path) {
     // Setting the same text again would mark a change that is none.
     if (WindowText(Item(idEditPath)) != path) SetWindowTextA(Item(idEditPath), path.c_str());
 }
@@ -657,5 +684,5 @@ void TForm1::ButtonSelectClick() {
     plat::Unique<ItemListTraits> chosen(SHBrowseForFolderA(&browse));
     if (!chosen) return;
     char path[MAX_PATH] = {};
-    if (SHGetPathFromIDListA(chosen.get(), path)) SetWindowTextA(Item(idEditPath), path);
+    if (SHGetPathFromIDListA(chosen.get(), path)) SetPath(path);
 }

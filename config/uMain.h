@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Handle.h"
+#include "uLayout.h"
 #include "uMainLogic.h"
 
 struct FontTraits {
@@ -26,6 +27,10 @@ struct IconTraits {
     static void Close(Handle h) noexcept { DestroyIcon(h); }
 };
 
+// Disables a button; when it has the focus the focus first moves on to the next control, as Tab would move
+// it, so that the keyboard and a screen reader keep a place in the dialog.
+void DisableKeepingFocus(HWND dialog, HWND button);
+
 class TForm1 {
 public:
     TForm1() = default;
@@ -35,6 +40,10 @@ public:
     // Creates the modeless dialog and shows it; false when the window could not be made.
     bool Create(HINSTANCE instance, int show);
     HWND Handle() const { return form_; }
+    // The dialog's own keys, before IsDialogMessage sees them: Tab and Shift+Tab through the strip and the shown
+    // sheet, Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp to the next or previous sheet. True when
+    // the message was handled.
+    bool PreTranslate(const MSG& msg);
 
 private:
     static INT_PTR CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -46,9 +55,15 @@ private:
     HWND AddControl(HWND parent, int id, const char* cls, const char* text, DWORD style, DWORD exStyle, int x, int y,
                     int w, int h);
     void AddHint(HWND control, const char* hint);
-    void FitLabel(HWND label, const char* text);
+    void BuildPages();
+    TTextSize MeasureText(const std::string& text, int wrapWidth) const;
+    TFitMetrics Metrics() const;
+    void FitControls();
+    void FitText(int id, const std::string& text);
     void AddDisabledHint(HWND parent, HWND control, const char* hint);
     void ShowSheet(int index);
+    void SwitchSheet(int step);
+    void MoveFocus(bool back);
     int Scale(int pixels) const;
 
     // Events.
@@ -73,7 +88,8 @@ private:
     void Enable(int id, bool enabled);
     TFormValues ReadControls() const;
     void ShowValues(const TFormValues& values);
-    std::string StartupShortcutName() const;
+    void SetPath(const std::string& path);
+    void OfferRestart();
 
     HINSTANCE instance_ = nullptr;
     HWND form_ = nullptr;
@@ -81,12 +97,14 @@ private:
     HWND sheets_[4] = {};
     HWND tooltip_ = nullptr;
     int dpi_ = 96;
+    TFitMetrics metrics_;
     plat::Unique<FontTraits> font_;
     plat::Unique<BrushTraits> faceBrush_;
     plat::Unique<IconTraits> bigIcon_;
     plat::Unique<IconTraits> smallIcon_;
     std::vector<std::string> languages_;
     bool running_ = false;  // what the status display shows
+    TStartGuard startGuard_;
     bool loading_ = false;  // notifications raised while the controls are being filled change nothing
     bool SettingsChanged = false;
 };

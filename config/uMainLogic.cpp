@@ -151,36 +151,50 @@ TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExi
     return values;
 }
 
+bool DelayInUse(const TFormValues& values) {
+    const auto found = values.find(idComboBoxTrayStart);
+    return found != values.end() && found->second.index > 0;
+}
+
 SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
                      const std::function<void(bool wantShortcut)>& shortcutStep) {
     const auto value = [&](int control) {
         const auto found = values.find(control);
         return found == values.end() ? TControlValue{} : found->second;
     };
+    const bool delayInUse = DelayInUse(values);
     std::int32_t delay = 0;
-    if (!ConvertDelay(value(idEditDelay).text, delay)) return SaveOutcome::BadDelay;
+    if (delayInUse) {
+        if (!ConvertDelay(value(idEditDelay).text, delay)) return SaveOutcome::BadDelay;
+        if (delay < 0 || delay > kDelayMax) return SaveOutcome::DelayOutOfRange;
+    }
 
-    bool written = true;
     for (const auto& b : kBindings) {
         const TControlValue v = value(b.control);
+        bool written = true;
         switch (b.kind) {
-            case BindKind::Text: written &= WriteSettingString(b.key, v.text); break;
-            case BindKind::Flag: written &= WriteSettingBool(b.key, v.checked); break;
-            case BindKind::Index: written &= WriteSettingInt(b.key, v.index < 0 ? -1 : v.index); break;
-            case BindKind::TbExit: written &= WriteSettingInt(b.key, TbExitStoredFromIndex(v.index)); break;
-            case BindKind::Delay: written &= WriteSettingInt(b.key, delay); break;
+            case BindKind::Text: written = WriteSettingString(b.key, v.text); break;
+            case BindKind::Flag: written = WriteSettingBool(b.key, v.checked); break;
+            case BindKind::Index: written = WriteSettingInt(b.key, v.index < 0 ? -1 : v.index); break;
+            case BindKind::TbExit: written = WriteSettingInt(b.key, TbExitStoredFromIndex(v.index)); break;
+            case BindKind::Delay:
+                // The user cannot edit an unused delay, so its stored text goes back as it was.
+                written = delayInUse ? WriteSettingInt(b.key, delay)
+                                     : WriteSettingString(b.key, ReadSettingString(b.key, std::to_string(b.numberDefault)));
+                break;
             case BindKind::Pick: {
                 const auto items = ListItems(b.control, languages);
                 const bool selected = v.index >= 0 && v.index < static_cast<int>(items.size());
-                written &= WriteSettingString(b.key, selected ? items[static_cast<std::size_t>(v.index)] : "");
+                written = WriteSettingString(b.key, selected ? items[static_cast<std::size_t>(v.index)] : "");
                 break;
             }
-            case BindKind::Shortcut:
-                if (shortcutStep) shortcutStep(v.index == kWinStartShortcut);
-                break;
+            case BindKind::Shortcut: break;
         }
+        // The keys after a failed one keep their stored values, and the shortcut stays as it is.
+        if (!written) return SaveOutcome::WriteFailed;
     }
-    return written ? SaveOutcome::Saved : SaveOutcome::WriteFailed;
+    if (shortcutStep) shortcutStep(value(idComboBoxWinStart).index == kWinStartShortcut);
+    return SaveOutcome::Saved;
 }
 
 ShortcutAction DecideShortcut(bool folderKnown, bool wantShortcut, bool shortcutExists) {

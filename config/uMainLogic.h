@@ -79,7 +79,8 @@ struct TBinding {
     const char* textDefault;  // for Text and Pick
 };
 
-// Load and save order: the seventeen keys, with the shortcut step between OnTBClose and Hotkey.
+// Load and save order of the seventeen keys; the shortcut row sits between OnTBClose and Hotkey for loading,
+// and a save brings the shortcut in line only once every key is written.
 extern const std::vector<TBinding> kBindings;
 
 // What one control holds: an edit's text, a box's check, a list's selected index (-1: none).
@@ -119,12 +120,39 @@ int SelectByText(const std::vector<std::string>& items, const std::string& text,
 // "Do nothing" while OnStart and OnMPClose get no selection.
 TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExists);
 
-enum class SaveOutcome : std::uint8_t { Saved, BadDelay, WriteFailed };
+// The agent holds the delay in 16 bits, so a longer one would silently become another.
+constexpr std::int32_t kDelayMax = 65535;
 
-// Converts the delay, then writes the keys in table order; at the shortcut row `shortcutStep` is called with
-// whether "Start M-Perch" is chosen. A refused delay writes nothing and calls nothing.
+// The delay edit is in use (enabled) only while a start action is chosen.
+bool DelayInUse(const TFormValues& values);
+
+enum class SaveOutcome : std::uint8_t { Saved, BadDelay, DelayOutOfRange, WriteFailed };
+
+// Converts the delay while it is in use (an unused one keeps the stored value), then writes the keys in
+// table order and stops at the first write that fails; only when all of them are written is `shortcutStep`
+// called with whether "Start M-Perch" is chosen. A refused delay writes nothing and calls nothing.
 SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
                      const std::function<void(bool wantShortcut)>& shortcutStep);
+
+// One agent per click burst: Start stays disabled from a click until the status sees the agent, or
+// kStartWait ms pass. Times are the platform's millisecond tick, which wraps.
+class TStartGuard {
+public:
+    static constexpr std::uint32_t kStartWait = 5000;
+    void Clicked(std::uint32_t now) {
+        pending_ = true;
+        since_ = now;
+    }
+    // True while Start must stay disabled; the status refresh asks it with what it found.
+    bool Holds(bool agentFound, std::uint32_t now) {
+        if (pending_ && (agentFound || now - since_ >= kStartWait)) pending_ = false;
+        return pending_;
+    }
+
+private:
+    bool pending_ = false;
+    std::uint32_t since_ = 0;
+};
 
 // What a save does to the Startup shortcut. Without a known Startup folder it touches nothing: the name
 // would otherwise be "\M-Perch.lnk" at the root of the current drive.

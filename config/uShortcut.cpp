@@ -1,54 +1,80 @@
 #include "uShortcut.h"
 
-#include <shlobj.h>
+#include <cctype>
 
-#include <vector>
+#include "PlatConfig.h"
+#include "uMainLogic.h"
+#include "uSettings.h"
 
-std::string GetSpecialFolderPath(int csidl) {
-    IMalloc* rawMalloc = nullptr;
-    if (FAILED(SHGetMalloc(&rawMalloc)) || !rawMalloc) return {};
-    ComPtr<IMalloc> allocator(rawMalloc);
+namespace {
 
-    LPITEMIDLIST rawList = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &rawList)) || !rawList) return {};
-    std::string path;
-    {
-        char buffer[MAX_PATH] = {};
-        if (SHGetPathFromIDListA(rawList, buffer)) path = buffer;
-    }
-    allocator.get()->Free(rawList);
-    return path;
-}
+constexpr const char* kLinkName = "M-Perch.lnk";
+constexpr const char* kAgentName = "MPerch.exe";
+constexpr const char* kApprovedKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+// Switched on, with no time of switching off: the form Windows writes when the user turns an entry on.
+const std::vector<std::uint8_t> kSwitchedOn = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-bool CreateShortcut(const std::string& target, const std::string& linkFile, const std::string& description) {
-    IShellLinkA* rawLink = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&rawLink))) ||
-        !rawLink)
-        return false;
-    ComPtr<IShellLinkA> link(rawLink);
-    link.get()->SetPath(target.c_str());
-    link.get()->SetDescription(description.c_str());
-
-    IPersistFile* rawFile = nullptr;
-    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile))) || !rawFile)
-        return false;
-    ComPtr<IPersistFile> file(rawFile);
-
-    const int length = MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, nullptr, 0);
-    if (length <= 0) return true;
-    std::vector<wchar_t> wide(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, wide.data(), length);
-    file.get()->Save(wide.data(), TRUE);
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
-bool FileExistsNotFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}  // namespace
+
+std::string GetSpecialFolderPath(int csidl) { return plat::ShellFolder(csidl); }
+
+bool CreateShortcut(const std::string& target, const std::string& linkFile, const std::string& description) {
+    return plat::CreateShellLink(target, linkFile, description);
 }
 
-bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+LinkTarget ClassifyTarget(const std::string& target, const std::string& agentPath) {
+    if (target.empty()) return LinkTarget::Nothing;
+    if (SameIgnoringCase(target, agentPath)) return LinkTarget::Agent;
+    const auto slash = target.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return SameIgnoringCase(name, kAgentName) ? LinkTarget::MovedAgent : LinkTarget::OtherProgram;
+}
+
+bool SwitchedOffByWindows(const std::vector<std::uint8_t>& approved) {
+    return !approved.empty() && (approved.front() & 1) != 0;
+}
+
+TShortcut ReadStartupShortcut() {
+    TShortcut shortcut;
+    const std::string folder = GetSpecialFolderPath(plat::kCsidlStartup);
+    // Without a folder the name would be "\M-Perch.lnk" at the root of the current drive.
+    if (folder.empty()) return shortcut;
+    shortcut.file = folder + "\\" + kLinkName;
+    shortcut.exists = plat::FileExists(shortcut.file);
+    shortcut.switchedOff = SwitchedOffByWindows(plat::RegistryBinary(plat::Hive::CurrentUser, kApprovedKey, kLinkName));
+    if (shortcut.exists)
+        shortcut.target = ClassifyTarget(plat::ShellLinkTarget(shortcut.file), ProgramFolder() + kAgentName);
+    return shortcut;
+}
+
+bool StartsAgent(const TShortcut& shortcut) { return shortcut.exists && !shortcut.switchedOff; }
+
+TShortcutPlan PlanShortcut(bool wantShortcut, const TShortcut& shortcut) {
+    TShortcutPlan plan;
+    const ShortcutAction action = DecideShortcut(!shortcut.file.empty(), wantShortcut, StartsAgent(shortcut));
+    plan.remove = action == ShortcutAction::Delete;
+    // A shortcut to another program is the user's own: it is neither repointed nor switched on.
+    const bool usersOwn = shortcut.exists && shortcut.target == LinkTarget::OtherProgram;
+    if (wantShortcut && !shortcut.file.empty() && !usersOwn) {
+        plan.write = !shortcut.exists || shortcut.target != LinkTarget::Agent;
+        plan.switchOn = shortcut.switchedOff;
+    }
+    return plan;
+}
+
+void SaveStartupShortcut(bool wantShortcut) {
+    const TShortcut shortcut = ReadStartupShortcut();
+    const TShortcutPlan plan = PlanShortcut(wantShortcut, shortcut);
+    if (plan.remove) plat::RemoveFile(shortcut.file);
+    if (plan.write) CreateShortcut(ProgramFolder() + kAgentName, shortcut.file, "Mailperch");
+    if (plan.switchOn) plat::WriteRegistryBinary(plat::Hive::CurrentUser, kApprovedKey, kLinkName, kSwitchedOn);
 }

@@ -1,28 +1,47 @@
-// The Startup shortcut: shell special folders and shell link files (Windows only).
+// The Startup shortcut: shell special folders, shell link files, and what a save does to M-Perch.lnk.
+// No windows.h here; the platform layer makes the calls, so the decisions are tested on Linux.
 #pragma once
 
-#include <windows.h>
-#include <objbase.h>
-
+#include <cstdint>
 #include <string>
-
-#include "Handle.h"
-
-// One owner for any COM interface pointer.
-template <class Interface>
-struct ComTraits {
-    using Handle = Interface*;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle p) noexcept { p->Release(); }
-};
-template <class Interface>
-using ComPtr = plat::Unique<ComTraits<Interface>>;
+#include <vector>
 
 // The path of the shell folder identified by csidl, without a trailing backslash, or empty.
 std::string GetSpecialFolderPath(int csidl);
-// A shell link at linkFile pointing to target with the description; false when the link object or its file
-// interface is not available. Needs COM initialised single-threaded on the calling thread.
+// A shell link at linkFile pointing to target with the description; false when the link could not be made.
+// Needs COM initialised single-threaded on the calling thread.
 bool CreateShortcut(const std::string& target, const std::string& linkFile, const std::string& description);
-// Only a file, not a folder, of that name counts.
-bool FileExistsNotFolder(const std::string& path);
-bool FolderExists(const std::string& path);
+
+// What the link points at, seen from this program's folder.
+enum class LinkTarget : std::uint8_t {
+    Agent,         // MPerch.exe in this folder
+    MovedAgent,    // an MPerch.exe in another folder: left behind by a moved install
+    OtherProgram,  // the user's own shortcut to something else
+    Nothing,       // no target the link could be read for
+};
+LinkTarget ClassifyTarget(const std::string& target, const std::string& agentPath);
+
+// Windows' startup settings (Task Manager) keep, per Startup-folder file name, a binary value whose first
+// byte is odd while the entry is switched off.
+bool SwitchedOffByWindows(const std::vector<std::uint8_t>& approved);
+
+struct TShortcut {
+    std::string file;  // the link's full name; empty when the Startup folder is unknown
+    bool exists = false;
+    bool switchedOff = false;
+    LinkTarget target = LinkTarget::Nothing;
+};
+// M-Perch.lnk in the user's Startup folder as it stands.
+TShortcut ReadStartupShortcut();
+// Whether the dialog shows "Start M-Perch": a link file that Windows has not switched off.
+bool StartsAgent(const TShortcut& shortcut);
+
+struct TShortcutPlan {
+    bool write = false;   // create the link, or rewrite it to point at this folder's MPerch.exe
+    bool remove = false;  // delete the link file
+    bool switchOn = false;  // write the switched-on form of Windows' startup setting
+};
+TShortcutPlan PlanShortcut(bool wantShortcut, const TShortcut& shortcut);
+
+// Brings the Startup shortcut in line with the Windows-start choice.
+void SaveStartupShortcut(bool wantShortcut);

@@ -45,6 +45,11 @@ std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit =
 // CompareStringA(LOCALE_USER_DEFAULT, 0, a, -1, b, -1): 1, 2 or 3 (less, equal, greater), 0 on failure.
 int CompareLocale(const char* a, const char* b);
 
+// Display --------------------------------------------------------------------------------------
+
+// SystemParametersInfoA(SPI_GETHIGHCONTRAST): whether the user has high contrast on.
+bool HighContrastOn();
+
 // Top-level windows ----------------------------------------------------------------------------
 
 // EnumWindows: visit gets each top-level window until it returns false.

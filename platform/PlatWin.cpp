@@ -93,6 +93,13 @@ std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit) 
 
 int CompareLocale(const char* a, const char* b) { return CompareStringA(LOCALE_USER_DEFAULT, 0, a, -1, b, -1); }
 
+bool HighContrastOn() {
+    HIGHCONTRASTA contrast{};
+    contrast.cbSize = sizeof contrast;
+    return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
 namespace {
 
 struct EnumCall {

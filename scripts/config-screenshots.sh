@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Takes the four tab sheets of MPerch-Config.exe under Wine (own prefix, own Xvfb, a virtual desktop, so the
-# window has its frame) and writes docs/config-{thunderbird,traymenu,events,misc}.png.
+# window has its frame) and writes docs/config-{thunderbird,traymenu,events,misc}.png; the last one shows the
+# agent's status "Running".
 # Needs the win64 build: cmake --preset win64 && cmake --build --preset win64
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+"$root/scripts/setup.sh" imagemagick xdotool
 build=$root/build/win64
 [ -f "$build/config/MPerch-Config.exe" ] && [ -f "$build/e2e_config/select_tab.exe" ] || {
   echo "build the win64 preset first" >&2
@@ -37,6 +39,11 @@ sleep 3
 
 sheet=0
 for name in thunderbird traymenu events misc; do
+  if [ "$name" = misc ]; then
+    # The last shot with the agent running: its stand-in is a window of the agent's class and title.
+    (setsid "$WINE" explorer /desktop=$desktop "$build/e2e_config/MPerch.exe" > /dev/null 2>&1 < /dev/null &)
+    sleep 2
+  fi
   "$WINE" explorer /desktop=$desktop "$build/e2e_config/select_tab.exe" $sheet "Z:$state/rect.txt" > /dev/null 2>&1
   sleep 1
   rect=$(tr -d '\r\n' < "$state/rect.txt")

@@ -51,6 +51,7 @@ fi
 echo "== Wine prefix (first start takes a few seconds)"
 "$WINE" wineboot --init > "$run/wineboot.log" 2>&1 < /dev/null
 wineserver -w
+scripts/wine-fonts.sh "$WINEPREFIX"
 
 # The agent starts the stand-in at once; the menu also offers the address book.
 tbdir=$("$WINE" winepath -w "$run/Thunderbird" 2>/dev/null | tr -d '\r')

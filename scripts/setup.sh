@@ -7,7 +7,9 @@ packages=(
   cmake ninja-build g++ googletest                              # Linux build and unit tests
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix           # the two Windows builds
   wine wine64 xvfb                                              # the Windows tests, under Wine on a virtual display
-  python3                                                       # draws the icons at build time
+  fonts-wine                                                    # Wine's own Tahoma and Marlett: the dialogs look as on Windows
+  python3                                                       # draws the icons, reads the programs' manifests
+  e2fsprogs                                                     # chattr: a folder that refuses root's writes
   nsis                                                          # the installers
   "$@"
 )

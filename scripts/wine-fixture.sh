@@ -59,6 +59,7 @@ start)
   load_display
   "$WINE" wineboot --init > "$state/wineboot.log" 2>&1 < /dev/null
   wineserver -w
+  "$(dirname "$0")/wine-fonts.sh" "$WINEPREFIX"
   # A persistent server keeps every later wine start fast; stop ends it.
   wineserver -p > /dev/null 2>&1 < /dev/null
   # One program run through the persistent server before any test relies on it.

@@ -833,9 +833,9 @@ TEST_F(SlowClientE2E, AColdStartIsStartingAndNoRouteStartsItAgain) {
         const char* onStart;
     };
     const Case cases[] = {
-        {"cold start", "--create-after=2500", "1"},
-        {"handed over to a second process", "--hand-over --create-after=2500", "1"},
-        {"hidden cold start", "--create-after=2500", "2"},
+        {"cold start", "--create-after=4000", "1"},
+        {"handed over to a second process", "--hand-over --create-after=4000", "1"},
+        {"hidden cold start", "--create-after=4000", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

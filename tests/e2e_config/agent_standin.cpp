@@ -1,16 +1,35 @@
 // A stand-in for the tray agent as the configuration program sees it: a window of class and title "MPerch".
-// --hang makes it stop answering once it is asked to close, as a hung agent would.
+// --hang makes it stop answering once it is asked to close, as a hung agent would. Each start and each close
+// request is a line of MPerch.log beside the program, so a test can count the agents a click started.
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 bool g_hang = false;
 
+void Log(const char* line) {
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    std::string log(path, n);
+    log = log.substr(0, log.rfind('.')) + ".log";
+    // Appends are atomic across processes, so two agents starting at once each leave a whole line.
+    HANDLE file = CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::string text = std::string(line) + " " + std::to_string(GetCurrentProcessId()) + "\r\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 LRESULT CALLBACK AgentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CLOSE:
+            Log("close");
             if (g_hang) Sleep(30000);
             DestroyWindow(hwnd);
             return 0;
@@ -25,6 +44,7 @@ LRESULT CALLBACK AgentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    Log("start");
     g_hang = std::strstr(commandLine, "--hang") != nullptr;
     WNDCLASSA wc{};
     wc.lpfnWndProc = AgentProc;

@@ -1,13 +1,17 @@
 // MPerch-Config.exe run for real under Wine and driven by window messages, as a user's clicks would drive it.
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -249,6 +253,9 @@ protected:
     }
     void TearDown() override {
         DeleteFileA(StartupLink().c_str());
+        RegDeleteKeyValueA(HKEY_CURRENT_USER,
+                           "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder",
+                           "M-Perch.lnk");
         SetFileAttributesA(kIni.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 };
@@ -350,6 +357,9 @@ TEST_F(ConfigE2E, ProgramCarriesItsVersionIconAndManifest) {
     EXPECT_NE(text.find("version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(text.find(">true</dpiAware>"), std::string::npos);
     EXPECT_EQ(text.find("activeCodePage"), std::string::npos);
+    // Saves under Program Files then fail and are reported instead of landing in the VirtualStore.
+    EXPECT_NE(text.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(text.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);  // Windows 10 and 11
     HRSRC icon = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
     ASSERT_TRUE(icon);
     const auto* group = static_cast<const WORD*>(LockResource(LoadResource(module, icon)));
@@ -389,21 +399,42 @@ TEST_F(ConfigE2E, ChangesSavedWriteTheSeventeenKeysAndKeepForeignOnes) {
 }
 
 TEST_F(ConfigE2E, RefusedDelaysLeaveTheFileAndTheChangeMarkAlone) {
-    WriteFile(kIni, "[M-Perch]\r\nOnStart=1\r\n");
+    WriteFile(kIni, "[M-Perch]\r\nOnStart=1\r\nTBStartDelay=100000\r\n");
     Config c;
     ASSERT_TRUE(c.Form());
-    c.Choose(idComboBoxTrayStart, 0);  // the disabled delay edit is still checked
-    for (const char* delay : {"abc", "", "12 "}) {
-        c.Type(idEditDelay, delay);
+    ASSERT_TRUE(c.Enabled(idEditDelay));
+    struct Case {
+        const char* delay;
+        const char* message;
+    } cases[] = {
+        {"abc", "'Thunderbird start delay' is not a number!"},
+        {"", "'Thunderbird start delay' is not a number!"},
+        {"12 ", "'Thunderbird start delay' is not a number!"},
+        // The agent keeps only 16 bits of the delay.
+        {"100000", "'Thunderbird start delay' must be a number from 0 to 65535!"},
+        {"-1", "'Thunderbird start delay' must be a number from 0 to 65535!"},
+    };
+    for (const auto& k : cases) {
+        c.Type(idEditDelay, k.delay);
         c.Click(idButtonSave);
         Box box = c.WaitForBox(Config::kCaption);
-        ASSERT_TRUE(box.window) << delay;
-        EXPECT_EQ(box.text, "'Thunderbird start delay' is not a number!");
+        ASSERT_TRUE(box.window) << k.delay;
+        EXPECT_EQ(box.text, k.message);
         box.Answer(IDOK);
         c.Settle();
         EXPECT_TRUE(c.Enabled(idButtonSave));
-        EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nOnStart=1\r\n");
+        EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nOnStart=1\r\nTBStartDelay=100000\r\n");
     }
+    // A delay field the user cannot edit blocks nothing, and its stored value stays.
+    c.Type(idEditDelay, "abc");
+    c.Choose(idComboBoxTrayStart, 0);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idEditDelay));
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.FindDialog(Config::kCaption));
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_NE(ReadFile(kIni).find("OnStart=0\r\nTBStartDelay=100000\r\n"), std::string::npos) << ReadFile(kIni);
 }
 
 TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
@@ -412,14 +443,17 @@ TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
     Config c;
     ASSERT_TRUE(c.Form());
     c.Type(idEditProfile, "work");
+    c.Choose(idComboBoxWinStart, 1);
     c.Click(idButtonSave);
     Box box = c.WaitForBox(Config::kCaption);
     ASSERT_TRUE(box.window);
     EXPECT_NE(box.text.find("could not be saved"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(kIni), std::string::npos) << box.text;  // names the file
     box.Answer(IDOK);
     c.Settle();
     EXPECT_TRUE(c.Enabled(idButtonSave));
     EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nTBExe=tb.exe\r\n");
+    EXPECT_FALSE(Exists(StartupLink()));  // the shortcut stays as it was too
     c.Close();
     Box prompt = c.WaitForBox("M-Perch Config");  // still marked as changed
     ASSERT_TRUE(prompt.window);
@@ -435,6 +469,78 @@ TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
     EXPECT_TRUE(c.WaitForExit());
 }
 
+// A folder that refuses new files, as Program Files refuses a standard user's. Wine follows the Linux rights,
+// so the folder loses its write permission there (started through Wine's start /unix); root passes over that,
+// so it is made immutable too (chattr, which only root may do).
+class ProtectedFolder {
+public:
+    explicit ProtectedFolder(const std::string& folder) : folder_(folder), unixFolder_(UnixPath(folder)) {
+        Run("chmod a-w '" + unixFolder_ + "'; chattr +i '" + unixFolder_ + "'");
+        WaitFor([&] { return !Writable(); });
+    }
+    ~ProtectedFolder() {
+        Run("chattr -i '" + unixFolder_ + "'; chmod u+w '" + unixFolder_ + "'");
+        WaitFor([&] { return Writable(); });
+    }
+    // Whether a new file can be made in the folder now.
+    bool Writable() const {
+        const std::string probe = folder_ + "probe";
+        HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(file);
+        DeleteFileA(probe.c_str());
+        return true;
+    }
+    ProtectedFolder(const ProtectedFolder&) = delete;
+    ProtectedFolder& operator=(const ProtectedFolder&) = delete;
+
+private:
+    static std::string UnixPath(const std::string& folder) {
+        using ToUnix = char*(CDECL*)(LPCWSTR);
+        const auto toUnix = reinterpret_cast<ToUnix>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+        wchar_t wide[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH);
+        char* unix = toUnix ? toUnix(wide) : nullptr;
+        const std::string path = unix ? unix : "";
+        if (unix) HeapFree(GetProcessHeap(), 0, unix);
+        return path;
+    }
+    void Run(const std::string& script) const {
+        // start /unix does not wait for the program: the callers wait for its effect.
+        std::string commandLine = "start.exe /unix /bin/sh -c \"" + script + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (unixFolder_.empty() ||
+            !CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return;
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    std::string folder_;
+    std::string unixFolder_;
+};
+
+TEST_F(ConfigE2E, ASaveIntoAProtectedFolderIsReported) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    ProtectedFolder guard(kRun);
+    // The folder must really refuse a new file, or this test shows nothing. Setting the immutable flag needs a
+    // capability and a file system that a container may lack: then the test says so rather than fail the run.
+    if (guard.Writable()) GTEST_SKIP() << "the run folder could not be made read-only (chattr +i refused)";
+    c.Type(idEditProfile, "work");
+    c.Click(idButtonSave);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_EQ(box.text, "The settings could not be saved to\r\n" + kIni);
+    box.Answer(IDOK);
+    c.Settle();
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+    EXPECT_FALSE(Exists(kIni));
+}
+
 TEST_F(ConfigE2E, GarbageInTheSettingsFileIsShownAsTheDefaultsSay) {
     WriteFile(kIni, "[M-Perch]\r\nOnStart=abc\r\nTBStartDelay=99999999999\r\nOnMPClose=-3\r\nOnTBClose=x9\r\n"
                     "HotkeyMod=" + std::string(300, 'm') + "\r\nHotkeyKey=\r\nLanguage=..\\..\\x\r\n"
@@ -448,13 +554,13 @@ TEST_F(ConfigE2E, GarbageInTheSettingsFileIsShownAsTheDefaultsSay) {
     EXPECT_EQ(c.SelectedText(idComboBoxKey), "T");
     EXPECT_EQ(c.SelectedText(idComboBoxLang), "English");
     EXPECT_FALSE(c.Checked(idCheckBoxHotkey));
-    // Whatever number the platform read for the delay saves back unchanged.
-    const std::string delay = c.Text(idEditDelay);
+    // No start action, so the delay is not in use: its stored text saves back unchanged.
+    EXPECT_FALSE(c.Enabled(idEditDelay));
     c.Click(idCheckBoxHide);
     c.Click(idButtonSave);
     c.Settle();
     EXPECT_FALSE(c.Enabled(idButtonSave));
-    EXPECT_NE(ReadFile(kIni).find("TBStartDelay=" + delay + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(kIni).find("TBStartDelay=99999999999\r\n"), std::string::npos);
     EXPECT_NE(ReadFile(kIni).find("OnMPClose=-1\r\n"), std::string::npos);
 }
 
@@ -517,6 +623,115 @@ TEST_F(ConfigE2E, StartupShortcutIsCreatedAndDeletedBySaving) {
         EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Do nothing");
     }
     RemoveDirectoryA(StartupLink().c_str());
+    CoUninitialize();
+}
+
+void MakeLink(const std::string& link, const std::string& target) {
+    IShellLinkA* shellLink = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                           reinterpret_cast<void**>(&shellLink))));
+    shellLink->SetPath(target.c_str());
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t wide[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
+        file->Save(wide, TRUE);
+        file->Release();
+    }
+    shellLink->Release();
+}
+
+std::string LinkTargetOf(const std::string& link) {
+    std::string target, description;
+    ReadLink(link, target, description);
+    return target;
+}
+
+// Windows' own startup settings (Task Manager's Startup page) for the file M-Perch.lnk.
+constexpr const char* kApproved = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+
+void SetApproved(std::vector<BYTE> value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kApproved, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "M-Perch.lnk", 0, REG_BINARY, value.data(), static_cast<DWORD>(value.size()));
+    RegCloseKey(key);
+}
+
+std::vector<BYTE> Approved() {
+    BYTE value[64] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_CURRENT_USER, kApproved, "M-Perch.lnk", RRF_RT_REG_BINARY, nullptr, value, &size) !=
+        ERROR_SUCCESS)
+        return {};
+    return std::vector<BYTE>(value, value + size);
+}
+
+void ClearApproved() { RegDeleteKeyValueA(HKEY_CURRENT_USER, kApproved, "M-Perch.lnk"); }
+
+const std::vector<BYTE> kSwitchedOff = {3, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x01};
+
+// Saves with one unrelated change, so that Save is enabled.
+void SaveWithAChange(const Config& c) {
+    c.Click(idCheckBoxAdrBook);
+    c.Click(idButtonSave);
+    c.Settle();
+}
+
+TEST_F(ConfigE2E, AShortcutLeftByAMovedInstallIsRepointedAndTheUsersOwnStays) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MakeLink(StartupLink(), "C:\\Old place\\MPerch.exe");
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Start M-Perch");
+        SaveWithAChange(c);
+        EXPECT_EQ(lstrcmpiA(LinkTargetOf(StartupLink()).c_str(), (kRun + "MPerch.exe").c_str()), 0)
+            << LinkTargetOf(StartupLink());
+    }
+    // A shortcut to another program, and one to nothing that can be read.
+    const std::string other = FolderPath(CSIDL_SYSTEM) + "\\notepad.exe";
+    MakeLink(StartupLink(), other);
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Start M-Perch");
+        SaveWithAChange(c);
+        EXPECT_EQ(lstrcmpiA(LinkTargetOf(StartupLink()).c_str(), other.c_str()), 0) << LinkTargetOf(StartupLink());
+    }
+    WriteFile(StartupLink(), "not a shortcut");
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        SaveWithAChange(c);
+        EXPECT_FALSE(c.Enabled(idButtonSave));
+        EXPECT_EQ(lstrcmpiA(LinkTargetOf(StartupLink()).c_str(), (kRun + "MPerch.exe").c_str()), 0);
+    }
+    CoUninitialize();
+}
+
+TEST_F(ConfigE2E, AShortcutSwitchedOffInWindowsDoesNotCountAndSavingSwitchesItOn) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MakeLink(StartupLink(), kRun + "MPerch.exe");
+    SetApproved(kSwitchedOff);
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Do nothing");
+        SaveWithAChange(c);  // "Do nothing" as shown: the switched-off shortcut is left as it is
+        EXPECT_TRUE(Exists(StartupLink()));
+        EXPECT_EQ(Approved(), kSwitchedOff);
+        c.Choose(idComboBoxWinStart, 1);
+        c.Click(idButtonSave);
+        c.Settle();
+        EXPECT_EQ(Approved(), (std::vector<BYTE>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Start M-Perch");
+    }
+    ClearApproved();
     CoUninitialize();
 }
 
@@ -604,6 +819,7 @@ TEST_F(ConfigE2E, ClosingPromptAnswers) {
         Config c;
         ASSERT_TRUE(c.Form());
         c.Type(idEditProfile, "home");
+        c.Choose(idComboBoxTrayStart, 1);
         c.Type(idEditDelay, "soon");
         c.Close();
         Box prompt = c.WaitForBox("M-Perch Config");
@@ -636,10 +852,11 @@ TEST_F(ConfigE2E, AboutBoxCarriesTheCredit) {
 
 constexpr const char* kMozilla = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
 
-void SetInstallDir(HKEY hive, const std::string& version, const char* value) {
+// view 0 is the test program's own (64-bit) view; KEY_WOW64_32KEY is where a 32-bit install records itself.
+void SetInstallDir(HKEY hive, const std::string& version, const char* value, REGSAM view = 0) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(hive, (std::string(kMozilla) + "\\" + version + "\\Main").c_str(), 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
+                              KEY_WRITE | view, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     if (value)
         RegSetValueExA(key, "Install Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
@@ -648,8 +865,13 @@ void SetInstallDir(HKEY hive, const std::string& version, const char* value) {
 }
 
 void ClearInstallDirs() {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMozilla);
-    RegDeleteTreeA(HKEY_CURRENT_USER, kMozilla);
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+        for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            HKEY software = nullptr;
+            if (RegOpenKeyExA(hive, "SOFTWARE", 0, KEY_ALL_ACCESS | view, &software) != ERROR_SUCCESS) continue;
+            RegDeleteTreeA(software, "Mozilla\\Mozilla Thunderbird");
+            RegCloseKey(software);
+        }
 }
 
 TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesElseWarns) {
@@ -687,6 +909,45 @@ TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesElseWarns) {
     ClearInstallDirs();
 }
 
+TEST_F(ConfigE2E, DetectFindsThirtyTwoBitInstallsInTheOtherRegistryViewAndProgramFilesFolder) {
+    ClearInstallDirs();
+    const std::string own = FolderPath(CSIDL_PROGRAM_FILES) + "\\Mozilla Thunderbird";
+    const std::string x86 = FolderPath(CSIDL_PROGRAM_FILESX86) + "\\Mozilla Thunderbird";
+    ASSERT_NE(own, x86);
+    RemoveDirectoryA(own.c_str());
+    RemoveDirectoryA(x86.c_str());
+    Config c;
+    ASSERT_TRUE(c.Form());
+
+    // Installed only in "Program Files (x86)".
+    CreateDirectoryA(x86.c_str(), nullptr);
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), x86 + "\\");
+
+    // Recorded only in the 32-bit registry view; a folder elsewhere does not outrank the registry.
+    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (en-US)", "D:\\TB32", KEY_WOW64_32KEY);
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), "D:\\TB32");
+
+    // The own view comes first.
+    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (x64 en-US)", "D:\\TB64");
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), "D:\\TB64");
+
+    // Neither folder exists and no key: the warning, and the edit keeps its text.
+    ClearInstallDirs();
+    RemoveDirectoryA(x86.c_str());
+    c.Click(idButtonDetect);
+    Box warning = c.WaitForBox("Warning");
+    ASSERT_TRUE(warning.window);
+    warning.Answer(IDOK);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), "D:\\TB64");
+}
+
 TEST_F(ConfigE2E, DetectOfTheSameTextMarksNoChange) {
     ClearInstallDirs();
     SetInstallDir(HKEY_LOCAL_MACHINE, "115.0", "C:\\TB");
@@ -712,6 +973,29 @@ TEST_F(ConfigE2E, SelectThenCancelChangesNothing) {
     PostMessageA(browse, WM_COMMAND, IDCANCEL, 0);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), "");
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+}
+
+TEST_F(ConfigE2E, SelectOfTheFolderAlreadyShownMarksNoChange) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const auto selectWithoutMoving = [&] {
+        c.Click(idButtonSelect);
+        HWND browse = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (browse = c.FindDialog("")) != nullptr; }));
+        // The dialog opens on the desktop, a file-system folder of its own: OK chooses it.
+        PostMessageA(browse, WM_COMMAND, IDOK, 0);
+        c.Settle();
+    };
+    selectWithoutMoving();
+    const std::string chosen = c.Text(idEditPath);
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+    c.Click(idButtonSave);
+    c.Settle();
+    ASSERT_FALSE(c.Enabled(idButtonSave));
+    selectWithoutMoving();
+    EXPECT_EQ(c.Text(idEditPath), chosen);
     EXPECT_FALSE(c.Enabled(idButtonSave));
 }
 
@@ -777,6 +1061,105 @@ TEST_F(ConfigE2E, StartLaunchesTheAgentBesideTheProgram) {
     EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
 }
 
+// The agent stand-ins running from the run folder, and the starts and close requests they logged.
+int AgentsRunning() {
+    int count = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, "MPerch.exe") == 0) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+int LogCount(const std::string& word) {
+    const std::string log = ReadFile(kRun + "MPerch.log");
+    int count = 0;
+    for (auto at = log.find(word + " "); at != std::string::npos; at = log.find(word + " ", at + 1)) ++count;
+    return count;
+}
+
+void EndAgents() {
+    while (HWND agent = FindWindowA("MPerch", "MPerch")) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(agent, &pid);
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+        if (!process) break;
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    }
+}
+
+TEST_F(ConfigE2E, AQuickDoubleClickOnStartStartsOneAgent) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    ASSERT_EQ(AgentsRunning(), 0);
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Click(idButtonStart);
+    c.Click(idButtonStart);
+    c.Settle();
+    // Both clicks are handled, so every start they asked for has made its process.
+    EXPECT_EQ(AgentsRunning(), 1);
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    EXPECT_TRUE(WaitFor([] { return LogCount("start") >= 1; }));
+    EXPECT_EQ(LogCount("start"), 1);
+    EndAgents();
+}
+
+TEST_F(ConfigE2E, StartStaysDisabledForFiveSecondsWhenNoAgentComes) {
+    Config c;  // no MPerch.exe beside the program
+    ASSERT_TRUE(c.Form());
+    const DWORD clicked = GetTickCount();
+    c.Click(idButtonStart);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonStart));
+    ASSERT_TRUE(WaitFor([&] { return c.Enabled(idButtonStart); }, 15000));
+    EXPECT_GE(GetTickCount() - clicked, 4500u);
+    EXPECT_TRUE(Closed(c));
+}
+
+TEST_F(ConfigE2E, ASaveWhileTheAgentRunsOffersToRestartIt) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Click(idButtonStart);
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    const HWND first = FindWindowA("MPerch", "MPerch");
+
+    // No: the agent runs on, untouched.
+    c.Click(idCheckBoxMax);
+    c.Click(idButtonSave);
+    Box offer = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(offer.window);
+    EXPECT_EQ(offer.text,
+              "M-Perch reads its settings only when it starts, so the running M-Perch does not use these changes "
+              "yet.\r\n\r\nRestart M-Perch now?");
+    offer.Answer(IDNO);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_EQ(FindWindowA("MPerch", "MPerch"), first);
+    EXPECT_EQ(LogCount("close"), 0);
+
+    // Yes: the close request, then a new start.
+    c.Click(idCheckBoxMax);
+    c.Click(idButtonSave);
+    offer = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(offer.window);
+    offer.Answer(IDYES);
+    c.Settle();
+    EXPECT_TRUE(WaitFor([] {
+        HWND now = FindWindowA("MPerch", "MPerch");
+        return LogCount("start") == 2 && now != nullptr;
+    }));
+    EXPECT_EQ(LogCount("close"), 1);
+    EXPECT_NE(FindWindowA("MPerch", "MPerch"), first);
+    EXPECT_TRUE(WaitFor([] { return AgentsRunning() == 1; }));  // the closed one ends soon after its window
+    EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    EndAgents();
+}
+
 TEST_F(ConfigE2E, CloseGivesUpOnAHungAgent) {
     Config c;
     ASSERT_TRUE(c.Form());
@@ -791,6 +1174,316 @@ TEST_F(ConfigE2E, CloseGivesUpOnAHungAgent) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_FALSE(agent.Ended(0));
+}
+
+// Looks: every text fits ----------------------------------------------------------------------------
+
+// The dialog's font as the program makes it: Tahoma, 8 points at the screen's DPI. Wine substitutes the
+// same face for the test as for the dialog, so extents measured here are the dialog's.
+struct DialogFont {
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontA(-MulDiv(11, GetDeviceCaps(dc, LOGPIXELSY), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+    HGDIOBJ old = SelectObject(dc, font);
+    DialogFont() = default;
+    ~DialogFont() {
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(nullptr, dc);
+    }
+    DialogFont(const DialogFont&) = delete;
+    DialogFont& operator=(const DialogFont&) = delete;
+    SIZE Extent(const std::string& text) const {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size;
+    }
+    // Height of the text broken into lines at the given width, as a word-wrapping static draws it.
+    int WrappedHeight(const std::string& text, int width) const {
+        RECT box{0, 0, width, 0};
+        DrawTextA(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        return box.bottom;
+    }
+};
+
+RECT ScreenClient(HWND window) {
+    RECT box{};
+    GetClientRect(window, &box);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&box), 2);
+    return box;
+}
+
+RECT ScreenWindow(HWND window) {
+    RECT box{};
+    GetWindowRect(window, &box);
+    return box;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT both{};
+    return IntersectRect(&both, &a, &b) != FALSE;
+}
+
+BOOL CALLBACK CollectChildren(HWND hwnd, LPARAM lParam) {
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleControls(HWND form) {
+    std::vector<HWND> all, shown;
+    EnumChildWindows(form, CollectChildren, reinterpret_cast<LPARAM>(&all));
+    for (HWND control : all) {
+        const std::string cls = ClassOf(control);
+        if (IsWindowVisible(control) && (cls == "Static" || cls == "Button" || cls == "Edit" || cls == "ComboBox"))
+            shown.push_back(control);
+    }
+    return shown;
+}
+
+// Where a control's text lies on the screen, measured in the dialog's font; false when it does not fit the
+// control. A check box's text follows its box and a gap of at least one edge.
+bool TextRect(const DialogFont& font, HWND control, RECT& text) {
+    const std::string caption = TextOf(control);
+    const RECT client = ScreenClient(control);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    const LONG style = GetWindowLongA(control, GWL_STYLE);
+    SIZE extent = font.Extent(caption);
+    if (ClassOf(control) == "Static") {
+        if (!(style & SS_LEFTNOWORDWRAP) && (style & SS_TYPEMASK) == SS_LEFT && extent.cx > width)
+            extent = {width, font.WrappedHeight(caption, width)};
+        text = {client.left, client.top, client.left + extent.cx, client.top + extent.cy};
+        return extent.cx <= width && extent.cy <= height;
+    }
+    const LONG type = style & BS_TYPEMASK;
+    if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
+        const int left = GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE);
+        const int top = client.top + (height - extent.cy) / 2;
+        text = {client.left + left, top, client.left + left + extent.cx, top + extent.cy};
+        return left + extent.cx <= width && extent.cy <= height;
+    }
+    // A push button: the text centred inside its frame and focus rectangle.
+    const int frame = 2 * GetSystemMetrics(SM_CXEDGE);
+    const int left = client.left + (width - extent.cx) / 2, top = client.top + (height - extent.cy) / 2;
+    text = {left, top, left + extent.cx, top + extent.cy};
+    return extent.cx + 2 * frame <= width && extent.cy <= height;
+}
+
+// Every visible static, check box and button of the shown sheet and the form: its text fits the control,
+// lies inside every window that holds it, and no other control lies over it.
+std::vector<std::string> Unreadable(HWND form) {
+    DialogFont font;
+    std::vector<std::string> faults;
+    const std::vector<HWND> controls = VisibleControls(form);
+    for (HWND control : controls) {
+        const std::string cls = ClassOf(control);
+        if (cls != "Static" && cls != "Button") continue;
+        const std::string caption = TextOf(control);
+        RECT text{};
+        if (!TextRect(font, control, text)) faults.push_back("clipped: " + caption);
+        for (HWND holder = GetParent(control); holder; holder = GetParent(holder)) {
+            if (!Inside(text, ScreenClient(holder))) faults.push_back("outside its " + ClassOf(holder) + ": " + caption);
+            if (holder == form) break;
+        }
+        for (HWND other : controls)
+            if (other != control && Overlap(text, ScreenWindow(other)))
+                faults.push_back("covered: " + caption + " by " + TextOf(other) + " (" + ClassOf(other) + ")");
+    }
+    return faults;
+}
+
+HWND Tabs(const Config& c) { return c.Item(idPageControl1); }
+int SheetShown(const Config& c) { return static_cast<int>(SendMessageA(Tabs(c), TCM_GETCURSEL, 0, 0)); }
+void ShowSheetByArrows(const Config& c, int sheet) {
+    for (int i = 0; i < 4; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_LEFT, 0);
+    for (int i = 0; i < sheet; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_RIGHT, 0);
+    c.Settle();
+}
+
+TEST_F(ConfigE2E, EveryTextFitsOnEverySheetWithEitherStatus) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const auto check = [&](const char* status) {
+        for (int sheet = 0; sheet < 4; ++sheet) {
+            ShowSheetByArrows(c, sheet);
+            ASSERT_EQ(SheetShown(c), sheet);
+            for (const auto& fault : Unreadable(c.Form())) ADD_FAILURE() << status << ", sheet " << sheet << ": " << fault;
+        }
+    };
+    ASSERT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
+    check("Closed");
+    Agent agent("");
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
+    check("Running");
+}
+
+// Screen readers name an edit or a list by the label just before it.
+TEST_F(ConfigE2E, EachFieldFollowsItsOwnLabel) {
+    const std::pair<int, int> fields[] = {
+        {idEditPath, idLabelPath},           {idEditExeName, idLabelExeName},     {idEditProfile, idLabelProfile},
+        {idComboBoxLang, idLabelLang},       {idComboBoxTrayStart, idLabelTrayStart}, {idEditDelay, idLabelDelay},
+        {idComboBoxTrayExit, idLabelTrayExit}, {idComboBoxTbExit, idLabelTbExit}, {idComboBoxWinStart, idLabelWinStart},
+        {idComboBoxMod, idLabelMod},         {idComboBoxKey, idLabelKey},
+    };
+    Config c;
+    ASSERT_TRUE(c.Form());
+    for (const auto& [field, label] : fields)
+        EXPECT_EQ(GetWindow(c.Item(field), GW_HWNDPREV), c.Item(label)) << field << " follows " << c.Text(label);
+}
+
+// The status colours: red and green, read off the screen.
+TEST_F(ConfigE2E, StatusIsRedWhenClosedAndGreenWhenRunning) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    SetForegroundWindow(c.Form());
+    const auto hasPixel = [&](const std::function<bool(int, int, int)>& colour) {
+        const RECT box = ScreenClient(c.Item(idLabelStatus2));
+        HDC screen = GetDC(nullptr);
+        bool found = false;
+        for (LONG y = box.top; y < box.bottom && !found; ++y)
+            for (LONG x = box.left; x < box.right && !found; ++x) {
+                const COLORREF p = GetPixel(screen, x, y);
+                found = colour(GetRValue(p), GetGValue(p), GetBValue(p));
+            }
+        ReleaseDC(nullptr, screen);
+        return found;
+    };
+    const auto red = [](int r, int g, int b) { return r > 200 && g < 90 && b < 90; };
+    const auto green = [](int r, int g, int b) { return g > 90 && r < 60 && b < 60; };
+    EXPECT_TRUE(WaitFor([&] { return hasPixel(red); }, 3000));
+    EXPECT_FALSE(hasPixel(green));
+    Agent agent("");
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return hasPixel(green); }, 3000));
+    EXPECT_FALSE(hasPixel(red));
+}
+
+// Keyboard: real key presses through the dialog's own message loop ---------------------------------
+
+void Press(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> input;
+    const auto add = [&](WORD key, DWORD flags) {
+        INPUT one{};
+        one.type = INPUT_KEYBOARD;
+        one.ki.wVk = key;
+        one.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+        const bool extended = key == VK_PRIOR || key == VK_NEXT || key == VK_LEFT || key == VK_RIGHT;
+        one.ki.dwFlags = flags | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+        input.push_back(one);
+    };
+    for (WORD key : keys) add(key, 0);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) add(*key, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
+HWND Focus(const Config& c) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(c.Form(), nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::string Name(HWND window) {
+    if (!window) return "<nothing>";
+    return ClassOf(window) + " " + std::to_string(GetDlgCtrlID(window)) + " \"" + TextOf(window) + "\"";
+}
+
+// Puts the dialog in front with the focus on a control, as a click would.
+void FocusOn(const Config& c, int id) {
+    SetForegroundWindow(c.Form());
+    SendMessageA(c.Form(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c.Item(id)), TRUE);
+    ASSERT_TRUE(WaitFor([&] { return Focus(c) == c.Item(id); }, 3000)) << Name(Focus(c));
+}
+
+// Presses the keys and waits until the focus is on the control expected there.
+void ExpectFocusAfter(const Config& c, std::initializer_list<WORD> keys, int id) {
+    Press(keys);
+    EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(id); }, 3000))
+        << "expected " << Name(c.Item(id)) << ", focus on " << Name(Focus(c));
+}
+
+TEST_F(ConfigE2E, TabAndShiftTabReachTheStripAndEveryControlOfTheShownSheet) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const std::vector<int> order = {idPageControl1, idEditPath,  idButtonDetect, idButtonSelect,
+                                    idCheckBoxCheckExe, idCheckBoxMax, idEditExeName, idEditProfile,
+                                    idButtonStart,  idButtonExit, idButtonAbout,  idPageControl1};
+    FocusOn(c, idPageControl1);
+    for (std::size_t i = 1; i < order.size() && !HasFailure(); ++i) ExpectFocusAfter(c, {VK_TAB}, order[i]);
+    for (std::size_t i = order.size() - 1; i-- > 0 && !HasFailure();) ExpectFocusAfter(c, {VK_SHIFT, VK_TAB}, order[i]);
+    // The last sheet's controls, reached from the strip.
+    ShowSheetByArrows(c, 3);
+    FocusOn(c, idPageControl1);
+    for (int id : {idCheckBoxHotkey, idComboBoxMod, idComboBoxKey, idButtonStart})
+        if (!HasFailure()) ExpectFocusAfter(c, {VK_TAB}, id);
+}
+
+TEST_F(ConfigE2E, CtrlTabCtrlPageAndArrowsSwitchSheets) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    FocusOn(c, idEditExeName);
+    // From a control of a sheet the focus goes to the first control of the next one.
+    const struct {
+        std::initializer_list<WORD> keys;
+        int sheet;
+        int focus;
+    } steps[] = {
+        {{VK_CONTROL, VK_TAB}, 1, idComboBoxLang},         {{VK_CONTROL, VK_NEXT}, 2, idComboBoxTrayStart},
+        {{VK_CONTROL, VK_TAB}, 3, idCheckBoxHotkey},       {{VK_CONTROL, VK_TAB}, 0, idEditPath},
+        {{VK_CONTROL, VK_SHIFT, VK_TAB}, 3, idCheckBoxHotkey}, {{VK_CONTROL, VK_PRIOR}, 2, idComboBoxTrayStart},
+    };
+    for (const auto& step : steps) {
+        if (HasFailure()) break;
+        ExpectFocusAfter(c, step.keys, step.focus);
+        EXPECT_EQ(SheetShown(c), step.sheet);
+        EXPECT_TRUE(IsWindowVisible(c.Item(step.focus)));
+    }
+    // From a button of the form the sheet changes and the focus stays.
+    FocusOn(c, idButtonExit);
+    Press({VK_CONTROL, VK_NEXT});
+    EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == 3; }, 3000)) << SheetShown(c);
+    EXPECT_EQ(Focus(c), c.Item(idButtonExit));
+    EXPECT_TRUE(IsWindowVisible(c.Item(idCheckBoxHotkey)));
+    // The arrows move along the strip when it has the focus.
+    FocusOn(c, idPageControl1);
+    for (const auto& [key, sheet] : {std::pair<WORD, int>{VK_LEFT, 2}, {VK_LEFT, 1}, {VK_RIGHT, 2}}) {
+        Press({key});
+        EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == sheet; }, 3000)) << SheetShown(c);
+    }
+    EXPECT_TRUE(IsWindowVisible(c.Item(idComboBoxTrayStart)));
+    EXPECT_FALSE(IsWindowVisible(c.Item(idComboBoxLang)));
+}
+
+// Start, Close and Save disable themselves after doing their work; the focus moves on first, so Space and
+// Enter keep working and a screen reader has something to read.
+TEST_F(ConfigE2E, AButtonThatDisablesItselfHandsTheFocusOn) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Config c;
+    ASSERT_TRUE(c.Form());
+    // Start: the agent comes up and Start is disabled.
+    FocusOn(c, idButtonStart);
+    Press({VK_SPACE});
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idButtonExit); }, 2000)) << Name(Focus(c));
+    // Close: the agent goes and Close is disabled.
+    FocusOn(c, idButtonClose);
+    Press({VK_SPACE});
+    ASSERT_TRUE(WaitFor([&] { return Closed(c); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idButtonStart); }, 2000)) << Name(Focus(c));
+    // Save: saved by Enter, then Space on the control that took the focus (Exit) closes the dialog.
+    c.Type(idEditProfile, "work");
+    FocusOn(c, idButtonSave);
+    Press({VK_RETURN});
+    ASSERT_TRUE(WaitFor([&] { return !c.Enabled(idButtonSave); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idButtonExit); }, 2000)) << Name(Focus(c));
+    EXPECT_NE(ReadFile(kIni).find("ProfileName=work\r\n"), std::string::npos);
+    Press({VK_SPACE});
+    EXPECT_TRUE(c.WaitForExit());
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ std::string ProfileString(const char* section, const char* key, const std::strin
 
 bool ProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path) {
     g_world.calls.push_back(std::string("ProfileWrite ") + key + "=" + value);
+    if (g_world.failWriteAt > 0 && ++g_world.profileWrites >= g_world.failWriteAt) return false;
     if (std::find(g_world.readOnly.begin(), g_world.readOnly.end(), fake::Lower(path)) != g_world.readOnly.end())
         return false;
     std::string& content = g_world.files[fake::Lower(path)];
@@ -206,6 +207,11 @@ std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit) 
 int CompareLocale(const char* a, const char* b) {
     const int order = std::strcmp(a, b);
     return order < 0 ? 1 : order == 0 ? 2 : 3;
+}
+
+bool HighContrastOn() {
+    g_world.calls.push_back("HighContrastOn");
+    return g_world.highContrast;
 }
 
 void EnumTopWindows(WindowVisitor visit, void* context) {

@@ -31,6 +31,10 @@ struct World {
     std::map<std::string, std::string> files;
     std::map<std::string, bool> folders;
     std::vector<std::string> readOnly;  // paths whose writes fail
+    int failWriteAt = 0;                // the profile write of this number (from 1) and every later one fail
+    int profileWrites = 0;
+
+    bool highContrast = false;
 
     std::vector<FakeWindow> windows;  // in enumeration order
     std::vector<FakeProcess> processes;

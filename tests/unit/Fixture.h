@@ -6,10 +6,14 @@
 #include <string>
 
 #include "FakePlat.h"
+#include "FakePlatConfig.h"
 
 class FakeTest : public ::testing::Test {
 protected:
-    void SetUp() override { fake::Reset(); }
+    void SetUp() override {
+        fake::Reset();
+        fake::ResetConfig();
+    }
 
     static constexpr const char* kFolder = "C:\\MPerch\\";
     static void Settings(const std::string& body) { fake::world().AddFile(std::string(kFolder) + "MPerch.ini", "[M-Perch]\r\n" + body); }

@@ -376,6 +376,19 @@ TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheT
     }
 }
 
+TEST_F(ControllerTest, ALaunchWhileThunderbirdRunsKeepsTheReactionToItsClosing) {
+    // The delayed start action runs whatever the state; Thunderbird was started by other means meanwhile.
+    params().OnTBClose = 1;
+    AddThunderbird();
+    tb().Check();
+    tb().Launch(plat::kSwShowNormal);
+    RemoveWindows();  // the user closes it
+    fake::world().processes.clear();
+    ClearCalls();
+    tb().Check();
+    EXPECT_EQ(Calls({"ShellExecute"}).size(), 1u) << "restarted as OnTBClose says";
+}
+
 TEST_F(ControllerTest, ALaunchTheShellRefusesIsToldAndLeavesThunderbirdNotRunning) {
     params().ThunderbirdPath = "C:\\Nowhere\\";
     params().TBExe = "thunderbird.exe";

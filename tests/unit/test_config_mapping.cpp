@@ -114,13 +114,13 @@ TEST_F(ConfigMapping, StoredValuesAndOutOfRangeNumbers) {
     EXPECT_TRUE(ConvertDelay(v.at(idEditDelay).text, delay));  // whatever the platform read, it saves back
 }
 
-TEST_F(ConfigMapping, SaveWritesSeventeenKeysInOrderWithTheShortcutBeforeHotkey) {
+TEST_F(ConfigMapping, SaveWritesSeventeenKeysInOrderThenTheShortcut) {
     Settings("CheckInterval=250\r\nAddTitle=Inbox\r\n");
     TFormValues v = LoadForm(kLanguages, false);
     v[idEditPath].text = "";
     v[idEditExeName].text = " tb.exe ";
     v[idComboBoxLang].index = 2;
-    v[idComboBoxTrayStart].index = -1;
+    v[idComboBoxTrayStart].index = 1;
     v[idEditDelay].text = " 0050";
     v[idComboBoxTrayExit].index = 1;
     v[idComboBoxTbExit].index = 2;
@@ -135,12 +135,9 @@ TEST_F(ConfigMapping, SaveWritesSeventeenKeysInOrderWithTheShortcutBeforeHotkey)
     ASSERT_EQ(SaveForm(v, kLanguages, step), SaveOutcome::Saved);
     const std::vector<std::string> expected = {
         "ThunderbirdPath=", "ExeCheck=0", "AlwaysMax=0", "TBExe= tb.exe ", "ProfileName=", "Language=Pt",
-        "SingeClick=0", "NoIconShow=0", "MenuWriteMail=1", "MenuAddressBook=0", "OnStart=-1", "TBStartDelay=50",
-        "OnMPClose=1", "OnTBClose=3", "<create shortcut>"};
+        "SingeClick=0", "NoIconShow=0", "MenuWriteMail=1", "MenuAddressBook=0", "OnStart=1", "TBStartDelay=50",
+        "OnMPClose=1", "OnTBClose=3", "Hotkey=0", "HotkeyMod=ALT", "HotkeyKey=T", "<create shortcut>"};
     EXPECT_EQ(order, expected);
-    auto all = Writes();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 14, all.end()),
-              (std::vector<std::string>{"Hotkey=0", "HotkeyMod=ALT", "HotkeyKey=T"}));
     EXPECT_EQ(ReadSettingInt("CheckInterval", 0), 250);
     EXPECT_EQ(ReadSettingString("AddTitle", ""), "Inbox");
 }
@@ -149,7 +146,7 @@ TEST_F(ConfigMapping, EveryKeyRoundTrips) {
     Settings(
         "ThunderbirdPath=D:\\TB\r\nExeCheck=1\r\nAlwaysMax=1\r\nTBExe=tb.exe\r\nProfileName=work\r\n"
         "Language=Deutsch\r\nSingeClick=1\r\nNoIconShow=1\r\nMenuWriteMail=0\r\nMenuAddressBook=1\r\nOnStart=2\r\n"
-        "TBStartDelay=-5\r\nOnMPClose=1\r\nOnTBClose=2\r\nHotkey=0\r\nHotkeyMod=shift\r\nHotkeyKey=7\r\n");
+        "TBStartDelay=1500\r\nOnMPClose=1\r\nOnTBClose=2\r\nHotkey=0\r\nHotkeyMod=shift\r\nHotkeyKey=7\r\n");
     const std::string before = fake::world().FileContent(kIni);
     ASSERT_EQ(SaveForm(LoadForm(kLanguages, false), kLanguages, nullptr), SaveOutcome::Saved);
     EXPECT_EQ(fake::world().FileContent(kIni), before.substr(0, before.find("HotkeyMod=")) +
@@ -158,15 +155,53 @@ TEST_F(ConfigMapping, EveryKeyRoundTrips) {
 
 TEST_F(ConfigMapping, RefusedDelayWritesNothingAndTouchesNoShortcut) {
     Settings("OnStart=1\r\n");
-    for (const char* delay : {"abc", "", "12 ", "4294967296"}) {
+    struct Case {
+        const char* delay;
+        SaveOutcome outcome;
+    } cases[] = {
+        {"abc", SaveOutcome::BadDelay},         {"", SaveOutcome::BadDelay},
+        {"12 ", SaveOutcome::BadDelay},         {"4294967296", SaveOutcome::BadDelay},
+        {"-1", SaveOutcome::DelayOutOfRange},   {"65536", SaveOutcome::DelayOutOfRange},
+        {"100000", SaveOutcome::DelayOutOfRange}, {"$10000", SaveOutcome::DelayOutOfRange},
+        {"-2147483648", SaveOutcome::DelayOutOfRange},
+    };
+    for (const auto& c : cases) {
+        fake::world().calls.clear();
         TFormValues v = LoadForm(kLanguages, false);
-        v[idEditDelay].text = delay;
-        v[idComboBoxTrayStart].index = 0;  // a disabled delay edit is still checked
+        v[idEditDelay].text = c.delay;
         bool stepped = false;
-        EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; }), SaveOutcome::BadDelay) << delay;
+        EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; }), c.outcome) << c.delay;
         EXPECT_FALSE(stepped);
         EXPECT_TRUE(Writes().empty());
         EXPECT_EQ(fake::world().FileContent(kIni), "[M-Perch]\r\nOnStart=1\r\n");
+    }
+    for (const char* delay : {"0", "65535", "$FFFF"}) {
+        TFormValues v = LoadForm(kLanguages, false);
+        v[idEditDelay].text = delay;
+        EXPECT_EQ(SaveForm(v, kLanguages, nullptr), SaveOutcome::Saved) << delay;
+    }
+}
+
+TEST_F(ConfigMapping, AnUnusedDelayNeverBlocksASaveAndKeepsTheStoredValue) {
+    struct Case {
+        const char* stored;  // nullptr: no such key
+        int trayStart;
+        const char* expected;
+    } cases[] = {
+        {"100000", 0, "TBStartDelay=100000"},
+        {"-1", 0, "TBStartDelay=-1"},
+        {"soon", -1, "TBStartDelay=soon"},
+        {nullptr, 0, "TBStartDelay=0"},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        Settings(c.stored ? std::string("TBStartDelay=") + c.stored + "\r\n" : std::string());
+        TFormValues v = LoadForm(kLanguages, false);
+        v[idComboBoxTrayStart].index = c.trayStart;
+        v[idEditDelay].text = "typed, then the start action was turned off";
+        EXPECT_EQ(SaveForm(v, kLanguages, nullptr), SaveOutcome::Saved) << c.expected;
+        EXPECT_NE(fake::world().FileContent(kIni).find(std::string(c.expected) + "\r\n"), std::string::npos)
+            << fake::world().FileContent(kIni);
     }
 }
 
@@ -175,6 +210,59 @@ TEST_F(ConfigMapping, FailedWritesAreReported) {
     fake::world().readOnly.push_back("c:\\mperch\\mperch.ini");
     EXPECT_EQ(SaveForm(LoadForm(kLanguages, false), kLanguages, nullptr), SaveOutcome::WriteFailed);
     EXPECT_EQ(fake::world().FileContent(kIni), "[M-Perch]\r\nOnStart=1\r\n");
+}
+
+TEST_F(ConfigMapping, WritesStopAtTheFirstFailureAndTheShortcutStays) {
+    const std::string stored =
+        "ThunderbirdPath=old\r\nExeCheck=1\r\nTBExe=old.exe\r\nSingeClick=1\r\nHotkeyKey=Q\r\n";
+    for (int failing : {1, 2, 8, 17}) {
+        fake::Reset();
+        Settings(stored);
+        TFormValues v = LoadForm(kLanguages, false);
+        v[idEditPath].text = "new";
+        v[idCheckBoxCheckExe].checked = false;
+        v[idEditExeName].text = "new.exe";
+        v[idCheckBoxClick].checked = false;
+        v[idComboBoxKey].index = 0;
+        v[idComboBoxWinStart].index = kWinStartShortcut;
+        fake::world().failWriteAt = failing;
+        bool stepped = false;
+        EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; }), SaveOutcome::WriteFailed) << failing;
+        EXPECT_FALSE(stepped) << failing;
+        EXPECT_EQ(Writes().size(), static_cast<std::size_t>(failing)) << failing;  // none after the failed one
+        // Only the keys before the failed one changed.
+        EXPECT_EQ(ReadSettingString("ThunderbirdPath", ""), failing > 1 ? "new" : "old") << failing;
+        EXPECT_EQ(ReadSettingString("ExeCheck", ""), failing > 2 ? "0" : "1") << failing;
+        EXPECT_EQ(ReadSettingString("TBExe", ""), failing > 4 ? "new.exe" : "old.exe") << failing;
+        EXPECT_EQ(ReadSettingString("SingeClick", ""), failing > 7 ? "0" : "1") << failing;
+        EXPECT_EQ(ReadSettingString("HotkeyKey", ""), "Q") << failing;
+    }
+}
+
+TEST(StartGuard, HoldsFromTheClickUntilTheAgentIsSeenOrFiveSecondsPass) {
+    struct Case {
+        const char* name;
+        std::uint32_t clicked;
+        std::uint32_t now;
+        bool found;
+        bool holds;
+    } cases[] = {
+        {"right after the click", 1000, 1000, false, true},
+        {"agent not yet seen", 1000, 5999, false, true},
+        {"agent seen", 1000, 1250, true, false},
+        {"five seconds passed", 1000, 6000, false, false},
+        {"tick wrapped", 0xFFFFF000u, 0x00000100u, false, true},
+        {"tick wrapped, time up", 0xFFFFF000u, 0x00001000u, false, false},
+    };
+    for (const auto& c : cases) {
+        TStartGuard guard;
+        EXPECT_FALSE(guard.Holds(false, c.clicked)) << c.name;  // no click yet
+        guard.Clicked(c.clicked);
+        EXPECT_EQ(guard.Holds(c.found, c.now), c.holds) << c.name;
+        if (!c.holds) {
+            EXPECT_FALSE(guard.Holds(false, c.now)) << c.name;  // released for good
+        }
+    }
 }
 
 TEST(DecideShortcut, CreatesOrDeletesOnlyToMatchAndNeverWithoutAFolder) {

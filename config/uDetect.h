@@ -1,0 +1,20 @@
+// Thunderbird's installation folder as Detect finds it: the registry of both bitnesses, then both Program
+// Files folders. No windows.h here, so the order is tested on Linux.
+#pragma once
+
+#include <string>
+
+#include "PlatConfig.h"
+
+// "Install Directory" of the first version subkey under the hive's Mozilla Thunderbird key, in that view,
+// that has a non-empty one; empty when none does.
+std::string ReadInstallDir(plat::Hive hive, plat::RegistryView view);
+
+// The Program Files folder of the program's own bitness, and the other one: "Program Files (x86)" for the
+// 64-bit build, the 64-bit folder (ProgramW6432) for the 32-bit build; empty where there is none.
+std::string GetProgramFilesDir();
+std::string GetOtherProgramFilesDir();
+
+// Both hives in the program's own view, then both in the other view; then "Mozilla Thunderbird" in the own
+// Program Files folder, then in the other one (given with a trailing backslash). Empty when nothing is found.
+std::string DetectInstallDir();

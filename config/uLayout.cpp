@@ -1,0 +1,251 @@
+#include "uLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kHintPath =
+    "Path to the folder where Mozilla Thunderbird is installed (Example: C:\\Program files\\Mozilla Thunderbird\\)";
+constexpr const char* kHintCheckExe =
+    "M-Perch can get the exe names which belong to the windows. This is a good way to detect the Thunderbird "
+    "window.\r\nBut in some cases this doesn't work so you might want to disable it.";
+
+}  // namespace
+
+// Bounds are the table's; the two check boxes whose 17 pixels reached into the row below are 16 high, so
+// no two controls of a sheet overlap and fitting can tell rows apart.
+const std::vector<ControlLayout> kControls = {
+    {idLabelStatus1, kFormSheet, Kind::Label, "MPerch Status:", 8, 16, 72, 13, nullptr, 0, false},
+    {idLabelStatus2, kFormSheet, Kind::Label, "Closed", 88, 16, 32, 13, nullptr, 0, false},
+    {idLabel2, kFormSheet, Kind::Note,
+     "Move the mouse pointer over the text controls to get additional information.", 8, 48, 366, 13, nullptr, 0,
+     false},
+    {idButtonClose, kFormSheet, Kind::Button, "Close", 312, 8, 75, 25, nullptr, 0, true},
+    {idButtonStart, kFormSheet, Kind::Button, "Start", 224, 8, 75, 25, nullptr, 0, false},
+    {idButtonSave, kFormSheet, Kind::DefaultButton, "Save", 224, 360, 75, 25, nullptr, 0, true},
+    {idButtonExit, kFormSheet, Kind::Button, "Exit", 312, 360, 75, 25, nullptr, 0, false},
+    {idButtonAbout, kFormSheet, Kind::Button, "About", 8, 360, 75, 25, nullptr, 0, false},
+
+    // A screen reader names a field by the label created just before it.
+    {idLabelPath2, 0, Kind::Note, "(Only leave blank if M-Perch is in the same dir as TB)", 104, 8, 249, 13, nullptr,
+     idEditPath, false},
+    {idLabelPath, 0, Kind::Label, "Thunderbird Path:", 8, 8, 87, 13, nullptr, idEditPath, false},
+    {idEditPath, 0, Kind::Edit, "", 8, 24, 209, 21, kHintPath, 0, false},
+    {idButtonDetect, 0, Kind::Button, "Detect", 224, 24, 75, 25, nullptr, 0, false},
+    {idButtonSelect, 0, Kind::Button, "Select", 304, 24, 75, 25, nullptr, 0, false},
+    {idCheckBoxCheckExe, 0, Kind::Check, "Use the exe name to detect the Thunderbird window", 8, 64, 281, 16,
+     kHintCheckExe, 0, false},
+    {idLabelExe, 0, Kind::Note, "Only turn off if M-Perch doesn't detect Thunderbird correctly", 8, 80, 290, 13,
+     nullptr, idCheckBoxCheckExe, false},
+    {idCheckBoxMax, 0, Kind::Check, "Always maximize Thunderbird", 8, 112, 169, 17,
+     "Always maximize the Thunderbird window when it's restored.", 0, false},
+    {idLabelExeName, 0, Kind::Label, "Thunderbird Exe-Name:", 8, 144, 114, 13, nullptr, idEditExeName, false},
+    {idEditExeName, 0, Kind::Edit, "", 8, 160, 129, 21, "Usually \"thunderbird.exe\"", 0, false},
+    {idLabelProfile, 0, Kind::Label, "Profile name (leave blank for default profile):", 8, 200, 215, 13, nullptr,
+     idEditProfile, false},
+    {idEditProfile, 0, Kind::Edit, "", 8, 216, 129, 21,
+     "If you have different Thunderbird profiles you can use this so M-Perch starts Thunderbird with that profile",
+     0, false},
+
+    {idLabelLang, 1, Kind::Label, "Language:", 8, 8, 51, 13, nullptr, idComboBoxLang, false},
+    {idComboBoxLang, 1, Kind::DropDown, "", 8, 24, 153, 21, "The language M-Perch uses.", 0, false},
+    {idCheckBoxClick, 1, Kind::Check, "Single instead of double left click on the tray icon", 8, 64, 257, 17,
+     "Only a single click on the tray icon is required to restore/hide Thunderbird.", 0, false},
+    {idCheckBoxHide, 1, Kind::Check, "Hide tray icon when Thunderbird is shown", 8, 104, 225, 17,
+     "While Thunderbird is shown (and not hidden) the tray icon is hidden.", 0, false},
+    {idCheckBoxWrite, 1, Kind::Check, "Add 'Write Mail' to tray icon menu", 8, 144, 185, 17,
+     "Adds the 'Write Mail' option to the tray icon context menu.", 0, false},
+    {idCheckBoxAdrBook, 1, Kind::Check, "Add 'Open Address Book' to tray icon menu", 8, 184, 233, 17,
+     "Adds the 'Open Address Book' option to the tray icon context menu.", 0, false},
+
+    {idLabelTrayStart, 2, Kind::Label, "On M-Perch start:", 8, 8, 85, 13, nullptr, idComboBoxTrayStart, false},
+    {idComboBoxTrayStart, 2, Kind::DropDown, "", 8, 24, 169, 21, "When M-Perch is started do:", 0, false},
+    {idLabelDelay, 2, Kind::Label, "Thunderbird start delay time:", 208, 8, 140, 13, nullptr, idEditDelay, false},
+    {idEditDelay, 2, Kind::Edit, "", 208, 24, 65, 21,
+     "The time in ms until the action above is executed. Use 0 for immediate execution.", 0, true},
+    {idLabelDelay2, 2, Kind::Label, "ms", 280, 32, 13, 13, nullptr, 0, false},
+    {idLabelTrayExit, 2, Kind::Label, "On M-Perch exit:", 8, 64, 80, 13, nullptr, idComboBoxTrayExit, false},
+    {idComboBoxTrayExit, 2, Kind::DropDown, "", 8, 80, 169, 21, "When M-Perch is closed do:", 0, false},
+    {idLabelTbExit, 2, Kind::Label, "On Thunderbird exit:", 8, 120, 100, 13, nullptr, idComboBoxTbExit, false},
+    {idComboBoxTbExit, 2, Kind::DropDown, "", 8, 136, 169, 21, "When Thunderbird is closed do:", 0, false},
+    {idLabelWinStart, 2, Kind::Label, "On Windows start:", 8, 176, 90, 13, nullptr, 0, false},
+    {idComboBoxWinStart, 2, Kind::DropDown, "", 8, 192, 169, 21, "When Windows is started do:", 0, false},
+
+    {idCheckBoxHotkey, 3, Kind::Check, "Global hotkey", 8, 8, 89, 16,
+     "Enable global hotkey to hide/restore Thunderbird.", 0, false},
+    {idLabelMod, 3, Kind::Label, "Modifier:", 32, 32, 42, 13, nullptr, idComboBoxMod, false},
+    {idComboBoxMod, 3, Kind::DropDown, "", 88, 24, 73, 21, "The key you have to keep pressed.", 0, true},
+    {idLabelKey, 3, Kind::Label, "Key:", 32, 56, 22, 13, nullptr, idComboBoxKey, false},
+    {idComboBoxKey, 3, Kind::DropDown, "", 88, 48, 73, 21, "The key you have to press.", 0, true},
+};
+
+const char* const kSheetCaptions[kSheetCount] = {"Thunderbird", "Tray/Menu", "Events", "Misc"};
+
+const ControlLayout* FindLayout(int id) {
+    for (const auto& layout : kControls)
+        if (layout.id == id) return &layout;
+    return nullptr;
+}
+
+int ScaleToDpi(int pixels, int dpi) { return (pixels * dpi + (pixels >= 0 ? 48 : -48)) / 96; }
+
+std::vector<std::string> TextsOf(const ControlLayout& layout) {
+    if (layout.id == idLabelStatus2) return {kStatusClosed, kStatusRunning};
+    return {layout.text};
+}
+
+int FitWidth(const ControlLayout& layout, const TFitMetrics& metrics, TTextSize text) {
+    const int extra = layout.kind == Kind::Check                                           ? metrics.checkExtra
+                      : layout.kind == Kind::Button || layout.kind == Kind::DefaultButton ? metrics.buttonExtra
+                                                                                           : 0;
+    return std::max(ScaleToDpi(layout.w, metrics.dpi), text.cx + extra);
+}
+
+namespace {
+
+// Least room, at 96 DPI, kept between neighbours on a row, between a control and the one below it, and
+// between a control and its parent's edge (less where the table itself leaves less).
+constexpr int kRowGap = 8;
+constexpr int kLineGap = 4;
+constexpr int kEdgeMargin = 8;
+// A note narrower than this would break into too many lines: it widens its parent instead.
+constexpr int kLeastWrapWidth = 120;
+
+struct Placed {
+    const ControlLayout* layout;
+    TRect base;  // the table's bounds at the DPI
+    TRect rect;
+};
+
+bool RowsMeet(const TRect& a, const TRect& b) { return a.y < b.Bottom() && b.y < a.Bottom(); }
+bool ColumnsMeet(const TRect& a, const TRect& b) { return a.x < b.Right() && b.x < a.Right(); }
+
+struct Group {
+    std::vector<Placed> items;
+    int baseWidth = 0, baseHeight = 0;  // the parent's size in the table, at the DPI
+    int width = 0, height = 0;          // the size it needs
+};
+
+// Widens text controls, moves their neighbours, wraps notes and works out the size the parent needs.
+void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure) {
+    const auto scale = [&](int pixels) { return ScaleToDpi(pixels, metrics.dpi); };
+    for (auto& item : group.items) {
+        TRect& r = item.rect;
+        for (const auto& text : TextsOf(*item.layout)) {
+            switch (item.layout->kind) {
+                case Kind::Label:
+                case Kind::Note:
+                case Kind::Check:
+                case Kind::Button:
+                case Kind::DefaultButton: {
+                    const TTextSize size = measure(text, 0);
+                    r.w = std::max(r.w, FitWidth(*item.layout, metrics, size));
+                    r.h = std::max(r.h, size.cy);
+                    break;
+                }
+                default: break;
+            }
+        }
+    }
+    auto byX = group.items;
+    std::stable_sort(byX.begin(), byX.end(), [](const Placed& a, const Placed& b) { return a.base.x < b.base.x; });
+    for (std::size_t i = 0; i < byX.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const Placed& a = byX[j];
+            Placed& b = byX[i];
+            if (a.base.Right() > b.base.x || !RowsMeet(a.rect, b.rect)) continue;
+            b.rect.x = std::max(b.rect.x, a.rect.Right() + std::min(b.base.x - a.base.Right(), scale(kRowGap)));
+        }
+    const auto margin = [&](int baseRoom) { return std::clamp(baseRoom, 0, scale(kEdgeMargin)); };
+    for (auto& item : byX) {
+        if (item.layout->kind != Kind::Note) continue;
+        const int limit = group.baseWidth - margin(group.baseWidth - item.base.Right());
+        const int room = limit - item.rect.x;
+        if (item.rect.Right() <= limit || room < scale(kLeastWrapWidth)) continue;
+        const TTextSize wrapped = measure(item.layout->text, room);
+        item.rect.w = std::max(room, wrapped.cx);
+        item.rect.h = std::max(item.base.h, wrapped.cy);
+    }
+    auto byY = byX;
+    std::stable_sort(byY.begin(), byY.end(), [](const Placed& a, const Placed& b) { return a.base.y < b.base.y; });
+    for (std::size_t i = 0; i < byY.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const Placed& a = byY[j];
+            Placed& b = byY[i];
+            if (a.base.Bottom() > b.base.y || !ColumnsMeet(a.rect, b.rect)) continue;
+            b.rect.y = std::max(b.rect.y, a.rect.Bottom() + std::min(b.base.y - a.base.Bottom(), scale(kLineGap)));
+        }
+    group.items = byY;
+    group.width = group.baseWidth;
+    group.height = group.baseHeight;
+    for (const auto& item : group.items) {
+        group.width = std::max(group.width, item.rect.Right() + margin(group.baseWidth - item.base.Right()));
+        group.height = std::max(group.height, item.rect.Bottom() + margin(group.baseHeight - item.base.Bottom()));
+    }
+}
+
+const ControlLayout kPagesLayout{idPageControl1, kFormSheet, Kind::Edit, "", kPagesX, kPagesY, kPagesWidth,
+                                 kPagesHeight, nullptr, 0, false};
+
+Placed PlaceAtDpi(const ControlLayout& layout, int dpi) {
+    const TRect base{ScaleToDpi(layout.x, dpi), ScaleToDpi(layout.y, dpi), ScaleToDpi(layout.w, dpi),
+                     ScaleToDpi(layout.h, dpi)};
+    return {&layout, base, base};
+}
+
+}  // namespace
+
+TFitted FitLayout(const TFitMetrics& metrics, const TMeasure& measure) {
+    const auto scale = [&](int pixels) { return ScaleToDpi(pixels, metrics.dpi); };
+    const int insetsX = metrics.insetLeft + metrics.insetRight, insetsY = metrics.insetTop + metrics.insetBottom;
+    TFitted fitted;
+
+    // The sheets first: all four take the size the largest needs.
+    int sheetWidth = 0, sheetHeight = 0;
+    Group sheets[kSheetCount];
+    for (auto& sheet : sheets) {
+        sheet.baseWidth = scale(kPagesWidth) - insetsX;
+        sheet.baseHeight = scale(kPagesHeight) - insetsY;
+    }
+    Group form;
+    form.baseWidth = scale(kClientWidth);
+    form.baseHeight = scale(kClientHeight);
+    for (const auto& layout : kControls)
+        (layout.sheet == kFormSheet ? form : sheets[layout.sheet]).items.push_back(PlaceAtDpi(layout, metrics.dpi));
+    for (auto& sheet : sheets) {
+        FitGroup(sheet, metrics, measure);
+        sheetWidth = std::max(sheetWidth, sheet.width);
+        sheetHeight = std::max(sheetHeight, sheet.height);
+        for (const auto& item : sheet.items) fitted.controls[item.layout->id] = item.rect;
+    }
+
+    // Then the form, with the page control as large as the sheets need.
+    Placed pages = PlaceAtDpi(kPagesLayout, metrics.dpi);
+    pages.rect.w = std::max(pages.rect.w, sheetWidth + insetsX);
+    pages.rect.h = std::max(pages.rect.h, sheetHeight + insetsY);
+    form.items.push_back(pages);
+    FitGroup(form, metrics, measure);
+    const int grownBy = form.width - form.baseWidth;
+    for (auto& item : form.items) {
+        const int id = item.layout->id;
+        if (id == idButtonStart || id == idButtonClose || id == idButtonSave || id == idButtonExit)
+            item.rect.x = std::max(item.rect.x, item.base.x + grownBy);
+        if (id == idPageControl1)
+            item.rect.w = std::max(item.rect.w, form.width - (form.baseWidth - item.base.Right()) - item.rect.x);
+        if (id == idPageControl1)
+            fitted.pages = item.rect;
+        else
+            fitted.controls[id] = item.rect;
+    }
+    fitted.sheet = {metrics.insetLeft, metrics.insetTop, fitted.pages.w - insetsX, fitted.pages.h - insetsY};
+    fitted.clientWidth = form.width;
+    fitted.clientHeight = form.height;
+    return fitted;
+}
+
+TextColour StatusColour(bool running, bool highContrast) {
+    if (highContrast) return TextColour::SystemText;
+    return running ? TextColour::Green : TextColour::Red;
+}
+
+TextColour NoteColour(bool highContrast) { return highContrast ? TextColour::SystemText : TextColour::Red; }

@@ -1,0 +1,182 @@
+// Win32 side of the configuration program's platform needs.
+#include "PlatConfig.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+namespace plat {
+
+namespace {
+
+struct KeyTraits {
+    using Handle = HKEY;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { RegCloseKey(h); }
+};
+using UniqueKey = Unique<KeyTraits>;
+
+template <class Interface>
+struct ComTraits {
+    using Handle = Interface*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle p) noexcept { p->Release(); }
+};
+template <class Interface>
+using ComPtr = Unique<ComTraits<Interface>>;
+
+HKEY RootOf(Hive hive) { return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+// The other view is the one a program of the other bitness sees; on a 32-bit Windows both flags are ignored.
+REGSAM ViewFlag(RegistryView view) {
+    if (view == RegistryView::Own) return 0;
+    return Is64BitBuild() ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+}
+
+UniqueKey OpenKey(Hive hive, const std::string& path, RegistryView view) {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExA(RootOf(hive), path.c_str(), 0, KEY_READ | ViewFlag(view), &raw) != ERROR_SUCCESS) return {};
+    return UniqueKey(raw);
+}
+
+// A value of one of the wanted types, as raw bytes; false when missing or of another type.
+bool ReadValue(HKEY key, const char* name, std::initializer_list<DWORD> types, std::vector<std::uint8_t>& data) {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    bool wanted = false;
+    for (DWORD t : types) wanted |= t == type;
+    if (!wanted) return false;
+    data.assign(size, 0);
+    if (size == 0) return true;
+    if (RegQueryValueExA(key, name, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return false;
+    data.resize(size);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> RegistrySubkeys(Hive hive, const std::string& path, RegistryView view) {
+    std::vector<std::string> names;
+    UniqueKey key = OpenKey(hive, path, view);
+    if (!key) return names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    return names;
+}
+
+std::string RegistryString(Hive hive, const std::string& path, const char* name, RegistryView view) {
+    UniqueKey key = OpenKey(hive, path, view);
+    std::vector<std::uint8_t> data;
+    if (!key || !ReadValue(key.get(), name, {REG_SZ, REG_EXPAND_SZ}, data)) return {};
+    // A stored string need not end with its NUL.
+    std::string text(data.begin(), data.end());
+    return text.substr(0, text.find('\0'));
+}
+
+std::vector<std::uint8_t> RegistryBinary(Hive hive, const std::string& path, const char* name) {
+    UniqueKey key = OpenKey(hive, path, RegistryView::Own);
+    std::vector<std::uint8_t> data;
+    if (!key || !ReadValue(key.get(), name, {REG_BINARY}, data)) return {};
+    return data;
+}
+
+bool WriteRegistryBinary(Hive hive, const std::string& path, const char* name, const std::vector<std::uint8_t>& data) {
+    HKEY raw = nullptr;
+    if (RegCreateKeyExA(RootOf(hive), path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    UniqueKey key(raw);
+    return RegSetValueExA(key.get(), name, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) ==
+           ERROR_SUCCESS;
+}
+
+std::string ShellFolder(int csidl) {
+    IMalloc* rawMalloc = nullptr;
+    if (FAILED(SHGetMalloc(&rawMalloc)) || !rawMalloc) return {};
+    ComPtr<IMalloc> allocator(rawMalloc);
+
+    LPITEMIDLIST rawList = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &rawList)) || !rawList) return {};
+    std::string path;
+    {
+        char buffer[MAX_PATH] = {};
+        if (SHGetPathFromIDListA(rawList, buffer)) path = buffer;
+    }
+    allocator.get()->Free(rawList);
+    return path;
+}
+
+std::string EnvironmentVariable(const char* name) {
+    char buffer[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+bool FolderExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+
+bool Is64BitBuild() { return sizeof(void*) == 8; }
+
+namespace {
+
+bool ToWide(const std::string& text, std::vector<wchar_t>& wide) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) return false;
+    wide.assign(static_cast<std::size_t>(length), L'\0');
+    return MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length) > 0;
+}
+
+ComPtr<IShellLinkA> NewShellLink() {
+    IShellLinkA* raw = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&raw))))
+        return {};
+    return ComPtr<IShellLinkA>(raw);
+}
+
+ComPtr<IPersistFile> FileOf(const ComPtr<IShellLinkA>& link) {
+    IPersistFile* raw = nullptr;
+    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&raw)))) return {};
+    return ComPtr<IPersistFile>(raw);
+}
+
+}  // namespace
+
+bool CreateShellLink(const std::string& target, const std::string& linkFile, const std::string& description) {
+    ComPtr<IShellLinkA> link = NewShellLink();
+    if (!link) return false;
+    link.get()->SetPath(target.c_str());
+    link.get()->SetDescription(description.c_str());
+    ComPtr<IPersistFile> file = FileOf(link);
+    std::vector<wchar_t> wide;
+    if (!file || !ToWide(linkFile, wide)) return false;
+    return SUCCEEDED(file.get()->Save(wide.data(), TRUE));
+}
+
+std::string ShellLinkTarget(const std::string& linkFile) {
+    ComPtr<IShellLinkA> link = NewShellLink();
+    if (!link) return {};
+    ComPtr<IPersistFile> file = FileOf(link);
+    std::vector<wchar_t> wide;
+    if (!file || !ToWide(linkFile, wide) || FAILED(file.get()->Load(wide.data(), STGM_READ))) return {};
+    // The stored path as written, so a moved target still names the folder it was made for.
+    char path[MAX_PATH] = {};
+    if (link.get()->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK) return {};
+    return path;
+}
+
+}  // namespace plat
