@@ -158,6 +158,7 @@ void TThunderbird::Search() {
     plat::EnumTopWindows(VisitWindow, &search);
     search.snapshot.reset();
     Window = search.found;
+    SeenOnScreen = plat::NoWindow;
     if (Window != plat::NoWindow) {
         State = stShown;
         IgnoreClose = false;
@@ -225,6 +226,10 @@ bool TThunderbird::StillStarting() const {
 bool TThunderbird::ReadPlacement() {
     std::uint32_t showCmd = 0;
     if (!plat::ReadShowCommand(Window, showCmd)) return false;
+    // The placement never says "hidden": a window hidden without being minimised first (started hidden, or
+    // hidden by an agent that has since gone) would read as shown. So visibility is asked too, except in the
+    // usual case, a window counted shown that a check has already seen on screen: that costs one call per tick.
+    if (!(State == stShown && SeenOnScreen == Window) && !plat::IsShown(Window)) showCmd = plat::kSwHide;
     if (showCmd != plat::kSwShowMinimized) HideAsked = false;
     if (showCmd == plat::kSwShowMinimized || showCmd == plat::kSwHide) MinimizeAsked = false;
     if (showCmd != plat::kSwHide) RestoreAsked = false;
@@ -248,6 +253,7 @@ bool TThunderbird::ReadPlacement() {
         break;
     default: break;
     }
+    SeenOnScreen = State == stShown && showCmd != plat::kSwHide ? Window : plat::NoWindow;
     return true;
 }
 
@@ -294,8 +300,7 @@ void TThunderbird::KeepHiddenTick() {
     }
     // Asked again only while the window is on screen: a hung window would otherwise collect a request
     // every 50 ms for as long as it hangs.
-    std::uint32_t showCmd = 0;
-    if (Window != plat::NoWindow && plat::ReadShowCommand(Window, showCmd) && showCmd == plat::kSwHide) {
+    if (Window != plat::NoWindow && !plat::IsShown(Window)) {
         if (State != stHidden) {
             State = stHidden;
             UpdateIcon();

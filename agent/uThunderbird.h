@@ -71,6 +71,9 @@ private:
     TAgent* Agent = nullptr;
     // The keep-hidden timer runs: from a hidden start until its tick sees Restored.
     bool KeepingHidden = false;
+    // The window that the last placement read found on screen while counted shown; a new search clears it
+    // (a handle may be reused).
+    plat::Window SeenOnScreen = plat::NoWindow;
     // A hide was asked of the window and it still reads minimised: a busy window has not got to it yet, and
     // asking again at every check would only pile requests up in its queue.
     bool HideAsked = false;

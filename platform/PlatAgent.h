@@ -107,8 +107,11 @@ Mutex CreateNamedMutex(const char* name, bool& taken);
 
 // Other programs' windows ----------------------------------------------------------------------
 
-// GetWindowPlacement with the record's length set; false when the window cannot be read (gone).
+// GetWindowPlacement with the record's length set; false when the window cannot be read (gone). Its show
+// command is never SW_HIDE: a hidden window reads as normal, maximised or minimised, so IsShown tells that.
 bool ReadShowCommand(Window window, std::uint32_t& showCmd);
+// IsWindowVisible.
+bool IsShown(Window window);
 // ShowWindowAsync: ShowWindow on another thread's window waits for that thread, and a hung one never answers.
 void ShowWindowAsync(Window window, int command);
 void SetForegroundWindow(Window window);

@@ -124,11 +124,11 @@ bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     if (!GetWindowPlacement(AsHwnd(window), &placement)) return false;
-    // The placement never says "hidden": a window hidden without being minimised first (started hidden, or
-    // hidden by an agent that has since gone) would read as shown.
-    showCmd = IsWindowVisible(AsHwnd(window)) ? placement.showCmd : static_cast<std::uint32_t>(SW_HIDE);
+    showCmd = placement.showCmd;
     return true;
 }
+
+bool IsShown(Window window) { return IsWindowVisible(AsHwnd(window)) != FALSE; }
 
 void ShowWindowAsync(Window window, int command) { ::ShowWindowAsync(AsHwnd(window), command); }
 

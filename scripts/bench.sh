@@ -2,12 +2,12 @@
 # Performance figures of the agent: builds what it needs, measures, prints one table and writes it with the
 # command and the machine to docs/performance.md. Not part of the test command; nothing here asserts a time.
 #   BENCH_SECONDS   length of one idle measurement (default 30)
-#   BENCH_ROUNDS    measurements of each program per scenario, alternating with its floor (default 2)
+#   BENCH_ROUNDS    measurements of each program per scenario, alternating with its floor (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${BENCH_SECONDS:-30}
-rounds=${BENCH_ROUNDS:-2}
+rounds=${BENCH_ROUNDS:-3}
 WINE=${WINE:-/usr/lib/wine/wine64}
 
 bash scripts/setup.sh valgrind mingw-w64-tools > /dev/null
@@ -100,10 +100,13 @@ linux_pid() {
   echo "no process $name in this prefix" >&2
   return 1
 }
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Nanoseconds on a CPU of every thread of a Linux process (the first field of each thread's schedstat): exact,
+# where the clock ticks of /proc/PID/stat are sampled and often charge a load this light nothing. A thread
+# that ends within the interval takes its time with it; the programs measured keep theirs.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ n += $1 } END { printf "%.0f", n }'; }
 server=$(linux_pid "wineserver|wineserver64")
 
-# Runs a Windows program for $seconds; prints "<ticks of it and the wineserver> <RssAnon kB>".
+# Runs a Windows program for $seconds; prints "<ns on CPU of it and the wineserver> <RssAnon kB>".
 measure() {
   local exe=$1
   shift
@@ -112,9 +115,9 @@ measure() {
   pid=$(linux_pid "$(basename "$exe" | cut -c1-15)")
   sleep 3  # start-up is not idle
   local p0 s0 p1 s1 rss
-  p0=$(ticks "$pid"); s0=$(ticks "$server")
+  p0=$(cpu_ns "$pid"); s0=$(cpu_ns "$server")
   sleep "$seconds"
-  p1=$(ticks "$pid"); s1=$(ticks "$server")
+  p1=$(cpu_ns "$pid"); s1=$(cpu_ns "$server")
   rss=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status")
   kill "$pid"
   wait 2> /dev/null || true
@@ -122,39 +125,85 @@ measure() {
   echo "$(( p1 - p0 + s1 - s0 )) $rss"
 }
 
-# Alternates floor and agent $rounds times; adds the CPU and memory rows of one scenario.
+median() { tr ' ' '\n' <<< "$*" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+ms() { awk -v n="$1" 'BEGIN { printf "%.0f", n / 1e6 }'; }
+
+# Alternates floor and agent $rounds times, so that the other load of the machine falls on both alike, and
+# turns the order round every round, so that a drift of the background (the prefix settling) does not always
+# fall on the same one; adds the CPU and memory rows of one scenario. The figure is the median of the rounds'
+# ratios.
 scenario() {
-  local label=$1 floor_args=$2
-  local f_ticks=0 a_ticks=0 f_rss=0 a_rss=0 f_all="" a_all="" r t m
+  local label=$1 floor_args=$2 goal=$3 missed=$4
+  local f_rss=0 a_rss=0 f_all="" a_all="" ratios="" r t f m fm
+  # One unmeasured run of each first: the first program measured after a change in the prefix (the stand-in
+  # started or ended) was charged up to a fifth more than the same program later.
+  (seconds=10; measure build/win64/bench/floor.exe $floor_args; measure "$out/agent/MPerch.exe") > /dev/null
   for r in $(seq "$rounds"); do
-    read -r t m < <(measure build/win64/bench/floor.exe $floor_args)
-    f_ticks=$(( f_ticks + t )); f_all+="$t "; (( m > f_rss )) && f_rss=$m
-    read -r t m < <(measure "$out/agent/MPerch.exe")
-    a_ticks=$(( a_ticks + t )); a_all+="$t "; (( m > a_rss )) && a_rss=$m
-    echo "   $label round $r: floor ${f_all% } ticks, agent ${a_all% } ticks" >&2
+    if (( r % 2 )); then
+      read -r f fm < <(measure build/win64/bench/floor.exe $floor_args)
+      read -r t m < <(measure "$out/agent/MPerch.exe")
+    else
+      read -r t m < <(measure "$out/agent/MPerch.exe")
+      read -r f fm < <(measure build/win64/bench/floor.exe $floor_args)
+    fi
+    f_all+="$(ms "$f") "; (( fm > f_rss )) && f_rss=$fm
+    a_all+="$(ms "$t") "; (( m > a_rss )) && a_rss=$m
+    ratios+="$(awk -v a="$t" -v f="$f" 'BEGIN { printf "%.3f", (f > 0 ? a / f : 0) }') "
+    echo "   $label round $r: floor ${f_all% } ms, agent ${a_all% } ms, ratios ${ratios% }" >&2
   done
   local ratio verdict mem_verdict
-  ratio=$(awk -v a="$a_ticks" -v f="$f_ticks" 'BEGIN { printf "%.2f", (f > 0 ? a / f : 0) }')
-  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1 ? "met" : "MISSED: the class name read of every window, compare the next floor and see below") }')
-  row "Idle CPU, $label: agent / floor (ticks of the process + wineserver, ${rounds}× ${seconds} s each)" \
-    "$ratio (agent ${a_all% }; floor ${f_all% })" "≤ 1.10" "$verdict"
+  ratio=$(awk -v r="$(median "$ratios")" 'BEGIN { printf "%.2f", r }')
+  verdict=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' && echo met || echo "MISSED: $missed")
+  row "Idle CPU, $label: agent / floor (ns on CPU of the process + wineserver, schedstat; median of ${rounds} rounds of ${seconds} s each)" \
+    "$ratio (rounds ${ratios% }; agent ${a_all% } ms; floor ${f_all% } ms)" "≤ $goal" "$verdict"
   mem_verdict=$( (( a_rss <= f_rss + 1024 )) && echo met || echo MISSED)
   row "Anonymous resident memory, $label: agent vs floor" "$a_rss kB vs $f_rss kB (+$(( a_rss - f_rss )) kB)" \
     "≤ floor + 1024 kB" "$mem_verdict"
+}
+
+# The calls each program makes inside the check timer's handler, per tick, from a Wine relay trace of its steady
+# state: "<name> <calls per tick>" joined by ", ". The first ticks (start-up) are left out.
+tick_calls() {
+  local exe=$1 trace=$out/relay.txt
+  shift
+  WINEDEBUG=+relay DISPLAY=$(cat "$state/display") WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=" \
+    "$WINE" "$exe" "$@" > /dev/null 2> "$trace" < /dev/null &
+  local launcher=$! pid
+  pid=$(linux_pid "$(basename "$exe" | cut -c1-15)")
+  for _ in $(seq 240); do
+    (( $(grep -c 'Call window proc .*msg=WM_TIMER,wp=00000001' "$trace") >= 40 )) && break
+    sleep 0.5
+  done
+  kill "$pid"
+  wait "$launcher" 2> /dev/null || true
+  sleep 1
+  awk '/Call window proc .*msg=WM_TIMER,wp=00000001/ { ticks++; inside = ticks > 20; next }
+       /Ret  window proc .*msg=WM_TIMER,wp=00000001/ { if (inside) counted++; inside = 0; next }
+       inside && /:Call [A-Za-z0-9_]+\.[A-Za-z0-9_]+\(/ {
+         sub(/.*:Call /, ""); sub(/\(.*/, ""); calls[$0]++ }
+       END { for (c in calls) printf "%s %.2f\n", c, calls[c] / counted }' "$trace" | sort | paste -sd, - | sed 's/,/, /g'
+  rm -f "$trace"
 }
 
 echo "== idle cost (a): stand-in mail client shown"
 "$fixture" exec "$state" "$standin/thunderbird.exe" > /dev/null 2>&1 &
 tb=$(linux_pid thunderbird.exe)
 sleep 2
-scenario "(a) mail client shown" ""
+scenario "(a) mail client shown" "" 1.05 "the agent's steady tick costs more than the floor's, see below"
+agent_tick=$(tick_calls "$out/agent/MPerch.exe")
+floor_tick=$(tick_calls build/win64/bench/floor.exe)
+row "Calls per steady-state tick in the check timer's handler, (a) mail client shown (Wine relay trace): agent vs floor" \
+  "agent: ${agent_tick:-none}; floor: ${floor_tick:-none}" "the floor's" \
+  "$( [ -n "$agent_tick" ] && [ "$agent_tick" = "$floor_tick" ] && echo met || echo MISSED)"
 kill "$tb"
 wait 2> /dev/null || true
 sleep 1
 
 echo "== idle cost (b): no mail client, every check searches"
-scenario "(b) no mail client, floor does one EnumWindows pass per tick" "--enum"
-scenario "(b') no mail client, floor also reads each window's class name" "--enum-class"
+scenario "(b) no mail client, floor does one EnumWindows pass per tick" "--enum" 1.10 \
+  "the class name read of every window, compare the next floor and see below"
+scenario "(b') no mail client, floor also reads each window's class name" "--enum-class" 1.10 \
+  "the agent's own cost of a search, see below"
 
 echo "== exe-name mode beside other windows of the mail client's class"
 for n in 1 20; do

@@ -175,8 +175,17 @@ bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
     Record("GetWindowPlacement " + N(window));
     if (!fake::WindowExists(window)) return false;
     const auto found = fake::g_agent.showCmd.find(window);
-    showCmd = found == fake::g_agent.showCmd.end() ? 1 : found->second;
+    showCmd = found == fake::g_agent.showCmd.end() ? kSwShowNormal : found->second;
+    // As on Windows, the placement of a hidden window does not say so.
+    if (showCmd == kSwHide) showCmd = kSwShowNormal;
     return true;
+}
+
+bool IsShown(Window window) {
+    Record("IsWindowVisible " + N(window));
+    if (!fake::WindowExists(window) || fake::g_agent.hidden.count(window)) return false;
+    const auto found = fake::g_agent.showCmd.find(window);
+    return found == fake::g_agent.showCmd.end() || found->second != kSwHide;
 }
 
 void ShowWindowAsync(Window window, int command) {

@@ -15,8 +15,11 @@
 namespace fake {
 
 struct AgentWorld {
-    // Placement per window; a window missing from fake::world().windows cannot be read.
+    // Placement per window; a window missing from fake::world().windows cannot be read. kSwHide stands for a
+    // window hidden with a normal placement, which GetWindowPlacement reports as kSwShowNormal.
     std::map<plat::Window, std::uint32_t> showCmd;
+    // Windows hidden whatever their placement (hidden after being minimised, say).
+    std::set<plat::Window> hidden;
     // Registered window messages get numbers from 0xC000 on, as on Windows.
     std::map<std::string, std::uint32_t> registered;
     // Windows FindTopWindow finds, by "class|title".

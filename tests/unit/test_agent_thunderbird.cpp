@@ -24,6 +24,7 @@ TEST_F(ControllerTest, CheckActsOnTheHeldWindowsPlacement) {
         {plat::kSwShowMaximized, stShown, stShown, false},
     };
     for (const Row& r : rows) {
+        tb() = TThunderbird(agent);  // nothing seen of an earlier row's window, whose handle comes again
         const plat::Window w = AddThunderbird(r.showCmd);
         tb().Window = w;
         tb().State = r.before;
@@ -51,6 +52,70 @@ TEST_F(ControllerTest, AWindowSeenInvisibleWhileStartingIsShownOnceItAppears) {
     // Shown, so a click hides it as the user expects; the icon follows.
     EXPECT_EQ(tb().State, stShown);
     EXPECT_EQ(agent.Tray->IconStatus, isNone);
+}
+
+// GetWindowPlacement never says "hidden", so a check asks IsWindowVisible as well wherever the answer can change
+// the outcome; a window counted shown and already seen on screen costs the one placement call per check.
+TEST_F(ControllerTest, VisibilityIsAskedOnlyWhereThePlacementCannotTell) {
+    struct Row {
+        const char* name;
+        bool seenOnScreen;     // an earlier check saw this window on screen while counted shown
+        std::uint8_t before;
+        std::uint32_t showCmd;
+        bool hidden;           // hidden whatever the placement says
+        bool asks;
+        std::uint8_t after;
+        bool hides;
+    };
+    const Row rows[] = {
+        {"shown, seen on screen", true, stShown, plat::kSwShowNormal, false, false, stShown, false},
+        {"shown, seen on screen, maximised", true, stShown, plat::kSwShowMaximized, false, false, stShown, false},
+        {"shown, seen on screen, then minimised", true, stShown, plat::kSwShowMinimized, false, false, stHidden, true},
+        // The price of the one call: hidden by another program without a minimise, it still counts as shown.
+        {"shown, seen on screen, then hidden", true, stShown, plat::kSwShowNormal, true, false, stShown, false},
+        {"just found, hidden", false, stShown, plat::kSwShowNormal, true, true, stHidden, false},
+        {"just found, on screen", false, stShown, plat::kSwShowNormal, false, true, stShown, false},
+        {"hidden, minimised and hidden", false, stHidden, plat::kSwShowMinimized, true, true, stHidden, false},
+        {"hidden, on screen again", false, stHidden, plat::kSwShowNormal, false, true, stShown, false},
+        {"not running, window stayed on screen", false, stNotRunning, plat::kSwShowNormal, false, true, stShown, false},
+        {"not running, window stayed hidden", false, stNotRunning, plat::kSwShowNormal, true, true, stHidden, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RemoveWindows();
+        fake::agentWorld().hidden.clear();
+        const plat::Window w = AddThunderbird();
+        tb().Search();
+        if (r.seenOnScreen) tb().Check();
+        tb().State = r.before;
+        fake::agentWorld().showCmd[w] = r.showCmd;
+        if (r.hidden) fake::agentWorld().hidden.insert(w);
+        ClearCalls();
+        tb().Check();
+        std::vector<std::string> expected{"GetWindowPlacement " + std::to_string(w)};
+        if (r.asks) expected.push_back("IsWindowVisible " + std::to_string(w));
+        EXPECT_EQ(Calls({"GetWindowPlacement", "IsWindowVisible"}), expected);
+        EXPECT_EQ(tb().State, r.after);
+        EXPECT_EQ(Calls({"ShowWindow"}).size(), r.hides ? 1u : 0u);
+    }
+}
+
+TEST_F(ControllerTest, ASteadyShownThunderbirdCostsOnlyThePlacementCall) {
+    const plat::Window w = AddThunderbird();
+    tb().Check();
+    agent.Tray->UpdateIcon();
+    for (int tick = 0; tick < 3; ++tick) {
+        ClearCalls();
+        Send(plat::kWmTimer, kCheckTimer);
+        EXPECT_EQ(Calls(), std::vector<std::string>{"GetWindowPlacement " + std::to_string(w)});
+    }
+    // Gone, and a hidden one found by a later search, under the same handle: it is looked at afresh.
+    RemoveWindows();
+    tb().Check();
+    const plat::Window next = AddThunderbird(plat::kSwHide);
+    ASSERT_EQ(next, w);
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
 }
 
 TEST_F(ControllerTest, AHiddenStartKeepsTheWindowHiddenWhenItShowsItself) {
@@ -397,10 +462,12 @@ TEST_F(ControllerTest, AShowNotYetDoneKeepsTheStateShown) {
     agent.Menu->DefaultAction();  // show: asked asynchronously
     tb().Check();
     EXPECT_EQ(tb().State, stShown) << "still hidden only because Thunderbird has not got to it";
-    // Shown, then hidden by other means: hidden again.
+    // Shown, then minimised and hidden by other means (a tray of its own): hidden again. A window seen on screen
+    // while counted shown is not asked whether it is visible (one call per check), so the minimise tells.
     fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
     tb().Check();
-    fake::agentWorld().showCmd[w] = plat::kSwHide;
+    fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
+    fake::agentWorld().hidden.insert(w);
     tb().Check();
     EXPECT_EQ(tb().State, stHidden);
 }
