@@ -434,6 +434,9 @@ TEST_F(AgentE2E, WriteMailAndAddressBookOnlyWhenAllowed) {
     EXPECT_NE(Log().find("start show=5 cmdline=\"" + tb + "thunderbird.exe\" -compose"), std::string::npos) << Log();
     EXPECT_TRUE(WaitFor([] { return FindWindowA("StandinSecondaryWindow", nullptr) != nullptr; }));
     Send(WM_COMMAND, cmCloseTB);
+    // The close is posted: until Thunderbird has got to it a check still sees its window and counts it shown.
+    ASSERT_TRUE(WaitFor([] { return TbWindow() == nullptr; }));
+    Sleep(300);
     Send(WM_COMMAND, cmWriteMail);  // not running now
     Sleep(300);
     EXPECT_EQ(Starts(), 2);
