@@ -25,6 +25,9 @@ constexpr const char* kCaption = "M-Perch Configuration";
 // How long a restart waits for the closed agent's window to go: a new agent finding it would only hand over.
 constexpr DWORD kAgentGoneTimeout = 5000;
 
+// The running agent's window: class and title both "MPerch".
+HWND FindAgent() { return FindWindowA("MPerch", "MPerch"); }
+
 // An empty dialog template: the controls are made in code at pixel bounds scaled by the DPI.
 struct alignas(4) EmptyTemplate {
     DLGTEMPLATE dialog;
@@ -597,7 +600,7 @@ SaveOutcome TForm1::ButtonSaveClick() {
         case SaveOutcome::Saved:
             SettingsChanged = false;
             Enable(idButtonSave, false);
-            if (FindWindowA("MPerch", "MPerch")) OfferRestart();
+            if (FindAgent()) OfferRestart();
             break;
     }
     return outcome;
@@ -613,8 +616,8 @@ void TForm1::OfferRestart() {
     startGuard_.Holds(true, GetTickCount());  // the agent was seen: an earlier Start click holds nothing back
     ButtonCloseClick();
     const DWORD asked = GetTickCount();
-    while (FindWindowA("MPerch", "MPerch") && GetTickCount() - asked < kAgentGoneTimeout) Sleep(50);
-    if (FindWindowA("MPerch", "MPerch")) {
+    while (FindAgent() && GetTickCount() - asked < kAgentGoneTimeout) Sleep(50);
+    if (FindAgent()) {
         MessageBoxA(form_, "M-Perch did not close, so it was not restarted.", kCaption, MB_OK | MB_ICONWARNING);
         return;
     }
@@ -625,7 +628,7 @@ void TForm1::OfferRestart() {
 // Agent status and control -------------------------------------------------------------------------
 
 void TForm1::TimerTrayTimer() {
-    const bool found = FindWindowA("MPerch", "MPerch") != nullptr;
+    const bool found = FindAgent() != nullptr;
     const bool startEnabled = !startGuard_.Holds(found, GetTickCount()) && !found;
     // The buttons to be enabled first, so that focus leaving another can land on them.
     if (startEnabled) Enable(idButtonStart, true);
@@ -651,7 +654,7 @@ void TForm1::ButtonStartClick() {
 }
 
 void TForm1::ButtonCloseClick() {
-    HWND agent = FindWindowA("MPerch", "MPerch");
+    HWND agent = FindAgent();
     if (!agent) return;
     DWORD_PTR result = 0;
     SendMessageTimeoutA(agent, WM_CLOSE, 0, 0, SMTO_NORMAL, kCloseRequestTimeout, &result);
