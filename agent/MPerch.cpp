@@ -67,9 +67,11 @@ void RegisterHotkey(TAgent& agent, plat::Window window) {
 std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
     // The creation call has not returned yet, and every step below needs the window.
     agent.AgentWindow = window;
-    agent.Tray->SetWindow(window);
+    // Settings and texts before the first icon call: a shell busy at logon keeps that call waiting, and other
+    // programs' sent messages are handled meanwhile.
     agent.Params->Load();
     agent.Lang->Load(*agent.Params);
+    agent.Tray->SetWindow(window);
     const TParams& params = *agent.Params;
     if (params.Hotkey) RegisterHotkey(agent, window);
     agent.Thunderbird->Check();
@@ -81,6 +83,14 @@ std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
     }
     agent.Thunderbird->Check();
     plat::SetTimer(window, kCheckTimer, params.CheckInterval);
+    agent.Started = true;
+    // What came during the start is handled now, in the order of the queue; a close makes a second start's
+    // notice moot.
+    if (agent.CloseWaiting)
+        plat::PostMsg(window, plat::kWmClose, 0, 0);
+    else if (agent.StartedWaiting)
+        plat::PostMsg(window, agent.StartedMsg, 0, 0);
+    agent.CloseWaiting = agent.StartedWaiting = false;
     return 0;
 }
 
@@ -90,17 +100,38 @@ std::intptr_t OnClose(TAgent& agent) {
     return 0;
 }
 
-std::intptr_t OnQuitSent(TAgent& agent, plat::Window window) {
-    const TParams& params = *agent.Params;
+void RunExitAction(TAgent& agent) {
     TThunderbird& tb = *agent.Thunderbird;
-    plat::KillTimer(window, kCheckTimer);
-    if (params.Hotkey) plat::UnregisterHotKey(window, kHotkeyId);
-    if (params.OnMPClose == 1 && tb.State != stNotRunning)
+    if (agent.Params->OnMPClose == 1 && tb.State != stNotRunning)
         tb.Close();
     else if (tb.State == stHidden)
         tb.Restore();
+}
+
+std::intptr_t OnQuitSent(TAgent& agent, plat::Window window) {
+    plat::KillTimer(window, kCheckTimer);
+    if (agent.Params->Hotkey) plat::UnregisterHotKey(window, kHotkeyId);
+    // At the session's end Windows closes Thunderbird itself; showing it again would hold the end up.
+    if (!agent.SessionEnding) RunExitAction(agent);
     plat::PostQuitMessage(0);
     return 0;
+}
+
+std::intptr_t OnQueryEndSession(TAgent& agent) {
+    // Windows closes Thunderbird next: its going must not look like the user's close.
+    agent.SessionEnding = true;
+    return 1;
+}
+
+std::intptr_t OnEndSession(TAgent& agent, plat::Window window, bool ending) {
+    if (!ending) {
+        // Another program refused the end: everything goes on as before.
+        agent.SessionEnding = false;
+        return 0;
+    }
+    // The process may be ended as soon as this returns.
+    agent.SessionEnding = true;
+    return OnQuitSent(agent, window);
 }
 
 std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
@@ -127,7 +158,26 @@ std::intptr_t OnTrayNotify(TAgent& agent, std::intptr_t mouseMessage) {
         agent.Menu->DefaultAction();
     else if (mouseMessage == plat::kWmRButtonUp)
         agent.Menu->Popup();
+    else if (mouseMessage == plat::kNinBalloonHide || mouseMessage == plat::kNinBalloonTimeout ||
+             mouseMessage == plat::kNinBalloonUserClick)
+        agent.Tray->BalloonGone();
     return 0;
+}
+
+// A close request or a second start's notice, kept for the end of the start sequence.
+bool HeldUntilStarted(TAgent& agent, std::uint32_t msg) {
+    if (msg == plat::kWmClose)
+        agent.CloseWaiting = true;
+    else if (msg == agent.StartedMsg && msg != 0)
+        agent.StartedWaiting = true;
+    else
+        return false;
+    return true;
+}
+
+bool ActsOnThunderbird(const TAgent& agent, std::uint32_t msg) {
+    return msg == plat::kWmTimer || msg == plat::kWmHotkey || msg == plat::kWmCommand || msg == kTrayCallbackMessage ||
+           (msg == agent.StartedMsg && msg != 0);
 }
 
 }  // namespace
@@ -138,9 +188,15 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
     // thread and so lets messages that other programs send (a second start, a close request) reach us.
     if (!agent.Thunderbird || !agent.Tray || !agent.Menu || !agent.Params || !agent.Lang)
         return plat::DefaultProc(window, msg, wParam, lParam);
+    if (!agent.Started && msg != plat::kWmCreate && HeldUntilStarted(agent, msg)) return 0;
+    // While the session ends, Windows closes Thunderbird: no check may take that for the user's close, and no
+    // click may start it or show it again.
+    if (agent.SessionEnding && ActsOnThunderbird(agent, msg)) return 0;
     switch (msg) {
     case plat::kWmCreate: return OnCreate(agent, window);
     case plat::kWmClose: return OnClose(agent);
+    case plat::kWmQueryEndSession: return OnQueryEndSession(agent);
+    case plat::kWmEndSession: return OnEndSession(agent, window, wParam != 0);
     case plat::kWmQuit: return OnQuitSent(agent, window);
     case plat::kWmCommand:
         // The whole wParam: a command with a non-zero high word is no command of ours.

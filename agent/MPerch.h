@@ -31,6 +31,13 @@ struct TAgent {
     std::unique_ptr<TLang> Lang;
     // Held for the agent's life: its existence tells a second start that an agent runs or is starting.
     plat::Mutex InstanceMutex;
+    // False until the start sequence has run. Its first icon call may wait on a busy shell, and meanwhile other
+    // programs' sent messages get through: a close request or a second start's notice is kept until then.
+    bool Started = false;
+    bool CloseWaiting = false, StartedWaiting = false;
+    // Windows asked whether the session may end and has not said that the end was cancelled: Thunderbird is
+    // being closed by Windows, so nothing may be started or shown.
+    bool SessionEnding = false;
 
     // Registers "MPerchStarted", takes the instance mutex and looks for a running agent; true when another agent
     // runs (it was notified when its window could be found), in which case this process creates nothing and ends.

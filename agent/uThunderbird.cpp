@@ -352,11 +352,22 @@ void TThunderbird::Close() {
     UpdateIcon();
 }
 
+namespace {
+
+// A command goes to the Thunderbird of the profile the agent starts: without "-p" it goes to (or starts) the
+// default profile.
+std::string WithProfile(const std::string& profile, const char* option) {
+    return profile.empty() ? option : "-p \"" + profile + "\" " + option;
+}
+
+}  // namespace
+
 void TThunderbird::WriteMail() {
-    plat::ShellExecuteFile("open", ProgramFile(), "-compose", "", Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
+    plat::ShellExecuteFile("open", ProgramFile(), WithProfile(Params().ProfileName, "-compose").c_str(), "",
+                           Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
 }
 
 void TThunderbird::OpenAddressBook() {
-    plat::ShellExecuteFile("open", ProgramFile(), "-addressbook", "",
+    plat::ShellExecuteFile("open", ProgramFile(), WithProfile(Params().ProfileName, "-addressbook").c_str(), "",
                            Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
 }

@@ -5,7 +5,8 @@
 
 #include "MPerch.h"
 
-TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconStatus) {
+TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconStatus, bool balloonUp) {
+    if (balloonUp) noIconShow = false;
     if (state == stShown && noIconShow && iconStatus != isNone) return TrayStep::Remove;
     if (state == stShown && !noIconShow && iconStatus != isOn) return TrayStep::ShowOn;
     if (state == stHidden && iconStatus != isOn) return TrayStep::ShowOn;
@@ -50,7 +51,9 @@ void TTray::SetWindow(plat::Window window) {
 void TTray::UpdateIcon() {
     // Until the settings are loaded, NoIconShow counts as off.
     const bool noIconShow = Agent.Params && Agent.Params->NoIconShow;
-    switch (DecideTrayStep(Agent.Thunderbird->State, noIconShow, IconStatus)) {
+    // Unsigned difference: right across the tick count's wrap.
+    if (BalloonUp && plat::TickCount() - BalloonAt >= kBalloonHoldMs) BalloonUp = false;
+    switch (DecideTrayStep(Agent.Thunderbird->State, noIconShow, IconStatus, BalloonUp)) {
     case TrayStep::Remove: Remove(); break;
     case TrayStep::ShowOn: ShowOn(); break;
     case TrayStep::ShowOff: ShowOff(); break;
@@ -108,12 +111,21 @@ void CopyCut(char (&field)[N], const std::string& text) {
 }  // namespace
 
 void TTray::Balloon(const std::string& title, const std::string& text) {
+    BalloonUp = true;
+    BalloonAt = plat::TickCount();
     if (IconStatus != isNone && !AddRefused) {
         ShowBalloon(title, text);
         return;
     }
     if (PendingBalloons.size() == kMaxPendingBalloons) PendingBalloons.erase(PendingBalloons.begin());
     PendingBalloons.push_back({title, text});
+    // With NoIconShow there may be no icon to carry it: one is added for it, once the window is known.
+    if (IconData.hWnd != plat::NoWindow) UpdateIcon();
+}
+
+void TTray::BalloonGone() {
+    BalloonUp = false;
+    UpdateIcon();
 }
 
 void TTray::ShowBalloon(const std::string& title, const std::string& text) {

@@ -45,6 +45,8 @@ public:
     // A notification balloon with the information sign on the icon; texts longer than the record's fields are
     // cut. With no icon in the notification area it waits and is shown once the icon is added.
     void Balloon(const std::string& title, const std::string& text);
+    // The shell says the balloon has gone (timed out, clicked or closed): the icon may follow NoIconShow again.
+    void BalloonGone();
 
 private:
     struct PendingBalloon {
@@ -62,10 +64,18 @@ private:
     // The shell refused the last add (busy at logon): the icon is not there though IconStatus names it.
     bool AddRefused = false;
     int IconSize = 0;
+    // A balloon is asked for or on screen: it rides on the icon, so the icon stays while it does, NoIconShow or
+    // not. Held until the shell says it has gone, or kBalloonHoldMs at most.
+    bool BalloonUp = false;
+    std::uint32_t BalloonAt = 0;
 
     const TAgent& Agent;
 };
 
-// What UpdateIcon does for one state, NoIconShow setting and icon status: the table the icon follows.
+// What UpdateIcon does for one state, NoIconShow setting and icon status: the table the icon follows. While a
+// balloon is up the icon carries it, so NoIconShow counts as off.
 enum class TrayStep : std::uint8_t { None, Remove, ShowOn, ShowOff };
-TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconStatus);
+TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconStatus, bool balloonUp = false);
+
+// Longer than the shell shows a balloon (10 to 30 s): a shell that never says it has gone does not keep the icon.
+inline constexpr std::uint32_t kBalloonHoldMs = 30000;

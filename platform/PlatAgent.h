@@ -12,7 +12,7 @@ namespace plat {
 
 // Window messages and constants the agent's decisions use, with their Win32 values.
 constexpr std::uint32_t kWmNull = 0x0000, kWmCreate = 0x0001, kWmDestroy = 0x0002, kWmClose = 0x0010,
-                        kWmQuit = 0x0012, kWmCommand = 0x0111, kWmSysCommand = 0x0112, kWmTimer = 0x0113,
+                        kWmQueryEndSession = 0x0011, kWmQuit = 0x0012, kWmEndSession = 0x0016, kWmCommand = 0x0111, kWmSysCommand = 0x0112, kWmTimer = 0x0113,
                         kWmHotkey = 0x0312, kWmDpiChanged = 0x02E0, kWmLButtonUp = 0x0202, kWmLButtonDblClk = 0x0203,
                         kWmRButtonUp = 0x0205, kWmUser = 0x0400;
 constexpr std::uintptr_t kScMinimize = 0xF020;
@@ -45,6 +45,9 @@ int SmallIconSize(Window window);
 enum NotifyAction : std::uint32_t { kNimAdd = 0, kNimModify = 1, kNimDelete = 2 };
 constexpr std::uint32_t kNifMessage = 1, kNifIcon = 2, kNifTip = 4, kNifInfo = 0x10;
 constexpr std::uint32_t kNiifInfo = 1;
+// What the callback message carries in lParam when a balloon goes (the icon's first-version behaviour).
+constexpr std::uint32_t kNinBalloonHide = kWmUser + 3, kNinBalloonTimeout = kWmUser + 4,
+                        kNinBalloonUserClick = kWmUser + 5;
 
 // The portable image of NOTIFYICONDATAA in its second form: the first form's fields plus a balloon.
 // The tip keeps the first form's 64 bytes: ours is one short word.

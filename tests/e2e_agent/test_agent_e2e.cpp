@@ -1430,4 +1430,157 @@ TEST_F(AgentE2E, ADpiChangeKeepsTheIconAndTheAgentAnswering) {
     EXPECT_EQ(Send(WM_NULL), 0);
 }
 
+int StandInsRunning() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int n = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, "thunderbird.exe") == 0) ++n;
+    CloseHandle(snapshot);
+    return n;
+}
+
+TEST_F(AgentE2E, TheSessionsEndStartsNothingAndACancelledEndGoesOnAsBefore) {
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "the session ends" : "the end is cancelled");
+        Restart();
+        Settings("OnStart=1\r\nOnTBClose=1\r\nCheckInterval=60000\r\n");
+        StartAgent();
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        Tick();
+        EXPECT_EQ(Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+        // Windows closes every program, Thunderbird among them; the agent's checks go on meanwhile.
+        PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([] { return StandInsRunning() == 0; }));
+        Tick();
+        Tray(WM_LBUTTONDBLCLK);
+        // A launch returns once the process exists, so none running now means none was started.
+        EXPECT_EQ(StandInsRunning(), 0) << Log();
+        Send(WM_ENDSESSION, ends ? TRUE : FALSE, ENDSESSION_LOGOFF);
+        if (ends) {
+            EXPECT_EQ(WaitAgentExit(), 0u);
+            EXPECT_EQ(StandInsRunning(), 0) << Log();
+            continue;
+        }
+        // Cancelled by another program: the next check reacts to the close as configured.
+        Tick();
+        EXPECT_TRUE(WaitFor(TbVisible)) << Log();
+        EXPECT_EQ(Starts(), 2) << Log();
+    }
+}
+
+TEST_F(AgentE2E, WriteMailAndAddressBookGoToTheConfiguredProfile) {
+    StartWithShownThunderbird("ProfileName=Work Profile\r\nMenuAddressBook=1\r\n");
+    Send(WM_COMMAND, cmWriteMail);
+    Send(WM_COMMAND, cmAddressBook);
+    const std::string program = "cmdline=\"" + tb + "thunderbird.exe\" -p \"Work Profile\" ";
+    EXPECT_TRUE(WaitFor([&] {
+        return Count(Log(), program + "-compose") == 1 && Count(Log(), program + "-addressbook") == 1;
+    })) << Log();
+}
+
+// A taskbar that keeps the agent's icon calls waiting, as Explorer busy at logon does, until it is released;
+// then it refuses them. Runs its own thread, so the test can send the agent messages meanwhile.
+class SlowTray {
+public:
+    SlowTray() {
+        released_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "Shell_TrayWnd";
+            RegisterClassA(&wc);
+            window_ = CreateWindowExA(0, "Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+            SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            ready_ = true;
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+            UnregisterClassA("Shell_TrayWnd", wc.hInstance);
+        });
+        WaitFor([this] { return ready_.load(); });
+    }
+    ~SlowTray() {
+        Release();
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+        CloseHandle(released_);
+    }
+    bool Waiting() const { return waiting_; }
+    void Release() { SetEvent(released_); }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_COPYDATA) {
+            auto* self = reinterpret_cast<SlowTray*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+            self->waiting_ = true;
+            WaitForSingleObject(self->released_, 30000);
+            return FALSE;
+        }
+        if (msg == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+
+    std::thread thread_;
+    HWND window_ = nullptr;
+    HANDLE released_ = nullptr;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> waiting_{false};
+};
+
+TEST_F(AgentE2E, MessagesDuringASlowFirstIconCallAreHandledOnceTheSettingsAreLoaded) {
+    // A second start's notice: the default action starts Thunderbird with the configured profile.
+    Settings("ProfileName=Work\r\nCheckInterval=60000\r\nHotkey=0\r\n");
+    {
+        SlowTray busy;
+        agent = Launch();
+        ASSERT_TRUE(agent);
+        ASSERT_TRUE(WaitFor([&] { return busy.Waiting(); })) << "the first icon call did not reach the taskbar";
+        auto second = Launch();
+        ASSERT_TRUE(second);
+        EXPECT_EQ(WaitForSingleObject(second.get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    }
+    EXPECT_TRUE(WaitFor([&] { return Count(Log(), "-p \"Work\"") == 1; })) << Log();
+    EXPECT_TRUE(WaitFor(TbVisible)) << Log();
+    Restart();
+
+    // A close request while Thunderbird is hidden: the agent ends and brings it back.
+    Settings("CheckInterval=60000\r\nHotkey=0\r\n");
+    std::string commandLine = "\"" + tb + "thunderbird.exe\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, tb.c_str(), &si, &pi));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_TRUE(WaitFor(TbHidden)) << Log();
+    {
+        SlowTray busy;
+        agent = Launch();
+        ASSERT_TRUE(agent);
+        ASSERT_TRUE(WaitFor([&] { return busy.Waiting(); })) << "the first icon call did not reach the taskbar";
+        ASSERT_TRUE(WaitFor([] { return AgentWindow() != nullptr; }));
+        Send(WM_CLOSE);
+    }
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    EXPECT_TRUE(WaitFor(TbVisible)) << "a hidden Thunderbird was left behind";
+}
+
+TEST_F(AgentE2E, ATakenHotkeysBalloonKeepsItsIconWhileNoIconShowWouldRemoveIt) {
+    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A12, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
+    Settings("OnStart=1\r\nNoIconShow=1\r\nCheckInterval=60000\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+    Tick();  // Thunderbird counted shown: NoIconShow alone would take the icon away
+    EXPECT_TRUE(IconShown()) << "the icon that carries the balloon went";
+    Tray(NIN_BALLOONTIMEOUT);  // as the shell says when the balloon has gone
+    EXPECT_FALSE(IconShown());
+    UnregisterHotKey(nullptr, 0x7A12);
+}
+
 }  // namespace

@@ -67,6 +67,7 @@ bool NotifyIcon(NotifyAction action, const TrayIconData& data) {
                 std::string(data.szInfoTitle, strnlen(data.szInfoTitle, sizeof data.szInfoTitle)) + " text=" +
                 std::string(data.szInfo, strnlen(data.szInfo, sizeof data.szInfo));
     Record(line);
+    if (fake::g_agent.whileNotifying) fake::g_agent.whileNotifying();
     auto& icons = fake::g_agent.trayIcons;
     const auto key = std::make_pair(data.hWnd, data.uID);
     const bool held = icons.count(key) != 0;

@@ -49,6 +49,8 @@ struct AgentWorld {
     std::uint32_t launchedProcessId = 0;
     // What TickCount gives.
     std::uint32_t tick = 1000;
+    // Runs inside each icon call, as other programs' sent messages get through while a busy shell keeps it waiting.
+    std::function<void()> whileNotifying;
     // Runs while the popup menu is open, as the user's choice or the modal loop's other messages would.
     std::function<void()> whileMenuOpen;
 };

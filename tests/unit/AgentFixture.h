@@ -23,6 +23,8 @@ protected:
         agent.CreateObjects();
         agent.AgentWindow = kAgentWnd;
         agent.Tray->IconData.hWnd = kAgentWnd;
+        // Most tests drive an agent past its start sequence; those of the start itself send WM_CREATE.
+        agent.Started = true;
     }
     void TearDown() override {
         agent.FreeObjects();

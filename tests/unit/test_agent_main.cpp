@@ -45,8 +45,8 @@ TEST_F(MainTest, HotkeyAndSecondStartRunTheDefaultAction) {
     EXPECT_EQ(Calls({"ShellExecute"}).size(), 2u);
     // Anything else goes to the default procedure.
     ClearCalls();
-    Send(0x0011 /* WM_QUERYENDSESSION */);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"DefWindowProc 77 17"});
+    Send(0x001C /* WM_ACTIVATEAPP */);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"DefWindowProc 77 28"});
 }
 
 TEST_F(MainTest, TaskbarCreatedBringsTheIconBack) {
@@ -64,10 +64,10 @@ std::vector<std::string> StartCalls() {
 }
 
 TEST_F(MainTest, StartSequenceWithDefaults) {
-    // No settings file, no language folder: the icon first, then settings and texts, Win+T, 100 ms check.
+    // No settings file, no language folder: settings and texts, then the icon, Win+T, 100 ms check.
     EXPECT_EQ(Send(plat::kWmCreate), 0);
-    EXPECT_EQ(StartCalls(), (std::vector<std::string>{"Shell_NotifyIcon ADD icon=OFF" + kTray, "ProfileInt CheckInterval",
-                                                      "ProfileString StartTB", "RegisterHotKey 77 1 16392 84",
+    EXPECT_EQ(StartCalls(), (std::vector<std::string>{"ProfileInt CheckInterval", "ProfileString StartTB",
+                                                      "Shell_NotifyIcon ADD icon=OFF" + kTray, "RegisterHotKey 77 1 16392 84",
                                                       "EnumTopWindows", "EnumTopWindows", "SetTimer 77 1 100"}));
 }
 
@@ -75,7 +75,7 @@ TEST_F(MainTest, StartSequenceBranches) {
     struct Case {
         const char* settings;
         bool running;
-        std::vector<std::string> expected;  // after the two settings reads
+        std::vector<std::string> expected;  // after the two settings reads and the icon
     };
     const std::string launch = "ShellExecute open thunderbird.exe params=-p \"Work\" dir='' show=";
     const std::string on = "Shell_NotifyIcon MODIFY icon=ON" + kTray, off = "Shell_NotifyIcon MODIFY icon=OFF" + kTray;
@@ -99,7 +99,7 @@ TEST_F(MainTest, StartSequenceBranches) {
         Send(plat::kWmCreate);
         auto calls = StartCalls();
         ASSERT_GE(calls.size(), 3u);
-        EXPECT_EQ(calls[0], "Shell_NotifyIcon ADD icon=OFF" + kTray) << c.settings;
+        EXPECT_EQ(calls[2], "Shell_NotifyIcon ADD icon=OFF" + kTray) << c.settings;
         calls.erase(calls.begin(), calls.begin() + 3);
         EXPECT_EQ(calls, c.expected) << c.settings;
     }
@@ -240,6 +240,89 @@ TEST_F(MainTest, ATakenHotkeyIsToldOnceInABalloonAndTheStartRunsOn) {
             const unsigned long modifiers = std::stoul(call.substr(std::string("RegisterHotKey 77 1 ").size()));
             EXPECT_TRUE(modifiers & kModNoRepeat) << call;
         }
+    }
+}
+
+TEST_F(MainTest, MessagesDuringTheFirstIconCallWaitForTheStartAndFindTheSettings) {
+    struct Case {
+        const char* name;
+        bool closeRequest;  // else a second start's notice
+        std::vector<std::string> afterStart;  // what handling the reposted message does
+    };
+    const Case cases[] = {
+        {"second start", false, {"ShellExecute open C:\\TB\\thunderbird.exe params=-p \"Work\" dir='' show=1"}},
+        // Thunderbird was found hidden by the start's check: the close brings it back.
+        {"close request", true, {"KillTimer 77 1", "ShowWindowAsync 9", "PostQuitMessage 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        agent.Started = false;
+        agent.StartedMsg = plat::RegisterMessage("MPerchStarted");
+        Settings("ThunderbirdPath=C:\\TB\\\r\nProfileName=Work\r\nHotkey=0\r\nCheckInterval=60000\r\n");
+        if (c.closeRequest) fake::agentWorld().hidden.insert(AddThunderbird());
+        const std::uint32_t msg = c.closeRequest ? plat::kWmClose : agent.StartedMsg;
+        bool sent = false;
+        fake::agentWorld().whileNotifying = [&] {
+            if (sent) return;
+            sent = true;
+            EXPECT_EQ(Send(msg), 0);
+        };
+        Send(plat::kWmCreate);
+        fake::agentWorld().whileNotifying = nullptr;
+        ASSERT_TRUE(sent);
+        // Nothing was done in the middle of the start; the message comes back once it has run.
+        EXPECT_TRUE(Calls({"ShellExecute", "PostQuitMessage", "ShowWindowAsync"}).empty());
+        EXPECT_EQ(Calls({"PostMessage 77"}), std::vector<std::string>{"PostMessage 77 " + std::to_string(msg) + " 0 0"});
+        ClearCalls();
+        Send(msg);
+        auto calls = Calls({"ShellExecute", "KillTimer", "ShowWindowAsync", "PostQuitMessage"});
+        for (auto& call : calls)  // the window's number is the fake's
+            if (call.rfind("ShowWindowAsync ", 0) == 0) call.erase(16, call.find(' ', 16) - 15);
+        EXPECT_EQ(calls, c.afterStart);
+    }
+}
+
+TEST_F(MainTest, TheSessionsEndNeitherStartsNorShowsThunderbirdUnlessItIsCancelled) {
+    struct Case {
+        const char* name;
+        bool hidden;          // Thunderbird hidden when the end begins; else it goes away, as Windows closes it
+        bool ending;          // WM_ENDSESSION's answer: the end happens, or another program cancelled it
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        // The end happens: timers and hotkey go, nothing is launched or shown, the loop ends.
+        {"closed, ends", false, true, {"KillTimer 77 1", "UnregisterHotKey 77 1", "PostQuitMessage 0"}},
+        {"hidden, ends", true, true, {"KillTimer 77 1", "UnregisterHotKey 77 1", "PostQuitMessage 0"}},
+        // Cancelled: the next check reacts to Thunderbird's going as configured (OnTBClose=1: start it again).
+        {"closed, cancelled", false, false, {"ShellExecute open thunderbird.exe params=<null> dir='' show=1"}},
+        {"hidden, cancelled", true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        agent.StartedMsg = plat::RegisterMessage("MPerchStarted");
+        Settings("OnTBClose=1\r\nCheckInterval=60000\r\n");
+        const plat::Window w = AddThunderbird();
+        if (c.hidden) fake::agentWorld().hidden.insert(w);
+        Send(plat::kWmCreate);
+        ASSERT_EQ(tb().State, c.hidden ? stHidden : stShown);
+        ClearCalls();
+        EXPECT_EQ(Send(plat::kWmQueryEndSession), 1);  // the end may go ahead
+        if (!c.hidden) RemoveWindows();
+        // Checks, clicks, the hotkey and a second start while Windows closes everything: nothing of them.
+        Send(plat::kWmTimer, kCheckTimer);
+        Send(kTrayCallbackMessage, 1, plat::kWmLButtonDblClk);
+        Send(plat::kWmHotkey, 1);
+        Send(agent.StartedMsg);
+        EXPECT_TRUE(Calls({"ShellExecute", "ShowWindowAsync", "PostMessage"}).empty());
+        Send(plat::kWmEndSession, c.ending ? 1 : 0);
+        Send(plat::kWmTimer, kCheckTimer);
+        EXPECT_EQ(Calls({"ShellExecute", "ShowWindowAsync", "PostMessage", "KillTimer", "UnregisterHotKey",
+                         "PostQuitMessage"}),
+                  c.calls);
     }
 }
 

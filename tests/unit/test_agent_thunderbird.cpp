@@ -245,15 +245,19 @@ TEST_F(ControllerTest, LaunchParametersAndShowCommands) {
         EXPECT_EQ(Calls(), std::vector<std::string>{c.expected});
         EXPECT_EQ(tb().State, stShown);
     }
-    // The compose window and the address book: no profile, maximised only with AlwaysMax.
-    params().ProfileName = "p";
+    // The compose window and the address book: to the profile the launch names, maximised only with AlwaysMax.
+    params().ProfileName = "My Profile";
     params().AlwaysMax = false;
     ClearCalls();
     tb().WriteMail();
     params().AlwaysMax = true;
     tb().OpenAddressBook();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ShellExecute open thunderbird.exe params=-compose dir='' show=5",
-                                                 "ShellExecute open thunderbird.exe params=-addressbook dir='' show=3"}));
+    params().ProfileName = "";
+    tb().WriteMail();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "ShellExecute open thunderbird.exe params=-p \"My Profile\" -compose dir='' show=5",
+                           "ShellExecute open thunderbird.exe params=-p \"My Profile\" -addressbook dir='' show=3",
+                           "ShellExecute open thunderbird.exe params=-compose dir='' show=3"}));
 }
 
 TEST_F(ControllerTest, WindowOperationsNeverWaitForThunderbird) {

@@ -122,15 +122,27 @@ TEST_F(TrayTest, ABalloonRidesOnOneModifyAndItsTextsAreCutToTheFields) {
     EXPECT_EQ(Calls(), std::vector<std::string>{"Shell_NotifyIcon MODIFY icon=ON" + kRecord});
 }
 
-TEST_F(TrayTest, ABalloonWithoutAnIconWaitsForTheIconToBeAdded) {
+TEST_F(TrayTest, WhileABalloonIsUpTheIconCarriesItWhateverNoIconShowSays) {
+    // The table's rows that NoIconShow decides, with a balloon up: the icon of the state instead of none.
+    EXPECT_EQ(DecideTrayStep(stShown, true, isNone, true), TrayStep::ShowOn);
+    EXPECT_EQ(DecideTrayStep(stShown, true, isOff, true), TrayStep::ShowOn);
+    EXPECT_EQ(DecideTrayStep(stShown, true, isOn, true), TrayStep::None);
+    EXPECT_EQ(DecideTrayStep(stNotRunning, true, isOn, true), TrayStep::ShowOff);
+    EXPECT_EQ(DecideTrayStep(stShown, true, isOn, false), TrayStep::Remove);
+}
+
+TEST_F(TrayTest, ABalloonBringsTheIconAndKeepsItUntilTheShellSaysTheBalloonHasGone) {
+    // Thunderbird shown with NoIconShow: no icon. A shell busy at logon refuses the adds at first.
     tb().State = stShown;
     params().NoIconShow = true;
     agent.Tray->UpdateIcon();
+    fake::agentWorld().refuseAdds = 100;
     ClearCalls();
     for (int i = 1; i <= 6; ++i) agent.Tray->Balloon("T" + std::to_string(i), "text");
-    EXPECT_TRUE(Calls().empty());
+    for (const auto& call : Calls({"Shell_NotifyIcon"})) EXPECT_EQ(call.find("flags=16"), std::string::npos) << call;
 
-    tb().State = stHidden;
+    fake::agentWorld().refuseAdds = 0;
+    ClearCalls();
     agent.Tray->UpdateIcon();
     // The oldest beyond the few kept are dropped; the rest follow the add in order, once.
     const std::string balloon = "Shell_NotifyIcon MODIFY icon=ON window=77 id=1 flags=16 callback=1034 "
@@ -142,6 +154,21 @@ TEST_F(TrayTest, ABalloonWithoutAnIconWaitsForTheIconToBeAdded) {
     fake::ShellRestarted();
     agent.Tray->TaskbarRecreated();
     EXPECT_EQ(Calls({"Shell_NotifyIcon"}), std::vector<std::string>{"Shell_NotifyIcon ADD icon=ON" + kRecord});
+
+    // The checks keep it while the balloon shows; the shell's word that it has gone lets NoIconShow rule again.
+    ClearCalls();
+    fake::agentWorld().tick += kBalloonHoldMs - 1;
+    agent.Tray->UpdateIcon();
+    EXPECT_TRUE(Calls().empty());
+    Send(kTrayCallbackMessage, 1, plat::kNinBalloonTimeout);
+    EXPECT_EQ(Calls({"Shell_NotifyIcon"}), std::vector<std::string>{"Shell_NotifyIcon DELETE icon=ON" + kRecord});
+
+    // A shell that never says so: the icon goes after the longest time a balloon shows.
+    agent.Tray->Balloon("T", "text");
+    ClearCalls();
+    fake::agentWorld().tick += kBalloonHoldMs;
+    agent.Tray->UpdateIcon();
+    EXPECT_EQ(Calls({"Shell_NotifyIcon"}), std::vector<std::string>{"Shell_NotifyIcon DELETE icon=ON" + kRecord});
 }
 
 TEST_F(TrayTest, ARefusedAddIsTriedAgainAtEachCheckUntilTheShellTakesIt) {
