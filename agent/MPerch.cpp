@@ -35,6 +35,7 @@ void TAgent::CreateObjects() {
     Menu = std::make_unique<TMenu>(*this);
     Params = std::make_unique<TParams>();
     Lang = std::make_unique<TLang>();
+    UpdateMsg = plat::RegisterMessage(kUpdateMessage);
 }
 
 void TAgent::FreeObjects() {
@@ -103,6 +104,15 @@ std::intptr_t OnQuitSent(TAgent& agent, plat::Window window) {
     return 0;
 }
 
+// The installer replaces the files and starts the new agent, which takes Thunderbird up as it finds it: so
+// the agent ends as on "Close M-Perch" but without the exit action.
+std::intptr_t OnUpdate(TAgent& agent, plat::Window window) {
+    plat::KillTimer(window, kCheckTimer);
+    if (agent.Params->Hotkey) plat::UnregisterHotKey(window, kHotkeyId);
+    plat::PostQuitMessage(0);
+    return kUpdateAnswer;
+}
+
 std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     switch (id) {
     case kCheckTimer:
@@ -162,6 +172,7 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
         agent.Tray->TaskbarRecreated();
         return 0;
     }
+    if (msg == agent.UpdateMsg && msg != 0) return OnUpdate(agent, window);
     if (msg == agent.StartedMsg) {
         agent.Menu->DefaultAction();
         return 0;
