@@ -2,15 +2,15 @@
 """Draws the programs' icons, a mail envelope wrapped by a bird-like swoosh, as .ico files.
 
 ON is blue, OFF the same in grey; the art is plain geometry here so it can be changed and rebuilt.
-Sizes from PNG_FROM up are stored as PNG images (read by Windows Vista and later), the smaller ones as
-256-colour bitmaps, for which a PNG would save little: the program files stay small.
+Sizes from PNG_FROM up are stored as PNG images (read by Windows Vista and later), which keeps the program
+files small; 16 px, the classic small icon, stays a 256-colour bitmap, the form every reader of icons takes.
 """
 import math
 import struct
 import sys
 import zlib
 
-PNG_FROM = 24
+PNG_FROM = 20
 
 
 def palette():

@@ -1,5 +1,5 @@
 // The icons inside the built MPerch.exe, loaded as the agent loads them and drawn: every size comes from its own
-// image, the large ones stored as PNG, the small ones as bitmaps.
+// image, those from 20 px up stored as PNG, 16 px as a bitmap.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -70,10 +70,10 @@ TEST(AgentIcons, EverySizeLoadsFromItsOwnImageAndDraws) {
     };
     const Case cases[] = {
         {"ON", 48, true, RGB(236, 244, 253)},  {"ON", 32, true, RGB(236, 244, 253)},
-        {"ON", 24, true, RGB(236, 244, 253)},  {"ON", 20, false, 0},
+        {"ON", 24, true, RGB(236, 244, 253)},  {"ON", 20, true, RGB(236, 244, 253)},
         {"ON", 16, false, 0},                  {"OFF", 48, true, RGB(238, 238, 238)},
         {"OFF", 32, true, RGB(238, 238, 238)}, {"OFF", 24, true, RGB(238, 238, 238)},
-        {"OFF", 20, false, 0},                 {"OFF", 16, false, 0},
+        {"OFF", 20, true, RGB(238, 238, 238)}, {"OFF", 16, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
