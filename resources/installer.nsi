@@ -168,7 +168,12 @@ Section "Mailperch" SecMain
   Call EndAgentForUpdate
   ; Every file is checked before the first is written, so that a file in use leaves the old version whole.
   check:
-  Call CheckAllReplaceable
+  ; A program that has just ended, or a virus scanner reading a file, may hold it for a moment.
+  ${For} $R0 1 10
+    Call CheckAllReplaceable
+    ${IfThen} $Busy == "" ${|} ${ExitFor} ${|}
+    Sleep 300
+  ${Next}
   ${If} $Busy != ""
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
       "Mailperch cannot be updated: $INSTDIR\$Busy is in use.$\r$\n$\r$\nClose the M-Perch configuration dialog (and an M-Perch started as administrator), then choose Retry. Cancel leaves the installed version as it was." \
