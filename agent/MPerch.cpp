@@ -35,6 +35,7 @@ void TAgent::CreateObjects() {
     Menu = std::make_unique<TMenu>(*this);
     Params = std::make_unique<TParams>();
     Lang = std::make_unique<TLang>();
+    UpdateMsg = plat::RegisterMessage(kUpdateMessage);
 }
 
 void TAgent::FreeObjects() {
@@ -108,12 +109,17 @@ void RunExitAction(TAgent& agent) {
         tb.Restore();
 }
 
-std::intptr_t OnQuitSent(TAgent& agent, plat::Window window) {
+// Every way out: timers and hotkey go, the exit action runs when wanted, and the loop ends.
+void EndAgent(TAgent& agent, plat::Window window, bool exitAction) {
     plat::KillTimer(window, kCheckTimer);
     if (agent.Params->Hotkey) plat::UnregisterHotKey(window, kHotkeyId);
-    // At the session's end Windows closes Thunderbird itself; showing it again would hold the end up.
-    if (!agent.SessionEnding) RunExitAction(agent);
+    if (exitAction) RunExitAction(agent);
     plat::PostQuitMessage(0);
+}
+
+std::intptr_t OnQuitSent(TAgent& agent, plat::Window window) {
+    // At the session's end Windows closes Thunderbird itself; showing it again would hold the end up.
+    EndAgent(agent, window, !agent.SessionEnding);
     return 0;
 }
 
@@ -131,7 +137,15 @@ std::intptr_t OnEndSession(TAgent& agent, plat::Window window, bool ending) {
     }
     // The process may be ended as soon as this returns.
     agent.SessionEnding = true;
-    return OnQuitSent(agent, window);
+    EndAgent(agent, window, false);
+    return 0;
+}
+
+// The installer replaces the files and starts the new agent, which takes Thunderbird up as it finds it: so
+// the agent ends as on "Close M-Perch" but without the exit action.
+std::intptr_t OnUpdate(TAgent& agent, plat::Window window) {
+    EndAgent(agent, window, false);
+    return kUpdateAnswer;
 }
 
 std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
@@ -218,6 +232,7 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
         agent.Tray->TaskbarRecreated();
         return 0;
     }
+    if (msg == agent.UpdateMsg && msg != 0) return OnUpdate(agent, window);
     if (msg == agent.StartedMsg) {
         agent.Menu->DefaultAction();
         return 0;

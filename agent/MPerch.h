@@ -15,6 +15,9 @@
 inline constexpr const char* kAgentClass = "MPerch";
 inline constexpr const char* kAgentTitle = "MPerch";
 inline constexpr const char* kStartedMessage = "MPerchStarted";
+// Sent by the installer before it replaces the program files; the answer tells it the agent is ending.
+inline constexpr const char* kUpdateMessage = "MPerchUpdate";
+inline constexpr std::intptr_t kUpdateAnswer = 1;
 inline constexpr int kHotkeyId = 1;
 // Per session: agents of other users on the same machine are theirs.
 inline constexpr const char* kInstanceMutex = "Local\\MPerch.Agent";
@@ -24,6 +27,7 @@ inline constexpr std::uint32_t kWaitForAgentWindowMs = 5000, kWaitPollMs = 50, k
 struct TAgent {
     plat::Window AgentWindow = plat::NoWindow;
     std::uint32_t StartedMsg = 0;
+    std::uint32_t UpdateMsg = 0;
     std::unique_ptr<TThunderbird> Thunderbird;
     std::unique_ptr<TTray> Tray;
     std::unique_ptr<TMenu> Menu;
@@ -42,7 +46,7 @@ struct TAgent {
     // Registers "MPerchStarted", takes the instance mutex and looks for a running agent; true when another agent
     // runs (it was notified when its window could be found), in which case this process creates nothing and ends.
     bool NotifyRunningAgent();
-    // In this order; no file is read here.
+    // In this order, then registers "MPerchUpdate"; no file is read here.
     void CreateObjects();
     // In the same order as created; the tray's Destroy takes the icon out of the notification area.
     void FreeObjects();

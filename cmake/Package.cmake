@@ -8,23 +8,33 @@ find_program(MAKENSIS makensis REQUIRED)
 set(MPERCH_ARCH ${CMAKE_SYSTEM_PROCESSOR})
 set(package_dir ${CMAKE_BINARY_DIR}/package)
 set(stage ${package_dir}/Mailperch)
-set(MPERCH_ZIP ${package_dir}/Mailperch-1.2-${MPERCH_ARCH}.zip)
-set(MPERCH_INSTALLER ${package_dir}/Mailperch-1.2-${MPERCH_ARCH}-setup.exe)
+set(MPERCH_ZIP ${package_dir}/Mailperch-${MPERCH_VERSION_TEXT}-${MPERCH_ARCH}.zip)
+set(MPERCH_INSTALLER ${package_dir}/Mailperch-${MPERCH_VERSION_TEXT}-${MPERCH_ARCH}-setup.exe)
 file(GLOB lang_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/MPerch-lang/*.ini)
+# The installer writes, and its uninstaller removes, exactly these language files (users add their own).
+set(lang_list ${package_dir}/lang-files.nsh)
+set(lang_macro "!macro MPERCH_LANG_FILES DO\n")
+foreach(file IN LISTS lang_files)
+  get_filename_component(name ${file} NAME)
+  string(APPEND lang_macro "  !insertmacro \${DO} \"${name}\"\n")
+endforeach()
+file(CONFIGURE OUTPUT ${lang_list} CONTENT "${lang_macro}!macroend\n" @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/Portable-README.txt ${package_dir}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
 add_custom_command(OUTPUT ${MPERCH_ZIP} ${MPERCH_INSTALLER}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/MPerch-lang
   COMMAND ${CMAKE_STRIP} -o ${stage}/MPerch.exe $<TARGET_FILE:MPerch>
   COMMAND ${CMAKE_STRIP} -o ${stage}/MPerch-Config.exe $<TARGET_FILE:MPerchConfig>
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/Portable-README.txt ${stage}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${package_dir}/README.txt ${stage}/README.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${lang_files} ${stage}/MPerch-lang/
   COMMAND ${CMAKE_COMMAND} -E rm -f ${MPERCH_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${package_dir} ${CMAKE_COMMAND} -E tar cf ${MPERCH_ZIP} --format=zip Mailperch
   COMMAND ${MAKENSIS} -V2 -DARCH=${MPERCH_ARCH} -DSOURCE=${stage} -DOUTFILE=${MPERCH_INSTALLER}
+          -DVERSION=${MPERCH_VERSION_TEXT} -DVERSION4=${PROJECT_VERSION} -DLANG_FILES=${lang_list}
           ${CMAKE_SOURCE_DIR}/resources/installer.nsi
   DEPENDS MPerch MPerchConfig ${lang_files} ${CMAKE_SOURCE_DIR}/resources/installer.nsi
-          ${CMAKE_SOURCE_DIR}/resources/Portable-README.txt
+          ${package_dir}/README.txt ${lang_list}
   COMMENT "Packing Mailperch for ${MPERCH_ARCH}")
 add_custom_target(mperch_package ALL DEPENDS ${MPERCH_ZIP} ${MPERCH_INSTALLER})
 
@@ -34,11 +44,11 @@ add_test(NAME package.contents
 
 # The x86_64 installer is tested under Wine; the i686 one can only be built here.
 add_executable(install_tests ${CMAKE_SOURCE_DIR}/tests/package/test_install.cpp)
-target_link_libraries(install_tests PRIVATE GTest::gtest)
+target_link_libraries(install_tests PRIVATE GTest::gtest mperch_resources ole32 uuid advapi32)
 mperch_strict(install_tests)
-add_dependencies(install_tests mperch_package)
+add_dependencies(install_tests mperch_package standin)
 mperch_wine_test(package.install COMMAND $<TARGET_FILE:install_tests> --gtest_filter=Installer.*
-  --installer=${MPERCH_INSTALLER} TIMEOUT 240)
+  --installer=${MPERCH_INSTALLER} TIMEOUT 480)
 
 # The portable ZIP unpacked into a folder of its own, and run from there.
 set(portable_dir ${CMAKE_BINARY_DIR}/portable-test)

@@ -1,6 +1,11 @@
 ; Per-user installer: no administrator rights, installed into the user's own programs folder, because
 ; the settings file lives beside the programs and must stay writable by the user.
-; makensis -DARCH=x86_64|i686 -DSOURCE=<folder with the programs> -DOUTFILE=<setup.exe> installer.nsi
+; makensis -DARCH=x86_64|i686 -DSOURCE=<folder with the programs> -DOUTFILE=<setup.exe>
+;          -DVERSION=<text> -DVERSION4=<a.b.c.d> -DLANG_FILES=<list of the bundled language files> installer.nsi
+; VERSION, VERSION4 and the list come from the build, which reads the version from resources/version.h.
+;
+; Exit codes: 0 done; 2 an update could not replace a file in use (nothing changed), or the uninstaller could
+; not remove one (its entry and the uninstaller stay for another try).
 Unicode true
 !if "${ARCH}" == "x86_64"
   Target amd64-unicode
@@ -9,9 +14,15 @@ Unicode true
 !endif
 !include "LogicLib.nsh"
 !include "WinMessages.nsh"
+!include "${LANG_FILES}"
 
 !define NAME "Mailperch"
+!define PUBLISHER "The Mailperch team"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Mailperch"
+; Explorer's switch for each entry of the Startup folder, named after the shortcut's file name.
+!define APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\StartupFolder"
+!define STARTUP_LINK "M-Perch.lnk"
+!define INVALID_HANDLE -1
 
 Name "${NAME}"
 OutFile "${OUTFILE}"
@@ -19,73 +30,309 @@ RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\Mailperch"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 SetCompressor /SOLID lzma
-VIProductVersion "1.2.0.0"
+VIProductVersion "${VERSION4}"
 VIAddVersionKey "ProductName" "Mailperch"
 VIAddVersionKey "FileDescription" "Mailperch installer"
-VIAddVersionKey "FileVersion" "1.2"
-VIAddVersionKey "ProductVersion" "1.2"
-VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Mailperch team"
-VIAddVersionKey "CompanyName" "The Mailperch team"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
 
 Page directory
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; A running agent holds its program file: ask it to end through its window, as the configuration
-; program does, and wait a little for it to go.
-!macro CloseAgent
-  FindWindow $0 "MPerch" "MPerch"
-  ${If} $0 <> 0
-    SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
-    ${For} $1 1 50
+Var RestartAgent  ; 1 when an update ended this copy's agent, which is then started again
+Var Busy          ; install: the first file that cannot be replaced
+Var NotRemoved    ; uninstall: installed files that could not be removed (in use)
+Var Kept          ; uninstall: what is left on purpose (the user's own files)
+
+; Both halves need the same helpers; the uninstaller's functions must be named "un.".
+!macro Helpers UN
+; The long form of the path in $R9, so that a short (8.3) form names the same file; unchanged when it
+; does not exist.
+Function ${UN}LongPath
+  System::Call 'kernel32::GetLongPathNameW(w R9, w .R8, i ${NSIS_MAX_STRLEN}) i .R7'
+  ${If} $R7 > 0
+    StrCpy $R9 $R8
+  ${EndIf}
+FunctionEnd
+
+; The agent of this copy: $R0 its window and $R1 a handle of its process (to wait on), both 0 when no agent
+; runs or the one running is another copy (a portable folder), whose files are not ours to replace. When
+; its program cannot be asked (a higher integrity level), it counts as ours: ending it is then tried, and
+; a file it holds is reported.
+Function ${UN}FindOwnAgent
+  StrCpy $R1 0
+  FindWindow $R0 "MPerch" "MPerch"
+  ${If} $R0 = 0
+    Return
+  ${EndIf}
+  System::Call 'user32::GetWindowThreadProcessId(p R0, *i .R2)'
+  ; SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION
+  System::Call 'kernel32::OpenProcess(i 0x101000, i 0, i R2) p .R1'
+  ${If} $R1 = 0
+    Return
+  ${EndIf}
+  System::Call 'kernel32::QueryFullProcessImageNameW(p R1, i 0, w .R9, *i ${NSIS_MAX_STRLEN}) i .R3'
+  ${If} $R3 = 0
+    Return
+  ${EndIf}
+  Call ${UN}LongPath
+  StrCpy $R4 $R9
+  StrCpy $R9 "$INSTDIR\MPerch.exe"
+  Call ${UN}LongPath
+  ${If} $R4 != $R9
+    System::Call 'kernel32::CloseHandle(p R1)'
+    StrCpy $R0 0
+    StrCpy $R1 0
+  ${EndIf}
+FunctionEnd
+
+; Waits until the agent found by FindOwnAgent has ended (its process holds the program file until then).
+Function ${UN}WaitForAgent
+  ${If} $R1 <> 0
+    System::Call 'kernel32::WaitForSingleObject(p R1, i 10000) i .R2'
+    System::Call 'kernel32::CloseHandle(p R1)'
+  ${Else}
+    ${For} $R2 1 100
+      FindWindow $R3 "MPerch" "MPerch"
+      ${IfThen} $R3 = 0 ${|} ${ExitFor} ${|}
       Sleep 100
-      FindWindow $0 "MPerch" "MPerch"
-      ${IfThen} $0 = 0 ${|} ${ExitFor} ${|}
     ${Next}
-    Sleep 300
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro Helpers ""
+!insertmacro Helpers "un."
+
+; An update ends the agent without its exit action, so Thunderbird stays as it is (shown or hidden), and
+; the new agent, started at the end, takes it up again. An agent from before that message answers 0 to it,
+; and is asked to close.
+Function EndAgentForUpdate
+  StrCpy $RestartAgent 0
+  Call FindOwnAgent
+  ${If} $R0 = 0
+    Return
+  ${EndIf}
+  StrCpy $RestartAgent 1
+  System::Call 'user32::RegisterWindowMessageW(w "MPerchUpdate") i .R5'
+  SendMessage $R0 $R5 0 0 $R6 /TIMEOUT=5000
+  ${If} $R6 <> 1
+    SendMessage $R0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+  ${EndIf}
+  Call WaitForAgent
+FunctionEnd
+
+; $Busy: the first installed file that cannot be opened for writing (a running program, an open file), or "".
+!macro CheckReplaceable FILE
+  ${If} $Busy == ""
+  ${AndIf} ${FileExists} "$INSTDIR\${FILE}"
+    ; OPEN_EXISTING, sharing everything: only a file that something holds against writing fails.
+    System::Call 'kernel32::CreateFileW(w "$INSTDIR\${FILE}", i 0x40000000, i 7, p 0, i 3, i 0, p 0) p .R1'
+    ${If} $R1 = ${INVALID_HANDLE}
+      StrCpy $Busy "${FILE}"
+    ${Else}
+      System::Call 'kernel32::CloseHandle(p R1)'
+    ${EndIf}
   ${EndIf}
 !macroend
+!macro CheckReplaceableLang FILE
+  !insertmacro CheckReplaceable "MPerch-lang\${FILE}"
+!macroend
 
-Section "Mailperch"
-  !insertmacro CloseAgent
-  SetOutPath "$INSTDIR"
-  File "${SOURCE}\MPerch.exe"
-  File "${SOURCE}\MPerch-Config.exe"
-  File "${SOURCE}\README.txt"
+Function CheckAllReplaceable
+  StrCpy $Busy ""
+  !insertmacro CheckReplaceable "MPerch.exe"
+  !insertmacro CheckReplaceable "MPerch-Config.exe"
+  !insertmacro CheckReplaceable "README.txt"
+  !insertmacro CheckReplaceable "Uninstall.exe"
+  !insertmacro MPERCH_LANG_FILES CheckReplaceableLang
+FunctionEnd
+
+; Each file is written or the install stops: never a silent skip, never a mix left behind unreported.
+!macro Put SOURCE FILE
+  ClearErrors
+  File "/oname=${FILE}" "${SOURCE}"
+  ${If} ${Errors}
+    StrCpy $Busy "${FILE}"
+    Goto incomplete
+  ${EndIf}
+!macroend
+!macro PutLang FILE
+  !insertmacro Put "${SOURCE}\MPerch-lang\${FILE}" "MPerch-lang\${FILE}"
+!macroend
+
+Section "Mailperch" SecMain
+  Call EndAgentForUpdate
+  ; Every file is checked before the first is written, so that a file in use leaves the old version whole.
+  check:
+  ; A program that has just ended, or a virus scanner reading a file, may hold it for a moment.
+  ${For} $R0 1 10
+    Call CheckAllReplaceable
+    ${IfThen} $Busy == "" ${|} ${ExitFor} ${|}
+    Sleep 300
+  ${Next}
+  ${If} $Busy != ""
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "Mailperch cannot be updated: $INSTDIR\$Busy is in use.$\r$\n$\r$\nClose the M-Perch configuration dialog (and an M-Perch started as administrator), then choose Retry. Cancel leaves the installed version as it was." \
+      /SD IDCANCEL IDRETRY check
+    DetailPrint "Nothing was changed: $INSTDIR\$Busy is in use."
+    ${If} $RestartAgent = 1
+      Exec '"$INSTDIR\MPerch.exe"'
+    ${EndIf}
+    SetErrorLevel 2
+    Abort "$INSTDIR\$Busy is in use; nothing was changed."
+  ${EndIf}
+
+  SetOverwrite try
   SetOutPath "$INSTDIR\MPerch-lang"
-  File "${SOURCE}\MPerch-lang\*.ini"
   SetOutPath "$INSTDIR"
+  !insertmacro Put "${SOURCE}\MPerch.exe" "MPerch.exe"
+  !insertmacro Put "${SOURCE}\MPerch-Config.exe" "MPerch-Config.exe"
+  !insertmacro Put "${SOURCE}\README.txt" "README.txt"
+  !insertmacro MPERCH_LANG_FILES PutLang
+  ClearErrors
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  ${If} ${Errors}
+    StrCpy $Busy "Uninstall.exe"
+    Goto incomplete
+  ${EndIf}
+
   CreateDirectory "$SMPROGRAMS\Mailperch"
   CreateShortcut "$SMPROGRAMS\Mailperch\M-Perch Configuration.lnk" "$INSTDIR\MPerch-Config.exe"
+  SectionGetSize ${SecMain} $R0
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Mailperch"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "1.2"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "The Mailperch team"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\MPerch-Config.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $R0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${If} $RestartAgent = 1
+    Exec '"$INSTDIR\MPerch.exe"'
+  ${EndIf}
+  Return
+
+  ; Something took a file between the check and the write: say so plainly, and start nothing of the mix.
+  incomplete:
+  MessageBox MB_OK|MB_ICONSTOP \
+    "Mailperch could not write $INSTDIR\$Busy, so the update is incomplete.$\r$\n$\r$\nClose every M-Perch program and run this installer again." \
+    /SD IDOK
+  SetErrorLevel 2
+  Abort "$INSTDIR\$Busy could not be written; the update is incomplete."
 SectionEnd
 
+; Removes one installed file; one that stays (in use) is listed.
+!macro Remove FILE
+  ClearErrors
+  Delete "$INSTDIR\${FILE}"
+  ${If} ${Errors}
+    StrCpy $NotRemoved "$NotRemoved$\r$\n    $INSTDIR\${FILE}"
+  ${EndIf}
+!macroend
+!macro RemoveLang FILE
+  !insertmacro Remove "MPerch-lang\${FILE}"
+!macroend
+
+; $R0 1 when the Startup shortcut starts this copy's agent; one to another copy is left alone.
+Function un.StartupLinkIsOurs
+  StrCpy $R0 0
+  ${IfNot} ${FileExists} "$SMSTARTUP\${STARTUP_LINK}"
+    Return
+  ${EndIf}
+  ; CLSID_ShellLink, IID_IShellLinkW; then IID_IPersistFile for Load (slot 5), and GetPath (slot 3).
+  System::Call 'ole32::CoCreateInstance(g "{00021401-0000-0000-C000-000000000046}", p 0, i 1, g "{000214F9-0000-0000-C000-000000000046}", *p .R1) i .R2'
+  ${If} $R2 <> 0
+    Return
+  ${EndIf}
+  System::Call '$R1->0(g "{0000010b-0000-0000-C000-000000000046}", *p .R3) i .R2'
+  ${If} $R2 = 0
+    System::Call '$R3->5(w "$SMSTARTUP\${STARTUP_LINK}", i 0) i .R2'
+    ${If} $R2 = 0
+      System::Call '$R1->3(w .R9, i ${NSIS_MAX_STRLEN}, p 0, i 0) i .R2'
+      ${If} $R2 = 0
+        Call un.LongPath
+        StrCpy $R4 $R9
+        StrCpy $R9 "$INSTDIR\MPerch.exe"
+        Call un.LongPath
+        ${If} $R4 == $R9
+          StrCpy $R0 1
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    System::Call '$R3->2()'
+  ${EndIf}
+  System::Call '$R1->2()'
+FunctionEnd
+
 Section "Uninstall"
-  !insertmacro CloseAgent
-  Delete "$INSTDIR\MPerch.exe"
-  Delete "$INSTDIR\MPerch-Config.exe"
-  Delete "$INSTDIR\README.txt"
-  Delete "$INSTDIR\MPerch-lang\*.ini"
+  StrCpy $NotRemoved ""
+  StrCpy $Kept ""
+  ; Ended as the user would end it, so a hidden Thunderbird comes back on screen.
+  Call un.FindOwnAgent
+  ${If} $R0 <> 0
+    SendMessage $R0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+    Call un.WaitForAgent
+  ${EndIf}
+
+  ; Read before the program file goes, so that its path can be compared in its long form.
+  Call un.StartupLinkIsOurs
+  ${If} $R0 = 1
+    ClearErrors
+    Delete "$SMSTARTUP\${STARTUP_LINK}"
+    ${If} ${Errors}
+      StrCpy $NotRemoved "$NotRemoved$\r$\n    $SMSTARTUP\${STARTUP_LINK}"
+    ${Else}
+      DeleteRegValue HKCU "${APPROVED_KEY}" "${STARTUP_LINK}"
+    ${EndIf}
+  ${ElseIf} ${FileExists} "$SMSTARTUP\${STARTUP_LINK}"
+    StrCpy $Kept "$Kept$\r$\n    $SMSTARTUP\${STARTUP_LINK} (it starts another copy)"
+  ${EndIf}
+
+  !insertmacro Remove "MPerch.exe"
+  !insertmacro Remove "MPerch-Config.exe"
+  !insertmacro Remove "README.txt"
+  !insertmacro MPERCH_LANG_FILES RemoveLang
+  ; Users add their own translations here: those stay, and so does the folder.
   RMDir "$INSTDIR\MPerch-lang"
-  ; The configuration program's "start with Windows" shortcut points into this folder.
-  Delete "$SMSTARTUP\M-Perch.lnk"
+  ${If} ${FileExists} "$INSTDIR\MPerch-lang\*.*"
+    FindFirst $R1 $R2 "$INSTDIR\MPerch-lang\*.*"
+    ${DoWhile} $R2 != ""
+      ${If} $R2 != "."
+      ${AndIf} $R2 != ".."
+        StrCpy $Kept "$Kept$\r$\n    $INSTDIR\MPerch-lang\$R2"
+      ${EndIf}
+      FindNext $R1 $R2
+    ${Loop}
+    FindClose $R1
+  ${EndIf}
   Delete "$SMPROGRAMS\Mailperch\M-Perch Configuration.lnk"
   RMDir "$SMPROGRAMS\Mailperch"
   ${If} ${FileExists} "$INSTDIR\MPerch.ini"
     MessageBox MB_YESNO|MB_ICONQUESTION "Delete your Mailperch settings (MPerch.ini) as well?" /SD IDNO IDNO keep
     Delete "$INSTDIR\MPerch.ini"
     keep:
+    ${If} ${FileExists} "$INSTDIR\MPerch.ini"
+      StrCpy $Kept "$Kept$\r$\n    $INSTDIR\MPerch.ini (your settings)"
+    ${EndIf}
   ${EndIf}
-  Delete "$INSTDIR\Uninstall.exe"
+
+  ; With a file left in use, the uninstaller and its entry stay, so that it can be run again.
+  ${If} $NotRemoved == ""
+    Delete "$INSTDIR\Uninstall.exe"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${EndIf}
   RMDir "$INSTDIR"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${If} $NotRemoved != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION \
+      "These files are in use and were not removed:$NotRemoved$\r$\n$\r$\nClose M-Perch and its configuration dialog, then uninstall Mailperch again from Settings, Apps." \
+      /SD IDOK
+    SetErrorLevel 2
+  ${ElseIf} $Kept != ""
+    MessageBox MB_OK|MB_ICONINFORMATION "Mailperch was removed. These stay:$Kept" /SD IDOK
+  ${EndIf}
 SectionEnd

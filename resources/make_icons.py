@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the programs' icons, a mail envelope wrapped by a bird-like swoosh, as 256-colour .ico files.
+"""Draws the programs' icons, a mail envelope wrapped by a bird-like swoosh, as .ico files.
 
 ON is blue, OFF the same in grey; the art is plain geometry here so it can be changed and rebuilt.
+Sizes from PNG_FROM up are stored as PNG images (read by Windows Vista and later), which keeps the program
+files small; 16 px, the classic small icon, stays a 256-colour bitmap, the form every reader of icons takes.
 """
 import math
 import struct
 import sys
+import zlib
+
+PNG_FROM = 20
 
 
 def palette():
@@ -37,13 +42,27 @@ def ico_image(size, pixels, pal):
     return header + colours + bytes(xor) + bytes(mask)
 
 
+def png_image(size, pixels):
+    """A 32-bit RGBA PNG; transparent where pixels holds None."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # filter: none
+        for p in row:
+            raw += bytes((*p, 255)) if p else bytes(4)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+
+
 def write_ico(path, images):
     pal = palette()
-    blobs = [ico_image(size, pixels, pal) for size, pixels in images]
+    blobs = [png_image(size, pixels) if size >= PNG_FROM else ico_image(size, pixels, pal) for size, pixels in images]
     out = struct.pack('<HHH', 0, 1, len(blobs))
     offset = 6 + 16 * len(blobs)
     for (size, _), blob in zip(images, blobs):
-        out += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, 8, len(blob), offset)
+        bits = 32 if size >= PNG_FROM else 8
+        out += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, bits, len(blob), offset)
         offset += len(blob)
     with open(path, 'wb') as f:
         f.write(out + b''.join(blobs))

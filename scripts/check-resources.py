@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Checks the resources of a built Windows program without running it (so for both bitnesses).
 
-  check-resources.py PROGRAM [--icon NAME=S1,S2,...]... [--manifest TEXT]...
+  check-resources.py PROGRAM [--icon NAME=S1,S2,...]... [--manifest TEXT]... [--max-kb N --strip TOOL]
 
---icon: the icon group NAME holds exactly images of those pixel sizes;
---manifest: the RT_MANIFEST resource 1 is there and contains TEXT.
-Prints what it found and exits 1 on the first difference.
+--icon: the icon group NAME holds exactly images of those pixel sizes, bitmaps or PNG images, each whole;
+--manifest: the RT_MANIFEST resource 1 is there and contains TEXT;
+--max-kb: the program, stripped with TOOL, is at most N KB.
+Prints what it found and exits 1 when anything differs.
 """
 import argparse
+import os
 import struct
+import subprocess
 import sys
+import tempfile
+import zlib
 
 RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
 
@@ -67,6 +72,37 @@ def resources(pe):
     return found
 
 
+PNG_SIGNATURE = b'\x89PNG\r\n\x1a\n'
+
+
+def png_width(image, name, icon_id):
+    """The width of a square PNG image, after checking every chunk's CRC and that its pixels decompress whole."""
+    at, width, height, idat, ended = 8, None, None, b'', False
+    while at + 8 <= len(image) and not ended:
+        length, kind = struct.unpack_from('>I4s', image, at)
+        data = image[at + 8:at + 8 + length]
+        crc = struct.unpack_from('>I', image, at + 8 + length)[0] if at + 12 + length <= len(image) else None
+        if len(data) != length or crc != zlib.crc32(kind + data) & 0xFFFFFFFF:
+            raise ValueError(f'icon {name}: PNG image {icon_id} is damaged at its {kind!r} chunk')
+        if kind == b'IHDR':
+            width, height, depth, colour = struct.unpack_from('>IIBB', data)
+            # What a row holds, for the size check below: bytes per pixel by colour type at 8 bits.
+            row = 1 + width * {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour, 0) * depth // 8
+        elif kind == b'IDAT':
+            idat += data
+        ended = kind == b'IEND'
+        at += 12 + length
+    if width is None or not ended or width != height:
+        raise ValueError(f'icon {name}: PNG image {icon_id} has no header, no end or is not square')
+    try:
+        pixels = zlib.decompress(idat)
+    except zlib.error as e:
+        raise ValueError(f'icon {name}: PNG image {icon_id} does not decompress: {e}')
+    if len(pixels) != row * height:
+        raise ValueError(f'icon {name}: PNG image {icon_id} holds {len(pixels)} bytes, not {row * height}')
+    return width
+
+
 def icon_sizes(res, name):
     group = res.get((RT_GROUP_ICON, name.upper()))
     if group is None:
@@ -79,7 +115,8 @@ def icon_sizes(res, name):
         if image is None:
             raise ValueError(f'icon {name}: image {icon_id} missing')
         # The group's byte says 0 for 256; the image's own header is what the system draws.
-        header_width = struct.unpack_from('<i', image, 4)[0]
+        header_width = png_width(image, name, icon_id) if image[:8] == PNG_SIGNATURE else \
+            struct.unpack_from('<i', image, 4)[0]
         if header_width != (width or 256) or height != width:
             raise ValueError(f'icon {name}: image {icon_id} is {header_width} px, its entry says {width}x{height}')
         sizes.append(header_width)
@@ -91,10 +128,22 @@ def main():
     parser.add_argument('program')
     parser.add_argument('--icon', action='append', default=[])
     parser.add_argument('--manifest', action='append', default=[])
+    parser.add_argument('--max-kb', type=int)
+    parser.add_argument('--strip')
     args = parser.parse_args()
     with open(args.program, 'rb') as f:
         res = resources(f.read())
     ok = True
+    if args.max_kb:
+        # Measured stripped whatever the build type, as it ships.
+        with tempfile.TemporaryDirectory() as tmp:
+            stripped = os.path.join(tmp, 'stripped.exe')
+            subprocess.run([args.strip, '-o', stripped, args.program], check=True)
+            size = os.path.getsize(stripped)
+        print(f'size stripped: {size / 1024:.1f} KB, at most {args.max_kb} KB')
+        if size > args.max_kb * 1024:
+            print('  too large')
+            ok = False
     for entry in args.icon:
         name, sizes = entry.split('=')
         want = sorted(int(s) for s in sizes.split(','))

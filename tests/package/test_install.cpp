@@ -1,12 +1,21 @@
-// The packages under Wine. The per-user installer: silent install, the installed programs start, an install
-// over a running agent closes it first, and the silent uninstaller removes everything it installed.
+// The packages under Wine. The per-user installer: silent install, the installed programs start, an update
+// over a running agent leaves Thunderbird as it is and starts the agent again, a file in use stops an update
+// before it changes anything, and the uninstaller removes what it installed and nothing of the user's.
 // The portable ZIP, unpacked: both programs start from the folder and find their files beside them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objidl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "version.h"
 
 namespace {
 
@@ -64,6 +73,148 @@ bool WaitFor(Condition condition, int ms = 15000) {
 
 HWND Agent() { return FindWindowA("MPerch", "MPerch"); }
 HWND ConfigDialog() { return FindWindowA(nullptr, "M-Perch Configuration"); }
+DWORD ProcessOf(HWND window) {
+    DWORD pid = 0;
+    if (window) GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+std::string Here() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string here = path;
+    return here.substr(0, here.rfind('\\') + 1);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+void WriteAll(const std::string& path, const std::string& text, bool append = false) {
+    std::ofstream(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc)) << text;
+}
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mailperch";
+constexpr const char* kApprovedKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+
+bool RegistryValue(const char* key, const char* name, std::string* text = nullptr, DWORD* number = nullptr) {
+    BYTE data[1024] = {};
+    DWORD size = sizeof data, type = 0;
+    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_ANY, &type, data, &size) != ERROR_SUCCESS) return false;
+    if (text && type == REG_SZ) *text = reinterpret_cast<const char*>(data);
+    if (number && type == REG_DWORD) *number = *reinterpret_cast<const DWORD*>(data);
+    return true;
+}
+void SetApproved(const char* link) {
+    const BYTE on[12] = {2};
+    RegSetKeyValueA(HKEY_CURRENT_USER, kApprovedKey, link, REG_BINARY, on, sizeof on);
+}
+
+// A shortcut as the configuration program writes it.
+bool MakeShortcut(const std::string& link, const std::string& target) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkA* shellLink = nullptr;
+    bool ok = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&shellLink)))) {
+        IPersistFile* file = nullptr;
+        shellLink->SetPath(target.c_str());
+        if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            const std::wstring wide(link.begin(), link.end());
+            ok = SUCCEEDED(file->Save(wide.c_str(), TRUE));
+            file->Release();
+        }
+        shellLink->Release();
+    }
+    CoUninitialize();
+    return ok;
+}
+
+// An installed copy in a folder of its own, removed again at the end whatever the test left.
+struct Installed {
+    std::string dir = Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\MailperchTest";
+    std::string startupLink = Folder(CSIDL_STARTUP) + "\\M-Perch.lnk";
+
+    int Install(const char* extra = "") const {
+        return RunAndWait("\"" + g_installer + "\" " + extra + "/D=" + dir);
+    }
+    // In place (_?=), so that the exit code is the uninstaller's own.
+    int Uninstall() const { return RunAndWait("\"" + dir + "\\Uninstall.exe\" /S _?=" + dir); }
+    ~Installed() {
+        for (HWND w : {Agent(), ConfigDialog()})
+            if (w) PostMessageA(w, WM_CLOSE, 0, 0);
+        WaitFor([] { return !Agent() && !ConfigDialog(); });
+        RunAndWait("\"" + dir + "\\Uninstall.exe\" /S _?=" + dir);
+        for (const char* f : {"Uninstall.exe", "MPerch.ini", "MPerch-lang\\Own.ini", "tb\\thunderbird.exe"})
+            DeleteFileA((dir + "\\" + f).c_str());
+        for (const char* d : {"\\MPerch-lang", "\\tb", ""}) RemoveDirectoryA((dir + d).c_str());
+        DeleteFileA(startupLink.c_str());
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kApprovedKey, "M-Perch.lnk");
+    }
+};
+
+// The top-level windows of a process, "class|title" a line, for a failure's message.
+std::string WindowsOf(DWORD pid) {
+    std::string out;
+    for (HWND w = FindWindowExA(nullptr, nullptr, nullptr, nullptr); w; w = FindWindowExA(nullptr, w, nullptr, nullptr)) {
+        char cls[64] = {}, title[128] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        GetWindowTextA(w, title, sizeof title);
+        if (ProcessOf(w) == pid) out += std::string(cls) + "|" + title + "\n";
+    }
+    return out;
+}
+
+// A file held open as Windows holds a running program's file: others may read it, not write or delete it.
+struct Held {
+    HANDLE file;
+    explicit Held(const std::string& path)
+        : file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~Held() {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
+
+// The stand-in's window, by its class.
+HWND Thunderbird() { return FindWindowA("MozillaWindowClass", nullptr); }
+// The stand-in's processes; each is ended when `end` is set.
+int StandIns(bool end = false) {
+    int n = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (lstrcmpiA(entry.szExeFile, "thunderbird.exe") != 0) continue;
+        ++n;
+        if (!end) continue;
+        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+            TerminateProcess(p, 1);
+            WaitForSingleObject(p, 5000);
+            CloseHandle(p);
+        }
+    }
+    CloseHandle(snapshot);
+    return n;
+}
+void EndThunderbird() { StandIns(true); }
+
+// The agent of the installed copy, with Thunderbird (the stand-in) started hidden by it.
+void StartAgentWithHiddenThunderbird(const Installed& copy) {
+    EndThunderbird();
+    CreateDirectoryA((copy.dir + "\\tb").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((Here() + "standin\\thunderbird.exe").c_str(), (copy.dir + "\\tb\\thunderbird.exe").c_str(), FALSE))
+        << GetLastError();
+    WriteAll(copy.dir + "\\MPerch.ini", "[M-Perch]\r\nThunderbirdPath=" + copy.dir + "\\tb\\\r\nOnStart=2\r\nOnMPClose=0\r\n");
+    ASSERT_TRUE(Start(copy.dir + "\\MPerch.exe"));
+    ASSERT_TRUE(WaitFor([] { return Agent() && Thunderbird() && !IsWindowVisible(Thunderbird()); }));
+}
 
 TEST(Installer, SilentInstallStartAndUninstall) {
     if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
@@ -77,6 +228,14 @@ TEST(Installer, SilentInstallStartAndUninstall) {
                              "MPerch-lang\\German.ini", "MPerch-lang\\French.ini"})
         EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
     EXPECT_TRUE(Exists(menuLink));
+    // The entry in "Apps": the one version of the resources, and a size.
+    std::string version;
+    DWORD size = 0;
+    EXPECT_TRUE(RegistryValue(kUninstallKey, "DisplayVersion", &version));
+    EXPECT_EQ(version, MPERCH_VERSION_TEXT);
+    EXPECT_TRUE(RegistryValue(kUninstallKey, "EstimatedSize", nullptr, &size));
+    EXPECT_GT(size, 100u) << "KB";
+    EXPECT_NE(g_installer.find("Mailperch-" MPERCH_VERSION_TEXT "-"), std::string::npos) << g_installer;
 
     // The installed programs start: the agent's window appears, the dialog opens and closes.
     ASSERT_TRUE(Start(dir + "\\MPerch.exe"));
@@ -86,15 +245,14 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     PostMessageA(ConfigDialog(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitFor([] { return ConfigDialog() == nullptr; }));
 
-    // Installing over a running agent closes it first, through its window.
+    // Installing over a running agent ends it and starts the new one.
+    const DWORD before = ProcessOf(Agent());
     ASSERT_EQ(RunAndWait("\"" + g_installer + "\" /S /D=" + dir), 0);
-    EXPECT_EQ(Agent(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Agent() && ProcessOf(Agent()) != before; }));
 
-    // The uninstaller removes the Startup shortcut and everything it installed; the user's settings
-    // stay when the silent uninstaller is not told otherwise.
-    ASSERT_TRUE(Start(dir + "\\MPerch.exe"));
-    ASSERT_TRUE(WaitFor([] { return Agent() != nullptr; }));
-    CloseHandle(CreateFileA(startupLink.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    // The uninstaller ends the agent and removes the Startup shortcut to this copy and everything it
+    // installed; the user's settings stay when the silent uninstaller is not told otherwise.
+    ASSERT_TRUE(MakeShortcut(startupLink, dir + "\\MPerch.exe"));
     CloseHandle(CreateFileA((dir + "\\MPerch.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     // The uninstaller copies itself away and runs the copy, so wait for its work rather than its exit.
     ASSERT_EQ(RunAndWait("\"" + dir + "\\Uninstall.exe\" /S"), 0);
@@ -104,9 +262,160 @@ TEST(Installer, SilentInstallStartAndUninstall) {
         EXPECT_FALSE(Exists(dir + "\\" + file)) << file;
     EXPECT_FALSE(Exists(menuLink));
     EXPECT_FALSE(Exists(startupLink));
+    EXPECT_FALSE(RegistryValue(kUninstallKey, "DisplayName"));
     EXPECT_TRUE(Exists(dir + "\\MPerch.ini"));
     DeleteFileA((dir + "\\MPerch.ini").c_str());
     RemoveDirectoryA(dir.c_str());
+}
+
+// An update ends the agent without its exit action: the Thunderbird it hid stays hidden (the old way, a
+// WM_CLOSE, brought it back on screen), and the new agent, started by the installer, takes it up.
+TEST(Installer, UpdateKeepsAHiddenThunderbirdHiddenAndStartsTheAgentAgain) {
+    if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
+    Installed copy;
+    ASSERT_EQ(copy.Install("/S "), 0);
+    StartAgentWithHiddenThunderbird(copy);
+    const HWND tb = Thunderbird();
+    const DWORD before = ProcessOf(Agent());
+
+    ASSERT_EQ(copy.Install("/S "), 0);
+    ASSERT_TRUE(WaitFor([&] { return Agent() && ProcessOf(Agent()) != before; })) << "the agent was not started again";
+    EXPECT_EQ(Thunderbird(), tb) << "Thunderbird was closed";
+    EXPECT_EQ(StandIns(), 1) << "the new agent started a second Thunderbird";
+    EXPECT_FALSE(IsWindowVisible(tb)) << "the update brought the hidden Thunderbird back";
+    // The new agent knows it is hidden: its double-click brings it back.
+    PostMessageA(Agent(), WM_USER + 10, 0, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(tb) != FALSE; }));
+    EndThunderbird();
+}
+
+// The configuration dialog open, its program file held as Windows holds a running program's: the update
+// changes nothing, says which file is in use, ends with a non-zero code, silent or not, and the agent it ended
+// runs again. Every installed file still carries the mark written before.
+TEST(Installer, AnUpdateWithAFileInUseChangesNothingAndSaysWhy) {
+    if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "with its pages");
+        Installed copy;
+        ASSERT_EQ(copy.Install("/S "), 0);
+        const std::string mark = "\r\n; installed before\r\n";
+        for (const char* file : {"MPerch.exe", "README.txt", "MPerch-lang\\German.ini"})
+            WriteAll(copy.dir + "\\" + file, mark, true);
+        StartAgentWithHiddenThunderbird(copy);
+        const DWORD before = ProcessOf(Agent());
+        ASSERT_TRUE(Start(copy.dir + "\\MPerch-Config.exe"));
+        ASSERT_TRUE(WaitFor([] { return ConfigDialog() != nullptr; }));
+        Held held(copy.dir + "\\MPerch-Config.exe");
+        ASSERT_NE(held.file, INVALID_HANDLE_VALUE);
+
+        int code = 0;
+        std::string said;
+        if (silent) {
+            code = copy.Install("/S ");
+        } else {
+            // Its pages: Install on the folder page, then the question; Cancel, then Close.
+            std::string line = "\"" + g_installer + "\" /D=" + copy.dir;
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+            CloseHandle(pi.hThread);
+            // Ended whatever happens below, so that no installer outlives the test.
+            std::unique_ptr<void, void (*)(void*)> installer(pi.hProcess, [](void* p) {
+                TerminateProcess(p, 1);
+                CloseHandle(p);
+            });
+            HWND page = nullptr;
+            ASSERT_TRUE(WaitFor([&] {
+                for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", nullptr); w && !page;
+                     w = FindWindowExA(nullptr, w, "#32770", nullptr))
+                    if (ProcessOf(w) == pi.dwProcessId && GetDlgItem(w, IDOK)) page = w;
+                return page != nullptr;
+            })) << WindowsOf(pi.dwProcessId);
+            PostMessageA(page, WM_COMMAND, IDOK, 0);
+            HWND box = nullptr;
+            EXPECT_TRUE(WaitFor([&] {
+                for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", nullptr); w; w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
+                    char text[1024] = {};
+                    if (w != page && ProcessOf(w) == pi.dwProcessId && GetDlgItemTextA(w, 0xFFFF, text, sizeof text) > 0) {
+                        said = text;
+                        box = w;
+                    }
+                }
+                return box != nullptr;
+            }));
+            if (box) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+            // After the stop, the page's enabled button (Close or Cancel) ends the installer.
+            WaitFor([&] {
+                if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) return true;
+                for (int button : {IDOK, IDCANCEL}) {
+                    HWND control = GetDlgItem(page, button);
+                    if (control && IsWindowEnabled(control)) {
+                        PostMessageA(page, WM_COMMAND, static_cast<WPARAM>(button), 0);
+                        break;
+                    }
+                }
+                return false;
+            });
+            DWORD exitCode = static_cast<DWORD>(-1);
+            if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &exitCode);
+            code = static_cast<int>(exitCode);
+            EXPECT_NE(said.find("MPerch-Config.exe is in use"), std::string::npos) << said;
+        }
+        EXPECT_NE(code, 0);
+        EXPECT_NE(code, -1) << "still running";
+        for (const char* file : {"MPerch.exe", "README.txt", "MPerch-lang\\German.ini"})
+            EXPECT_TRUE(EndsWith(ReadAll(copy.dir + "\\" + file), mark)) << file << " was replaced";
+        // The agent is back (the old one: nothing was replaced), and Thunderbird is still hidden.
+        EXPECT_TRUE(WaitFor([&] { return Agent() && ProcessOf(Agent()) != before; }));
+        EXPECT_FALSE(IsWindowVisible(Thunderbird()));
+        EXPECT_EQ(StandIns(), 1);
+        EndThunderbird();
+    }
+}
+
+// The uninstaller removes only what it installed: a translation the user added stays, a Startup shortcut
+// that starts another copy stays with its switch, and the shortcut to this copy goes with its switch.
+TEST(Installer, UninstallRemovesOnlyWhatIsItsOwn) {
+    if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
+    for (const bool linkToThisCopy : {true, false}) {
+        SCOPED_TRACE(linkToThisCopy ? "shortcut to this copy" : "shortcut to another copy");
+        Installed copy;
+        ASSERT_EQ(copy.Install("/S "), 0);
+        WriteAll(copy.dir + "\\MPerch-lang\\Own.ini", "[M-Perch]\r\nStartTB=Start\r\n");
+        const std::string other = Folder(CSIDL_PERSONAL) + "\\Mailperch\\MPerch.exe";
+        ASSERT_TRUE(MakeShortcut(copy.startupLink, linkToThisCopy ? copy.dir + "\\MPerch.exe" : other));
+        SetApproved("M-Perch.lnk");
+        ASSERT_TRUE(Start(copy.dir + "\\MPerch.exe"));
+        ASSERT_TRUE(WaitFor([] { return Agent() != nullptr; }));
+
+        EXPECT_EQ(copy.Uninstall(), 0);
+        EXPECT_EQ(Agent(), nullptr) << "the agent was not ended";
+        EXPECT_TRUE(Exists(copy.dir + "\\MPerch-lang\\Own.ini"));
+        for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "MPerch-lang\\German.ini"})
+            EXPECT_FALSE(Exists(copy.dir + "\\" + file)) << file;
+        EXPECT_EQ(Exists(copy.startupLink), !linkToThisCopy);
+        EXPECT_EQ(RegistryValue(kApprovedKey, "M-Perch.lnk"), !linkToThisCopy);
+        EXPECT_FALSE(RegistryValue(kUninstallKey, "DisplayName"));
+    }
+}
+
+// A file in use that cannot be removed: the entry in "Apps" and the uninstaller stay, so that it can be run
+// again, and the exit code says so.
+TEST(Installer, UninstallKeepsItsEntryWhileAFileIsInUse) {
+    if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
+    Installed copy;
+    ASSERT_EQ(copy.Install("/S "), 0);
+    auto held = std::make_unique<Held>(copy.dir + "\\MPerch-Config.exe");
+    ASSERT_NE(held->file, INVALID_HANDLE_VALUE);
+    EXPECT_NE(copy.Uninstall(), 0);
+    EXPECT_TRUE(Exists(copy.dir + "\\MPerch-Config.exe"));
+    EXPECT_FALSE(Exists(copy.dir + "\\MPerch.exe"));
+    EXPECT_TRUE(RegistryValue(kUninstallKey, "DisplayName"));
+    EXPECT_TRUE(Exists(copy.dir + "\\Uninstall.exe"));
+    held.reset();
+    EXPECT_EQ(copy.Uninstall(), 0);
+    EXPECT_FALSE(RegistryValue(kUninstallKey, "DisplayName"));
 }
 
 TEST(Portable, UnpackedFolderRuns) {

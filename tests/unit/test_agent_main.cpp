@@ -153,6 +153,43 @@ TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
     }
 }
 
+// The installer's "MPerchUpdate": the agent ends as on the quit path, but Thunderbird is left exactly as it is
+// (the new agent takes it up), whatever OnMPClose says and whether it is hidden, shown or not running.
+TEST_F(MainTest, AnUpdateEndsTheAgentWithoutTheExitAction) {
+    struct Case {
+        const char* settings;
+        std::uint32_t showCmd;  // of the running Thunderbird
+        bool running;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> withHotkey = {"KillTimer 77 1", "UnregisterHotKey 77 1", "PostQuitMessage 0"};
+    const Case cases[] = {
+        {"OnMPClose=0\r\n", plat::kSwHide, true, withHotkey},
+        {"OnMPClose=1\r\n", plat::kSwHide, true, withHotkey},
+        {"OnMPClose=1\r\n", plat::kSwShowNormal, true, withHotkey},
+        {"OnMPClose=0\r\nHotkey=0\r\n", plat::kSwHide, true, {"KillTimer 77 1", "PostQuitMessage 0"}},
+        {"OnMPClose=1\r\n", 0, false, withHotkey},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Settings(c.settings);
+        if (c.running) AddThunderbird(c.showCmd);
+        Send(plat::kWmCreate);
+        ClearCalls();
+        ASSERT_NE(agent.UpdateMsg, 0u);
+        EXPECT_EQ(agent.UpdateMsg, fake::agentWorld().registered["MPerchUpdate"]);
+        // The answer tells the installer that this agent knew the message and is ending.
+        EXPECT_EQ(Send(agent.UpdateMsg), kUpdateAnswer) << c.settings;
+        EXPECT_EQ(Calls(), c.calls) << c.settings;
+    }
+    // While the objects are being freed the message is left to the system, which answers 0.
+    agent.Thunderbird.reset();
+    ClearCalls();
+    Send(agent.UpdateMsg);
+    EXPECT_EQ(Calls({"PostQuitMessage", "KillTimer"}), std::vector<std::string>{});
+}
+
 TEST_F(MainTest, QuitCommandAndThunderbirdGoneReactionBothShutDown) {
     Settings("OnTBClose=2\r\nOnMPClose=1\r\n");
     AddThunderbird();
