@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MPerch.h"
+#include "PlatText.h"
 
 TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconStatus, bool balloonUp) {
     if (balloonUp) noIconShow = false;
@@ -36,7 +37,7 @@ void TTray::Create() {
     IconData.uID = 1;
     IconData.uFlags = plat::kNifMessage | plat::kNifIcon | plat::kNifTip;
     IconData.uCallbackMessage = kTrayCallbackMessage;
-    std::strncpy(IconData.szTip, kTrayTip, sizeof IconData.szTip - 1);
+    IconData.szTip = kTrayTip;
     IconStatus = isNone;
 }
 
@@ -98,18 +99,6 @@ void TTray::Remove() {
     AddRefused = false;
 }
 
-namespace {
-
-// Copies as much of text as fits with its terminating zero.
-template <std::size_t N>
-void CopyCut(char (&field)[N], const std::string& text) {
-    const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
-    text.copy(field, n);
-    field[n] = '\0';
-}
-
-}  // namespace
-
 void TTray::Balloon(const std::string& title, const std::string& text) {
     BalloonUp = true;
     BalloonAt = plat::TickCount();
@@ -133,8 +122,9 @@ void TTray::ShowBalloon(const std::string& title, const std::string& text) {
     plat::TrayIconData data = IconData;
     data.uFlags = plat::kNifInfo;
     data.dwInfoFlags = plat::kNiifInfo;
-    CopyCut(data.szInfoTitle, title);
-    CopyCut(data.szInfo, text);
+    // Cut to the record's fields between two characters: a cut inside one would show half of it.
+    data.szInfoTitle = plat::CutToUtf16Units(title, plat::kInfoTitleUnits - 1);
+    data.szInfo = plat::CutToUtf16Units(text, plat::kInfoUnits - 1);
     plat::NotifyIcon(plat::kNimModify, data);
 }
 

@@ -32,10 +32,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     TForm1 form;
     if (!form.Create(instance, show)) return 1;
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (form.PreTranslate(msg) || IsDialogMessageA(form.Handle(), &msg)) continue;
+    // Unicode all the way: an ANSI loop would turn a typed character the code page lacks into "?".
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (form.PreTranslate(msg) || IsDialogMessageW(form.Handle(), &msg)) continue;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Plat.h"
+#include "PlatWinText.h"
 #include "uDetect.h"
 #include "uLayout.h"
 #include "uSettings.h"
@@ -65,12 +66,18 @@ COLORREF ColourRef(TextColour colour) {
     return GetSysColor(COLOR_BTNTEXT);
 }
 
+// Texts of the controls as UTF-8: they are Unicode windows, so a path holds any character.
 std::string WindowText(HWND window) {
-    const int length = GetWindowTextLengthA(window);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const int n = GetWindowTextA(window, text.data(), length + 1);
-    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return text;
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int n = GetWindowTextW(window, text.data(), length + 1);
+    return plat::Narrow(text.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+void SetText(HWND window, const std::string& text) { SetWindowTextW(window, plat::Wide(text).c_str()); }
+
+int MessageBoxUtf8(HWND owner, const std::string& text, const char* caption, UINT type) {
+    return MessageBoxW(owner, plat::Wide(text).c_str(), plat::Wide(caption).c_str(), type);
 }
 
 }  // namespace
@@ -82,7 +89,7 @@ bool TForm1::Create(HINSTANCE instance, int show) {
     EmptyTemplate form{};
     form.dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     form.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
-    if (!CreateDialogIndirectParamA(instance, &form.dialog, nullptr, FormProc, reinterpret_cast<LPARAM>(this)))
+    if (!CreateDialogIndirectParamW(instance, &form.dialog, nullptr, FormProc, reinterpret_cast<LPARAM>(this)))
         return false;
     FormShow();
     ShowWindow(form_, show);
@@ -160,9 +167,9 @@ int TForm1::Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
 HWND TForm1::AddControl(HWND parent, int id, const char* cls, const char* text, DWORD style, DWORD exStyle, int x,
                         int y, int w, int h) {
-    HWND control = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, Scale(x), Scale(y), Scale(w),
-                                   Scale(h), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
-                                   nullptr);
+    HWND control = CreateWindowExW(exStyle, plat::Wide(cls).c_str(), plat::Wide(text).c_str(),
+                                   WS_CHILD | WS_VISIBLE | style, Scale(x), Scale(y), Scale(w), Scale(h), parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     return control;
 }
@@ -187,11 +194,13 @@ TTextSize TForm1::MeasureText(const std::string& text, int wrapWidth) const {
     TTextSize size;
     if (wrapWidth > 0) {
         RECT box{0, 0, wrapWidth, 0};
-        DrawTextA(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        const std::wstring wide = plat::Wide(text);
+        DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
         size = {box.right, box.bottom};
     } else {
         SIZE extent{};
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        const std::wstring wide = plat::Wide(text);
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
         size = {extent.cx, extent.cy};
     }
     SelectObject(dc, old);
@@ -275,7 +284,7 @@ void TForm1::BuildPages() {
     sheet.dialog.style = WS_CHILD | DS_CONTROL;
     sheet.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
     for (auto& page : sheets_)
-        page = CreateDialogIndirectParamA(instance_, &sheet.dialog, pages_, SheetProc, reinterpret_cast<LPARAM>(this));
+        page = CreateDialogIndirectParamW(instance_, &sheet.dialog, pages_, SheetProc, reinterpret_cast<LPARAM>(this));
 }
 
 void TForm1::AddHint(HWND control, const char* hint) {
@@ -522,7 +531,7 @@ void TForm1::FormShow() {
     HWND lang = Item(idComboBoxLang);
     SendMessageA(lang, CB_RESETCONTENT, 0, 0);
     for (const auto& language : languages_)
-        SendMessageA(lang, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language.c_str()));
+        SendMessageW(lang, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plat::Wide(language).c_str()));
 
     ShowValues(LoadForm(languages_, StartsAgent(ReadStartupShortcut())));
     SettingsChanged = false;
@@ -533,7 +542,7 @@ void TForm1::ShowValues(const TFormValues& values) {
     loading_ = true;
     for (const auto& [id, value] : values) {
         switch (FindLayout(id)->kind) {
-            case Kind::Edit: SetWindowTextA(Item(id), value.text.c_str()); break;
+            case Kind::Edit: SetText(Item(id), value.text); break;
             case Kind::Check:
                 SendMessageA(Item(id), BM_SETCHECK, value.checked ? BST_CHECKED : BST_UNCHECKED, 0);
                 break;
@@ -594,8 +603,8 @@ SaveOutcome TForm1::ButtonSaveClick() {
                         MB_OK | MB_ICONERROR);
             break;
         case SaveOutcome::WriteFailed:
-            MessageBoxA(form_, ("The settings could not be saved to\r\n" + SettingsPath()).c_str(), kCaption,
-                        MB_OK | MB_ICONERROR);
+            MessageBoxUtf8(form_, "The settings could not be saved to\r\n" + SettingsPath(), kCaption,
+                           MB_OK | MB_ICONERROR);
             break;
         case SaveOutcome::Saved:
             SettingsChanged = false;
@@ -650,7 +659,7 @@ void TForm1::ButtonStartClick() {
     if (!IsWindowEnabled(Item(idButtonStart))) return;
     startGuard_.Clicked(GetTickCount());
     Enable(idButtonStart, false);
-    ShellExecuteA(nullptr, "open", (ProgramFolder() + "MPerch.exe").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, L"open", plat::Wide(ProgramFolder() + "MPerch.exe").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TForm1::ButtonCloseClick() {
@@ -674,18 +683,18 @@ void TForm1::ButtonDetectClick() {
 
 void TForm1::SetPath(const std::string& path) {
     // Setting the same text again would mark a change that is none.
-    if (WindowText(Item(idEditPath)) != path) SetWindowTextA(Item(idEditPath), path.c_str());
+    if (WindowText(Item(idEditPath)) != path) SetText(Item(idEditPath), path);
 }
 
 void TForm1::ButtonSelectClick() {
-    BROWSEINFOA browse{};
+    BROWSEINFOW browse{};
     browse.hwndOwner = form_;
-    browse.lpszTitle = "Select the Thunderbird path:";
+    browse.lpszTitle = L"Select the Thunderbird path:";
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(form_);
-    plat::Unique<ItemListTraits> chosen(SHBrowseForFolderA(&browse));
+    plat::Unique<ItemListTraits> chosen(SHBrowseForFolderW(&browse));
     if (!chosen) return;
-    char path[MAX_PATH] = {};
-    if (SHGetPathFromIDListA(chosen.get(), path)) SetPath(path);
+    wchar_t path[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(chosen.get(), path)) SetPath(plat::NarrowZ(path));
 }

@@ -16,20 +16,43 @@ namespace plat {
 using Window = std::uintptr_t;
 constexpr Window NoWindow = 0;
 
+// Paths and texts cross the layer as UTF-8; the Win32 side converts them to UTF-16 and calls the W functions,
+// so a folder named in any script works whatever the system's ANSI code page.
+
 // Module ---------------------------------------------------------------------------------------
 
-// Full path of the running program file (GetModuleFileNameA for the process's own module).
+// Full path of the running program file (GetModuleFileNameW for the process's own module).
 std::string ModuleFileName();
 
 // Initialisation files -------------------------------------------------------------------------
+// Read in the encoding the file is in: ANSI (the system code page) and UTF-16 with its byte order mark through
+// the platform's profile functions, UTF-8 (with a byte order mark, or without one when the bytes are valid
+// UTF-8) by our own reader with the same matching and integer reading, since the platform misreads it.
 
-// GetPrivateProfileIntA: the platform's integer reading of the value, or def when there is none.
+// The platform's integer reading of the value, or def when there is none.
 std::uint32_t ProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path);
-// GetPrivateProfileStringA into a buffer of bufferSize characters: at most bufferSize - 1 of them come back.
+// The value, or def, as read into a buffer of bufferSize UTF-16 units: at most bufferSize - 1 of them come back.
 std::string ProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
                           std::size_t bufferSize = 260);
-// WritePrivateProfileStringA; false when the platform reports that the write failed.
+// WritePrivateProfileStringW; false when the platform reports that the write failed. A file the platform would
+// misread (UTF-8) or one in the ANSI code page that cannot hold the value is first rewritten, same text, as
+// UTF-16 with its byte order mark, so the write lands in the one section and nothing turns into "?".
 bool ProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path);
+
+// What the above are made of: the platform's own profile functions (GetPrivateProfileIntW,
+// GetPrivateProfileStringW, WritePrivateProfileStringW), whole-file reads and writes, and the ANSI code page.
+std::uint32_t SystemProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path);
+std::string SystemProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
+                                std::size_t bufferSize);
+bool SystemProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path);
+// The file's bytes; false when it cannot be read (missing, a folder).
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+// Replaces the file's bytes; false when it cannot be written (read-only, a folder, no access).
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+// MultiByteToWideChar(CP_ACP) of the bytes, as UTF-8.
+std::string AnsiToUtf8(const std::string& bytes);
+// Whether the ANSI code page holds every character of the text (WideCharToMultiByte without a default char).
+bool FitsAnsi(const std::string& utf8);
 
 // File search ----------------------------------------------------------------------------------
 
@@ -37,12 +60,13 @@ struct FoundFile {
     std::string name;  // without folder
     bool directory = false;
 };
-// FindFirstFileA / FindNextFileA: up to `limit` matches of the pattern, in the platform's order.
+// FindFirstFileW / FindNextFileW: up to `limit` matches of the pattern, in the platform's order.
 std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit = SIZE_MAX);
 
 // Text -----------------------------------------------------------------------------------------
 
-// CompareStringA(LOCALE_USER_DEFAULT, 0, a, -1, b, -1): 1, 2 or 3 (less, equal, greater), 0 on failure.
+// CompareStringW(LOCALE_USER_DEFAULT, 0, a, -1, b, -1) of the UTF-8 texts: 1, 2 or 3 (less, equal, greater), 0
+// on failure.
 int CompareLocale(const char* a, const char* b);
 
 // Display --------------------------------------------------------------------------------------
@@ -79,11 +103,11 @@ using ProcessSnapshot = Unique<SnapshotTraits>;
 
 struct ProcessEntry {
     std::uint32_t processId = 0;
-    char exeFile[260] = {};
+    char exeFile[260] = {};  // UTF-8, cut between characters when longer
 };
 // CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); empty when Tool Help is missing or the call fails.
 ProcessSnapshot TakeProcessSnapshot();
-// Process32First / Process32Next.
+// Process32FirstW / Process32NextW.
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
 bool NextProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
 

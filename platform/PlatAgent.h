@@ -2,6 +2,7 @@
 // PlatAgentWin.cpp implements them with Win32; tests/fake/FakePlatAgent.cpp records them for the unit tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -49,22 +50,24 @@ constexpr std::uint32_t kNiifInfo = 1;
 constexpr std::uint32_t kNinBalloonHide = kWmUser + 3, kNinBalloonTimeout = kWmUser + 4,
                         kNinBalloonUserClick = kWmUser + 5;
 
-// The portable image of NOTIFYICONDATAA in its second form: the first form's fields plus a balloon.
-// The tip keeps the first form's 64 bytes: ours is one short word.
+// The fields of NOTIFYICONDATAW in its second form that we use: the first form's plus a balloon. Texts are
+// UTF-8; the record's fields hold these many UTF-16 units with the terminating zero, and the caller cuts a
+// longer text to fit (between characters), so the shell is never given half of one.
+constexpr std::size_t kTipUnits = 128, kInfoUnits = 256, kInfoTitleUnits = 64;
 struct TrayIconData {
     Window hWnd = NoWindow;
     std::uint32_t uID = 0;
     std::uint32_t uFlags = 0;
     std::uint32_t uCallbackMessage = 0;
     void* hIcon = nullptr;
-    char szTip[64] = {};
+    std::string szTip;
     // Read only when uFlags has kNifInfo.
-    char szInfo[256] = {};
-    char szInfoTitle[64] = {};
+    std::string szInfo;
+    std::string szInfoTitle;
     std::uint32_t dwInfoFlags = 0;
 };
 
-// Shell_NotifyIconA with the record in its second form (NOTIFYICONDATAA_V2_SIZE); false when the shell refused
+// Shell_NotifyIconW with the record in its second form (NOTIFYICONDATAW_V2_SIZE); false when the shell refused
 // or did not answer in time.
 bool NotifyIcon(NotifyAction action, const TrayIconData& data);
 
@@ -119,7 +122,7 @@ bool IsShown(Window window);
 void ShowWindowAsync(Window window, int command);
 void SetForegroundWindow(Window window);
 
-// ShellExecuteA(no owner, operation, file, parameters, directory, show); parameters may be null.
+// ShellExecuteW(no owner, operation, file, parameters, directory, show); parameters and directory may be null.
 // False when the shell reports failure (a result of 32 or less: no such file, for instance).
 bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
                       int show);
@@ -137,6 +140,7 @@ struct MenuTraits {
 using Menu = Unique<MenuTraits>;
 
 Menu CreatePopupMenu();
+// AppendMenuW; the text is UTF-8.
 void AppendMenuItem(const Menu& menu, std::uint32_t flags, std::uintptr_t id, const char* text);
 // SetMenuDefaultItem by position.
 void SetMenuDefaultItemByPosition(const Menu& menu, std::uint32_t position);
@@ -146,6 +150,7 @@ struct Point {
 Point CursorPos();
 // TrackPopupMenu(menu, flags, x, y, 0, owner, no rectangle); returns when the menu has closed.
 void TrackPopupMenu(const Menu& menu, std::uint32_t flags, Point at, Window owner);
+// MessageBoxW; text and caption are UTF-8.
 void ShowMessageBox(Window owner, const std::string& text, const char* caption, std::uint32_t type);
 
 }  // namespace plat

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "PlatText.h"
+#include "PlatWinText.h"
+
 namespace plat {
 
 namespace {
@@ -38,25 +41,38 @@ int SmallIconSize(Window window) {
     return GetSystemMetrics(SM_CXSMICON);
 }
 
+namespace {
+
+// The text in the field, never more than it holds with its zero; the caller has cut it already.
+template <std::size_t N>
+void CopyField(WCHAR (&field)[N], const std::string& utf8) {
+    const std::wstring text = Wide(CutToUtf16Units(utf8, N - 1));
+    const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    std::memcpy(field, text.data(), n * sizeof(WCHAR));
+    field[n] = L'\0';
+}
+
+}  // namespace
+
 bool NotifyIcon(NotifyAction action, const TrayIconData& data) {
-    NOTIFYICONDATAA record{};
+    NOTIFYICONDATAW record{};
     // The second form: the first that carries a balloon (NIF_INFO). Every shell from Windows 2000 to 11 takes it
     // without a version call; the third form only adds a GUID we do not use, and later forms are refused
     // by older shells.
-    record.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    record.cbSize = NOTIFYICONDATAW_V2_SIZE;
     record.hWnd = AsHwnd(data.hWnd);
     record.uID = data.uID;
     record.uFlags = data.uFlags;
     record.uCallbackMessage = data.uCallbackMessage;
     record.hIcon = static_cast<HICON>(data.hIcon);
-    static_assert(sizeof data.szTip <= sizeof record.szTip, "the tip fits the record's");
-    static_assert(sizeof data.szInfo == sizeof record.szInfo, "balloon text has the record's size");
-    static_assert(sizeof data.szInfoTitle == sizeof record.szInfoTitle, "balloon title has the record's size");
-    std::memcpy(record.szTip, data.szTip, sizeof data.szTip);
-    std::memcpy(record.szInfo, data.szInfo, sizeof data.szInfo);
-    std::memcpy(record.szInfoTitle, data.szInfoTitle, sizeof data.szInfoTitle);
+    static_assert(kTipUnits == sizeof record.szTip / sizeof(WCHAR), "the tip has the record's size");
+    static_assert(kInfoUnits == sizeof record.szInfo / sizeof(WCHAR), "balloon text has the record's size");
+    static_assert(kInfoTitleUnits == sizeof record.szInfoTitle / sizeof(WCHAR), "balloon title has the record's size");
+    CopyField(record.szTip, data.szTip);
+    CopyField(record.szInfo, data.szInfo);
+    CopyField(record.szInfoTitle, data.szInfoTitle);
     record.dwInfoFlags = data.dwInfoFlags;
-    return Shell_NotifyIconA(static_cast<DWORD>(action), &record) != FALSE;
+    return Shell_NotifyIconW(static_cast<DWORD>(action), &record) != FALSE;
 }
 
 std::uint32_t RegisterMessage(const char* name) { return RegisterWindowMessageA(name); }
@@ -136,8 +152,11 @@ void SetForegroundWindow(Window window) { ::SetForegroundWindow(AsHwnd(window));
 
 bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
                       int show) {
-    const auto result = reinterpret_cast<std::intptr_t>(
-        ShellExecuteA(nullptr, operation, file.c_str(), parameters, directory, show));
+    const std::wstring params = parameters ? Wide(parameters) : std::wstring();
+    const std::wstring folder = directory ? Wide(directory) : std::wstring();
+    const auto result = reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, Wide(operation).c_str(), Wide(file).c_str(),
+                                                                      parameters ? params.c_str() : nullptr,
+                                                                      directory ? folder.c_str() : nullptr, show));
     return result > 32;
 }
 
@@ -148,7 +167,8 @@ void MenuTraits::Close(Handle h) noexcept { DestroyMenu(static_cast<HMENU>(h)); 
 Menu CreatePopupMenu() { return Menu(::CreatePopupMenu()); }
 
 void AppendMenuItem(const Menu& menu, std::uint32_t flags, std::uintptr_t id, const char* text) {
-    AppendMenuA(AsMenu(menu), flags, id, text);
+    const std::wstring wide = text ? Wide(text) : std::wstring();
+    AppendMenuW(AsMenu(menu), flags, id, text ? wide.c_str() : nullptr);
 }
 
 void SetMenuDefaultItemByPosition(const Menu& menu, std::uint32_t position) {
@@ -169,7 +189,7 @@ void TrackPopupMenu(const Menu& menu, std::uint32_t flags, Point at, Window owne
 }
 
 void ShowMessageBox(Window owner, const std::string& text, const char* caption, std::uint32_t type) {
-    MessageBoxA(AsHwnd(owner), text.c_str(), caption, type);
+    MessageBoxW(AsHwnd(owner), Wide(text).c_str(), Wide(caption).c_str(), type);
 }
 
 }  // namespace plat

@@ -18,37 +18,37 @@ enum class Hive : std::uint8_t { LocalMachine, CurrentUser };
 // (KEY_WOW64_32KEY for a 64-bit build, KEY_WOW64_64KEY for a 32-bit build).
 enum class RegistryView : std::uint8_t { Own, Other };
 
-// RegOpenKeyExA read-only and RegEnumKeyExA: the names of the key's subkeys in the registry's order; none
+// RegOpenKeyExW read-only and RegEnumKeyExW: the names of the key's subkeys in the registry's order; none
 // when the key cannot be opened.
 std::vector<std::string> RegistrySubkeys(Hive hive, const std::string& path, RegistryView view);
-// RegQueryValueExA of a REG_SZ or REG_EXPAND_SZ value, unexpanded, up to its first NUL; empty when the key or
+// RegQueryValueExW of a REG_SZ or REG_EXPAND_SZ value, unexpanded, up to its first NUL; empty when the key or
 // value is missing or of another type.
 std::string RegistryString(Hive hive, const std::string& path, const char* name, RegistryView view);
 // A REG_BINARY value's bytes; empty when missing or of another type.
 std::vector<std::uint8_t> RegistryBinary(Hive hive, const std::string& path, const char* name);
-// RegCreateKeyExA and RegSetValueExA with REG_BINARY; false when either fails.
+// RegCreateKeyExW and RegSetValueExW with REG_BINARY; false when either fails.
 bool WriteRegistryBinary(Hive hive, const std::string& path, const char* name, const std::vector<std::uint8_t>& data);
 
 // Folders, files and the environment ------------------------------------------------------------------
 
 // CSIDL numbers the configuration program asks for.
 constexpr int kCsidlStartup = 0x07, kCsidlProgramFiles = 0x26, kCsidlProgramFilesX86 = 0x2a;
-// SHGetSpecialFolderLocation and SHGetPathFromIDListA: the folder's path without a trailing backslash, or
+// SHGetSpecialFolderLocation and SHGetPathFromIDListW: the folder's path without a trailing backslash, or
 // empty.
 std::string ShellFolder(int csidl);
-// GetEnvironmentVariableA; empty when not set.
+// GetEnvironmentVariableW; empty when not set.
 std::string EnvironmentVariable(const char* name);
-// GetFileAttributesA: an existing folder; an existing file that is no folder.
+// GetFileAttributesW: an existing folder; an existing file that is no folder.
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);
-// DeleteFileA.
+// DeleteFileW.
 bool RemoveFile(const std::string& path);
 // True in the 64-bit build: it decides which registry view and Program Files folder are the "other" ones.
 bool Is64BitBuild();
 
 // Shell links (COM must be initialised single-threaded on the calling thread) --------------------------
 
-// The shell link object asked for IShellLinkA and IPersistFile, SetPath and SetDescription, then saved under
+// The shell link object asked for IShellLinkW and IPersistFile, SetPath and SetDescription, then saved under
 // linkFile; false when the object or its file interface is missing or the save fails.
 bool CreateShellLink(const std::string& target, const std::string& linkFile, const std::string& description);
 // The target path of an existing link file; empty when it cannot be loaded or points at no file system path.

@@ -1,9 +1,13 @@
 // Win32 side of the configuration program's platform needs.
 #include "PlatConfig.h"
 
+#include <cstring>
+
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
+
+#include "PlatWinText.h"
 
 namespace plat {
 
@@ -35,7 +39,7 @@ REGSAM ViewFlag(RegistryView view) {
 
 UniqueKey OpenKey(Hive hive, const std::string& path, RegistryView view) {
     HKEY raw = nullptr;
-    if (RegOpenKeyExA(RootOf(hive), path.c_str(), 0, KEY_READ | ViewFlag(view), &raw) != ERROR_SUCCESS) return {};
+    if (RegOpenKeyExW(RootOf(hive), Wide(path).c_str(), 0, KEY_READ | ViewFlag(view), &raw) != ERROR_SUCCESS) return {};
     return UniqueKey(raw);
 }
 
@@ -43,13 +47,14 @@ UniqueKey OpenKey(Hive hive, const std::string& path, RegistryView view) {
 bool ReadValue(HKEY key, const char* name, std::initializer_list<DWORD> types, std::vector<std::uint8_t>& data) {
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    const std::wstring valueName = Wide(name);
+    if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
     bool wanted = false;
     for (DWORD t : types) wanted |= t == type;
     if (!wanted) return false;
     data.assign(size, 0);
     if (size == 0) return true;
-    if (RegQueryValueExA(key, name, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return false;
+    if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return false;
     data.resize(size);
     return true;
 }
@@ -61,10 +66,10 @@ std::vector<std::string> RegistrySubkeys(Hive hive, const std::string& path, Reg
     UniqueKey key = OpenKey(hive, path, view);
     if (!key) return names;
     for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name, length);
+        wchar_t name[256];
+        DWORD length = sizeof name / sizeof name[0];
+        if (RegEnumKeyExW(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.push_back(Narrow(name, length));
     }
     return names;
 }
@@ -73,9 +78,10 @@ std::string RegistryString(Hive hive, const std::string& path, const char* name,
     UniqueKey key = OpenKey(hive, path, view);
     std::vector<std::uint8_t> data;
     if (!key || !ReadValue(key.get(), name, {REG_SZ, REG_EXPAND_SZ}, data)) return {};
-    // A stored string need not end with its NUL.
-    std::string text(data.begin(), data.end());
-    return text.substr(0, text.find('\0'));
+    // A stored string need not end with its NUL, nor have an even size.
+    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+    return Narrow(text.substr(0, text.find(L'\0')));
 }
 
 std::vector<std::uint8_t> RegistryBinary(Hive hive, const std::string& path, const char* name) {
@@ -87,11 +93,11 @@ std::vector<std::uint8_t> RegistryBinary(Hive hive, const std::string& path, con
 
 bool WriteRegistryBinary(Hive hive, const std::string& path, const char* name, const std::vector<std::uint8_t>& data) {
     HKEY raw = nullptr;
-    if (RegCreateKeyExA(RootOf(hive), path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) !=
+    if (RegCreateKeyExW(RootOf(hive), Wide(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) !=
         ERROR_SUCCESS)
         return false;
     UniqueKey key(raw);
-    return RegSetValueExA(key.get(), name, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) ==
+    return RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) ==
            ERROR_SUCCESS;
 }
 
@@ -104,51 +110,44 @@ std::string ShellFolder(int csidl) {
     if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &rawList)) || !rawList) return {};
     std::string path;
     {
-        char buffer[MAX_PATH] = {};
-        if (SHGetPathFromIDListA(rawList, buffer)) path = buffer;
+        wchar_t buffer[MAX_PATH] = {};
+        if (SHGetPathFromIDListW(rawList, buffer)) path = NarrowZ(buffer);
     }
     allocator.get()->Free(rawList);
     return path;
 }
 
 std::string EnvironmentVariable(const char* name) {
-    char buffer[MAX_PATH] = {};
-    const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(Wide(name).c_str(), buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? Narrow(buffer, n) : std::string();
 }
 
 bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != FALSE; }
 
 bool Is64BitBuild() { return sizeof(void*) == 8; }
 
 namespace {
 
-bool ToWide(const std::string& text, std::vector<wchar_t>& wide) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return false;
-    wide.assign(static_cast<std::size_t>(length), L'\0');
-    return MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length) > 0;
-}
-
-ComPtr<IShellLinkA> NewShellLink() {
-    IShellLinkA* raw = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+ComPtr<IShellLinkW> NewShellLink() {
+    IShellLinkW* raw = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(&raw))))
         return {};
-    return ComPtr<IShellLinkA>(raw);
+    return ComPtr<IShellLinkW>(raw);
 }
 
-ComPtr<IPersistFile> FileOf(const ComPtr<IShellLinkA>& link) {
+ComPtr<IPersistFile> FileOf(const ComPtr<IShellLinkW>& link) {
     IPersistFile* raw = nullptr;
     if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&raw)))) return {};
     return ComPtr<IPersistFile>(raw);
@@ -157,26 +156,24 @@ ComPtr<IPersistFile> FileOf(const ComPtr<IShellLinkA>& link) {
 }  // namespace
 
 bool CreateShellLink(const std::string& target, const std::string& linkFile, const std::string& description) {
-    ComPtr<IShellLinkA> link = NewShellLink();
+    ComPtr<IShellLinkW> link = NewShellLink();
     if (!link) return false;
-    link.get()->SetPath(target.c_str());
-    link.get()->SetDescription(description.c_str());
+    link.get()->SetPath(Wide(target).c_str());
+    link.get()->SetDescription(Wide(description).c_str());
     ComPtr<IPersistFile> file = FileOf(link);
-    std::vector<wchar_t> wide;
-    if (!file || !ToWide(linkFile, wide)) return false;
-    return SUCCEEDED(file.get()->Save(wide.data(), TRUE));
+    if (!file) return false;
+    return SUCCEEDED(file.get()->Save(Wide(linkFile).c_str(), TRUE));
 }
 
 std::string ShellLinkTarget(const std::string& linkFile) {
-    ComPtr<IShellLinkA> link = NewShellLink();
+    ComPtr<IShellLinkW> link = NewShellLink();
     if (!link) return {};
     ComPtr<IPersistFile> file = FileOf(link);
-    std::vector<wchar_t> wide;
-    if (!file || !ToWide(linkFile, wide) || FAILED(file.get()->Load(wide.data(), STGM_READ))) return {};
+    if (!file || FAILED(file.get()->Load(Wide(linkFile).c_str(), STGM_READ))) return {};
     // The stored path as written, so a moved target still names the folder it was made for.
-    char path[MAX_PATH] = {};
+    wchar_t path[MAX_PATH] = {};
     if (link.get()->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK) return {};
-    return path;
+    return NarrowZ(path);
 }
 
 }  // namespace plat

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "PlatWinText.h"
+
 namespace plat {
 
 namespace {
@@ -21,7 +23,7 @@ struct FindTraits {
 // Tool Help is looked up by name, not imported, so the programs still load where kernel32 lacks it.
 struct ToolHelp {
     using Snapshot = HANDLE(WINAPI*)(DWORD, DWORD);
-    using Walk = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
+    using Walk = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32W*);
     Snapshot createSnapshot = nullptr;
     Walk first = nullptr;
     Walk next = nullptr;
@@ -32,8 +34,8 @@ struct ToolHelp {
             if (HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
                 t.createSnapshot = reinterpret_cast<Snapshot>(
                     reinterpret_cast<void*>(GetProcAddress(kernel, "CreateToolhelp32Snapshot")));
-                t.first = reinterpret_cast<Walk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Process32First")));
-                t.next = reinterpret_cast<Walk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Process32Next")));
+                t.first = reinterpret_cast<Walk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Process32FirstW")));
+                t.next = reinterpret_cast<Walk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Process32NextW")));
             }
             return t;
         }();
@@ -43,55 +45,120 @@ struct ToolHelp {
 
 bool Walk(ToolHelp::Walk step, const ProcessSnapshot& snapshot, ProcessEntry& entry) {
     if (!step || !snapshot) return false;
-    PROCESSENTRY32 record{};
+    PROCESSENTRY32W record{};
     record.dwSize = sizeof record;
     if (!step(snapshot.get(), &record)) return false;
     entry.processId = record.th32ProcessID;
-    static_assert(sizeof entry.exeFile == sizeof record.szExeFile);
-    std::memcpy(entry.exeFile, record.szExeFile, sizeof entry.exeFile);
+    // The name as UTF-8; one longer than the field (only a very long non-ASCII name) is cut between characters.
+    std::wstring name(record.szExeFile, wcsnlen(record.szExeFile, MAX_PATH));
+    std::string utf8 = Narrow(name);
+    while (utf8.size() >= sizeof entry.exeFile) {
+        name.pop_back();
+        if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+        utf8 = Narrow(name);
+    }
+    std::memset(entry.exeFile, 0, sizeof entry.exeFile);
+    std::memcpy(entry.exeFile, utf8.data(), utf8.size());
     return true;
 }
 
 }  // namespace
 
 std::string ModuleFileName() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n < MAX_PATH ? n : MAX_PATH);
+    // A path may exceed MAX_PATH; the buffer grows until the whole of it fits.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) return Narrow(path.data(), n);
+        if (path.size() >= 32768) return {};
+        path.resize(path.size() * 2);
+    }
 }
 
-std::uint32_t ProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path) {
-    return GetPrivateProfileIntA(section, key, def, path.c_str());
+std::uint32_t SystemProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path) {
+    return GetPrivateProfileIntW(Wide(section).c_str(), Wide(key).c_str(), def, Wide(path).c_str());
 }
 
-std::string ProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
-                          std::size_t bufferSize) {
-    std::string buffer(bufferSize, '\0');
-    const DWORD n = GetPrivateProfileStringA(section, key, def.c_str(), buffer.data(),
-                                             static_cast<DWORD>(bufferSize), path.c_str());
-    buffer.resize(n < bufferSize ? n : 0);
-    return buffer;
+std::string SystemProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
+                                std::size_t bufferSize) {
+    std::wstring buffer(bufferSize, L'\0');
+    const DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(def).c_str(),
+                                             buffer.data(), static_cast<DWORD>(bufferSize), Wide(path).c_str());
+    return Narrow(buffer.data(), n < bufferSize ? n : 0);
 }
 
-bool ProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path) {
+namespace {
+
+bool ReadOnly(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+struct FileTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+
+}  // namespace
+
+bool SystemProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path) {
     // Windows refuses to write a read-only file; Wine run by root would write it all the same.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    return WritePrivateProfileStringA(section, key, value.c_str(), path.c_str()) != FALSE;
+    const std::wstring file = Wide(path);
+    if (ReadOnly(file)) return false;
+    return WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(value).c_str(), file.c_str()) !=
+           FALSE;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    Unique<FileTraits> file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    char chunk[4096];
+    DWORD n = 0;
+    while (ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr) && n > 0) bytes.append(chunk, n);
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    const std::wstring name = Wide(path);
+    if (ReadOnly(name)) return false;
+    Unique<FileTraits> file(
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    DWORD written = 0;
+    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+std::string AnsiToUtf8(const std::string& bytes) { return Narrow(Wide(bytes, CP_ACP)); }
+
+bool FitsAnsi(const std::string& utf8) {
+    const std::wstring text = Wide(utf8);
+    if (text.empty()) return true;
+    BOOL lost = FALSE;
+    // No best fit: "Ł" must not pass as "L". UTF-8 as the ANSI code page (Windows' beta option) takes no flags.
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(CP_ACP, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      GetACP() == CP_UTF8 ? nullptr : &lost);
+    return n > 0 && !lost;
 }
 
 std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit) {
     std::vector<FoundFile> found;
-    WIN32_FIND_DATAA data{};
-    Unique<FindTraits> search(FindFirstFileA(pattern.c_str(), &data));
+    WIN32_FIND_DATAW data{};
+    Unique<FindTraits> search(FindFirstFileW(Wide(pattern).c_str(), &data));
     if (!search) return found;
     do {
-        found.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (found.size() < limit && FindNextFileA(search.get(), &data));
+        found.push_back({NarrowZ(data.cFileName), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (found.size() < limit && FindNextFileW(search.get(), &data));
     return found;
 }
 
-int CompareLocale(const char* a, const char* b) { return CompareStringA(LOCALE_USER_DEFAULT, 0, a, -1, b, -1); }
+int CompareLocale(const char* a, const char* b) {
+    return CompareStringW(LOCALE_USER_DEFAULT, 0, Wide(a).c_str(), -1, Wide(b).c_str(), -1);
+}
 
 bool HighContrastOn() {
     HIGHCONTRASTA contrast{};
@@ -122,20 +189,6 @@ void EnumTopWindows(WindowVisitor visit, void* context) {
 
 int ReadClassName(Window window, char* buffer, int count) { return GetClassNameA(AsHwnd(window), buffer, count); }
 
-namespace {
-
-std::string FromWide(const std::wstring& text, UINT codePage) {
-    if (text.empty()) return {};
-    const int wideLength = static_cast<int>(text.size());
-    const int n = WideCharToMultiByte(codePage, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), wideLength, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
-
 void ReadWindowTitle(Window window, WindowTitle& title) {
     title.ansi.clear();
     title.utf8.clear();
@@ -146,8 +199,8 @@ void ReadWindowTitle(Window window, WindowTitle& title) {
     const int n = GetWindowTextW(AsHwnd(window), text.data(), length + 1);
     text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     // The conversion GetWindowTextA makes, done once here instead of a second read.
-    title.ansi = FromWide(text, CP_ACP);
-    title.utf8 = FromWide(text, CP_UTF8);
+    title.ansi = Narrow(text, CP_ACP);
+    title.utf8 = Narrow(text, CP_UTF8);
 }
 
 std::uint32_t WindowProcessId(Window window) {

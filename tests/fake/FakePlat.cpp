@@ -1,5 +1,7 @@
 #include "FakePlat.h"
 
+#include "PlatText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -10,6 +12,83 @@ namespace fake {
 namespace {
 
 World g_world;
+
+// Windows-1252's characters at 0x80 to 0x9F; the five it leaves undefined map to the same code, as Windows maps them.
+constexpr char16_t k1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+// One byte of the ANSI code page as a UTF-16 unit: 1252 (Western), 1251 (Cyrillic: the letters and Ё, ё;
+// its other signs are not modelled), 65001 (UTF-8, decoded elsewhere); any other holds ASCII only.
+char16_t AnsiChar(unsigned char c, int codePage) {
+    if (c < 0x80) return c;
+    if (codePage == 1252) return c < 0xA0 ? k1252High[c - 0x80] : c;
+    if (codePage == 1251) {
+        if (c >= 0xC0) return static_cast<char16_t>(0x0410 + (c - 0xC0));
+        if (c == 0xA8) return 0x0401;
+        if (c == 0xB8) return 0x0451;
+        if (c == 0xA0) return 0xA0;
+    }
+    return u'?';
+}
+
+std::string AnsiDecode(std::string_view bytes) {
+    if (g_world.ansiCodePage == 65001) return std::string(bytes);
+    std::u16string text;
+    for (char c : bytes) text += AnsiChar(static_cast<unsigned char>(c), g_world.ansiCodePage);
+    return plat::Utf16ToUtf8(text);
+}
+
+// UTF-8 into the code page; what it cannot hold becomes "?", as WideCharToMultiByte makes it. lost tells.
+std::string AnsiEncode(std::string_view utf8, bool* lost = nullptr) {
+    if (g_world.ansiCodePage == 65001) return std::string(utf8);
+    std::string out;
+    for (char16_t unit : plat::Utf8ToUtf16(utf8)) {
+        char byte = '?';
+        bool found = unit == u'?';
+        for (int c = 0; c < 256 && !found; ++c)
+            if (AnsiChar(static_cast<unsigned char>(c), g_world.ansiCodePage) == unit && (c < 0x80 || unit != u'?')) {
+                byte = static_cast<char>(c);
+                found = true;
+            }
+        if (!found && lost) *lost = true;
+        out += byte;
+    }
+    return out;
+}
+
+// How the platform's profile functions take a file: UTF-16 with its mark, else the ANSI code page. A UTF-8
+// mark is no mark to them: its bytes become three characters in front of the first line.
+struct Decoded {
+    bool utf16 = false;
+    std::string text;  // UTF-8
+};
+
+Decoded DecodeFile(const std::string& bytes) {
+    Decoded d;
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        d.utf16 = true;
+        std::u16string wide;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+        d.text = plat::Utf16ToUtf8(wide);
+    } else {
+        d.text = AnsiDecode(bytes);
+    }
+    return d;
+}
+
+std::string EncodeFile(const Decoded& d) {
+    if (!d.utf16) return AnsiEncode(d.text);
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : plat::Utf8ToUtf16(d.text)) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -76,7 +155,7 @@ Located Locate(const std::string& content, std::string_view section, std::string
 std::optional<std::string> ReadValue(const std::string& path, const char* section, const char* key) {
     const auto file = g_world.files.find(Lower(path));
     if (file == g_world.files.end()) return std::nullopt;
-    Located found = Locate(file->second, section, key);
+    Located found = Locate(DecodeFile(file->second).text, section, key);
     if (!found.lineStart) return std::nullopt;
     return found.value;
 }
@@ -130,7 +209,7 @@ using fake::g_world;
 
 std::string ModuleFileName() { return g_world.moduleFileName; }
 
-std::uint32_t ProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path) {
+std::uint32_t SystemProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path) {
     g_world.calls.push_back(std::string("ProfileInt ") + key);
     // The value is read as text into 30 characters first, as the platform does.
     const auto value = fake::ReadValue(path, section, key);
@@ -160,20 +239,21 @@ std::uint32_t ProfileInt(const char* section, const char* key, std::int32_t def,
     return minus ? 0u - total : total;
 }
 
-std::string ProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
-                          std::size_t bufferSize) {
+std::string SystemProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
+                                std::size_t bufferSize) {
     g_world.calls.push_back(std::string("ProfileString ") + key);
     const auto value = fake::ReadValue(path, section, key);
-    const std::string& text = value ? *value : def;
-    return text.substr(0, std::min(text.size(), bufferSize - 1));
+    return CutToUtf16Units(value ? *value : def, bufferSize - 1);
 }
 
-bool ProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path) {
+bool SystemProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path) {
     g_world.calls.push_back(std::string("ProfileWrite ") + key + "=" + value);
     if (g_world.failWriteAt > 0 && ++g_world.profileWrites >= g_world.failWriteAt) return false;
     if (std::find(g_world.readOnly.begin(), g_world.readOnly.end(), fake::Lower(path)) != g_world.readOnly.end())
         return false;
-    std::string& content = g_world.files[fake::Lower(path)];
+    std::string& bytes = g_world.files[fake::Lower(path)];
+    fake::Decoded file = fake::DecodeFile(bytes);
+    std::string& content = file.text;
     const std::string line = std::string(key) + "=" + value + "\r\n";
     const fake::Located found = fake::Locate(content, section, key);
     if (found.lineStart) {
@@ -184,7 +264,33 @@ bool ProfileWrite(const char* section, const char* key, const std::string& value
         if (!content.empty() && content.back() != '\n') content += "\r\n";
         content += "[" + std::string(section) + "]\r\n" + line;
     }
+    bytes = fake::EncodeFile(file);
     return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+    const auto file = g_world.files.find(fake::Lower(path));
+    if (file == g_world.files.end()) return false;
+    bytes = file->second;
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    g_world.calls.push_back("WriteFileBytes " + path);
+    const std::string key = fake::Lower(path);
+    if (std::find(g_world.readOnly.begin(), g_world.readOnly.end(), key) != g_world.readOnly.end() ||
+        g_world.folders.count(key))
+        return false;
+    g_world.files[key] = bytes;
+    return true;
+}
+
+std::string AnsiToUtf8(const std::string& bytes) { return fake::AnsiDecode(bytes); }
+
+bool FitsAnsi(const std::string& utf8) {
+    bool lost = false;
+    fake::AnsiEncode(utf8, &lost);
+    return !lost;
 }
 
 std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit) {

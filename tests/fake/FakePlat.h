@@ -27,7 +27,7 @@ struct FakeProcess {
 
 struct World {
     std::string moduleFileName = "C:\\MPerch\\MPerch.exe";
-    // Keyed by the full path in lower case, as Windows file names match.
+    // Keyed by the full path in lower case, as Windows file names match; the content is the file's bytes.
     std::map<std::string, std::string> files;
     std::map<std::string, bool> folders;
     std::vector<std::string> readOnly;  // paths whose writes fail
@@ -40,6 +40,8 @@ struct World {
     std::vector<FakeProcess> processes;
     // The system's ANSI code page as the A functions see titles: 1252 holds the dashes (0x96, 0x97) and
     // Latin-1; any other value stands for a code page with ASCII only, where the rest becomes "?".
+    // Files without a UTF-16 mark are read and written in it: 1252, 1251 (Cyrillic letters), 65001 (UTF-8);
+    // any other holds ASCII only.
     int ansiCodePage = 1252;
     bool toolHelp = true;
     int snapshotsTaken = 0;

@@ -61,11 +61,8 @@ bool NotifyIcon(NotifyAction action, const TrayIconData& data) {
     std::string line = std::string("Shell_NotifyIcon ") + names[action] + " icon=" + fake::IconName(data.hIcon) +
                        " window=" + N(data.hWnd) + " id=" + N(data.uID) + " flags=" + N(data.uFlags) +
                        " callback=" + N(data.uCallbackMessage) + " tip=" + data.szTip;
-    // The fields are read as the shell reads them: up to the first zero, and never past the field.
-    if (data.uFlags & kNifInfo)
-        line += " info=" + N(data.dwInfoFlags) + " title=" +
-                std::string(data.szInfoTitle, strnlen(data.szInfoTitle, sizeof data.szInfoTitle)) + " text=" +
-                std::string(data.szInfo, strnlen(data.szInfo, sizeof data.szInfo));
+    // The texts as given: the caller cuts them to the record's fields, so a longer one is a fault to see.
+    if (data.uFlags & kNifInfo) line += " info=" + N(data.dwInfoFlags) + " title=" + data.szInfoTitle + " text=" + data.szInfo;
     Record(line);
     if (fake::g_agent.whileNotifying) fake::g_agent.whileNotifying();
     auto& icons = fake::g_agent.trayIcons;

@@ -101,11 +101,24 @@ TEST_F(TrayTest, ABalloonRidesOnOneModifyAndItsTextsAreCutToTheFields) {
         std::string shownTitle, shownText;
     };
     const std::string long300(300, 'x'), long80(80, 't');
+    std::string cyrillic255;
+    for (int i = 0; i < 255; ++i) cyrillic255 += "\xD0\x96";  // U+0416, two bytes each
+    const std::string emoji = "\xF0\x9F\x93\xAB";           // U+1F4EB, four bytes, two UTF-16 units
     const Row rows[] = {
         {"Hotkey", "Win+T is taken", "Hotkey", "Win+T is taken"},
         {"", "", "", ""},
         {std::string(63, 't'), std::string(255, 'x'), std::string(63, 't'), std::string(255, 'x')},
         {long80, long300, std::string(63, 't'), std::string(255, 'x')},
+        // The fields hold UTF-16 units: a two-byte or three-byte character is one, and a cut never halves one.
+        {std::string(62, 't') + "\xC3\xA4", cyrillic255, std::string(62, 't') + "\xC3\xA4", cyrillic255},
+        {std::string(62, 't') + "\xC3\xA4\xC3\xA4", cyrillic255 + "\xD0\x96", std::string(62, 't') + "\xC3\xA4",
+         cyrillic255},
+        {std::string(60, 't') + "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", "",
+         std::string(60, 't') + "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2", ""},
+        // A character outside the first plane takes two units, a surrogate pair: it goes whole or not at all.
+        {std::string(61, 't') + emoji, std::string(253, 'x') + emoji, std::string(61, 't') + emoji,
+         std::string(253, 'x') + emoji},
+        {std::string(62, 't') + emoji, std::string(254, 'x') + emoji, std::string(62, 't'), std::string(254, 'x')},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.title.size());

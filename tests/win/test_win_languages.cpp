@@ -11,22 +11,17 @@
 
 namespace {
 
-const char* const kKeys[] = {"StartTB", "HideTB", "ShowTB", "CloseTB", "WriteTB", "AddrBookTB", "AboutMP", "CloseMP"};
+const char* const kKeys[] = {"StartTB", "HideTB",  "ShowTB",  "CloseTB",     "WriteTB",
+                             "AddrBookTB", "AboutMP", "CloseMP", "HotkeyTaken", "LaunchFailed"};
 
-// Bytes that Windows-1252 leaves undefined; a file holding one is not in that code page.
-bool IsWindows1252(const std::string& bytes) {
-    for (unsigned char c : bytes)
-        if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D || c == 0) return false;
-    return true;
-}
-
-TEST(WinLanguages, EveryBundledFileHasAllTextsInWindows1252) {
+TEST(WinLanguages, EveryBundledFileHasAllTextsInUtf16) {
     std::vector<std::string> files = ListFiles(wintest::HereFolder() + "MPerch-lang\\*.ini");
     ASSERT_GE(files.size(), 8u);
     for (const auto& file : files) {
         SCOPED_TRACE(file);
         const std::string relative = "MPerch-lang\\" + file;
-        EXPECT_TRUE(IsWindows1252(wintest::ReadFile(wintest::HereFolder() + relative)));
+        // UTF-16 with its mark: the platform reads it so whatever the system's code page.
+        EXPECT_EQ(wintest::ReadFile(wintest::HereFolder() + relative).substr(0, 2), "\xFF\xFE");
         for (const char* key : kKeys) {
             const std::string text = ReadIniString("M-Perch", key, relative, "\x01");
             EXPECT_NE(text, "\x01") << key << " is missing";
@@ -42,7 +37,16 @@ TEST(WinLanguages, EveryBundledFileHasAllTextsInWindows1252) {
         lang.Load(params);
         EXPECT_EQ(lang.Language, language);
         EXPECT_EQ(lang.StartTB, ReadIniString("M-Perch", "StartTB", relative, ""));
+        EXPECT_NE(lang.HotkeyTaken.find("%1"), std::string::npos) << lang.HotkeyTaken;
+        EXPECT_NE(lang.LaunchFailed.find("%1"), std::string::npos) << lang.LaunchFailed;
     }
+    // Texts come back as UTF-8, read by the platform's own reader.
+    TParams params;
+    params.Language = "German";
+    TLang german;
+    german.Load(params);
+    EXPECT_EQ(german.AboutMP, "\xC3\x9C" "ber M-Perch");
+    EXPECT_EQ(german.AddrBookTB, "Adressbuch \xC3\xB6" "ffnen");
 }
 
 }  // namespace

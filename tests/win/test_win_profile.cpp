@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "PlatWinText.h"
 #include "ProfileCases.h"
 #include "StandIn.h"
 #include "uMisc.h"
@@ -72,6 +73,76 @@ TEST_F(WinProfile, SettingsRoundTripAndFailedWrite) {
     ASSERT_TRUE(CreateDirectoryA(ini.c_str(), nullptr));
     EXPECT_FALSE(WriteSettingString("TBExe", "other.exe"));
     RemoveDirectoryA(ini.c_str());
+}
+
+// The file's text: UTF-16 with its mark decoded, anything else as it is.
+std::string TextOf(const std::string& bytes) {
+    if (bytes.compare(0, 2, "\xFF\xFE") != 0) return bytes;
+    const std::wstring wide(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    return plat::Narrow(wide);
+}
+
+// Our reader of UTF-8 files agrees with the platform's readers on every value of the table above.
+TEST_F(WinProfile, Utf8FilesReadAsThePlatformReadsAnsiFiles) {
+    for (const char* mark : {"\xEF\xBB\xBF", ""}) {
+        SCOPED_TRACE(*mark ? "with a mark" : "without a mark");
+        const std::string head = std::string(mark) + "[S]\r\n; \xC3\xBC\r\n";
+        for (const auto& c : profile_cases::kIntCases) {
+            WriteFile(folder_ + "int8.ini", head + "Key=" + c.line + "\r\n");
+            EXPECT_EQ(static_cast<std::uint32_t>(ReadIniInt("S", "Key", "wintest-data\\int8.ini", profile_cases::kDefault)),
+                      c.value)
+                << '"' << c.line << '"';
+        }
+        for (const auto& c : profile_cases::kStringCases) {
+            WriteFile(folder_ + "str8.ini", head + "Key=" + c.line + "\r\n");
+            EXPECT_EQ(ReadIniString("S", "Key", "wintest-data\\str8.ini", "default"), c.value) << '"' << c.line << '"';
+        }
+    }
+}
+
+// The settings file as an editor may have saved it: read right, and saved back in its one section with
+// nothing turned into "?"; an ANSI file that can hold what is written stays ANSI.
+TEST_F(WinProfile, SettingsInEveryEncodingAreSavedBackInOneSection) {
+    const std::string ini = HereFolder() + "MPerch.ini";
+    const std::string cyrillic = "C:\\\xD0\x9F\xD1\x91\xD1\x82\xD1\x80\\TB\\";  // C:\Пётр\TB\ .
+    const std::string body = "; \xE2\x80\x93 kept\r\n[M-Perch]\r\nProfileName=\xCE\x91\xCE\xB8\r\nOnStart=1\r\n[Other]\r\nKey=x\r\n";
+    std::wstring wideBody = plat::Wide(body);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + body},
+        {"UTF-8 without a mark", body},
+        {"UTF-16", "\xFF\xFE" + std::string(reinterpret_cast<const char*>(wideBody.data()), wideBody.size() * 2)},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        DeleteFileA(ini.c_str());
+        WriteFile(ini, f.bytes);
+        EXPECT_EQ(ReadSettingString("ProfileName", ""), "\xCE\x91\xCE\xB8");
+        EXPECT_EQ(ReadSettingInt("OnStart", 0), 1);
+        EXPECT_TRUE(WriteSettingString("ThunderbirdPath", cyrillic));
+        EXPECT_TRUE(WriteSettingInt("OnStart", 2));
+        EXPECT_EQ(ReadSettingString("ThunderbirdPath", ""), cyrillic);
+        EXPECT_EQ(ReadSettingInt("OnStart", 0), 2);
+        EXPECT_EQ(ReadSettingString("ProfileName", ""), "\xCE\x91\xCE\xB8");
+        const std::string text = TextOf(wintest::ReadFile(ini));
+        EXPECT_EQ(text.find("[M-Perch]"), text.rfind("[M-Perch]")) << text;
+        EXPECT_NE(text.find("\xE2\x80\x93 kept"), std::string::npos) << text;
+        EXPECT_NE(text.find("[Other]"), std::string::npos) << text;
+    }
+
+    DeleteFileA(ini.c_str());
+    WriteFile(ini, "[M-Perch]\r\nProfileName=J\xFCrgen\r\n");  // Windows-1252, the prefix's code page
+    EXPECT_EQ(ReadSettingString("ProfileName", ""), "J\xC3\xBCrgen");
+    EXPECT_TRUE(WriteSettingString("TBExe", "tb.exe"));
+    EXPECT_EQ(wintest::ReadFile(ini).substr(0, 9), "[M-Perch]");
+    EXPECT_TRUE(WriteSettingString("ThunderbirdPath", cyrillic));
+    EXPECT_EQ(wintest::ReadFile(ini).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(ReadSettingString("ThunderbirdPath", ""), cyrillic);
+    EXPECT_EQ(ReadSettingString("ProfileName", ""), "J\xC3\xBCrgen");
+    EXPECT_EQ(ReadSettingString("TBExe", ""), "tb.exe");
+    DeleteFileA(ini.c_str());
 }
 
 TEST_F(WinProfile, FileExistsOnFileFolderAndWildcard) {
