@@ -4,6 +4,7 @@
 
 #include "Fixture.h"
 #include "uParams.h"
+#include "uRecognition.h"
 #include "uThunderbird.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST_F(RecognitionTest, RuleTable) {
         auto& w = fake::world();
         w.processes = {{kOtherPid, "firefox.exe"}, {kTbPid, "thunderbird.exe"}};
         const plat::Window window = w.AddWindow(r.className, r.title, r.owner);
-        TParams p;
+        TRule p;
         p.TBExe = "thunderbird.exe";
         p.ExeCheck = r.exeCheck;
         p.AddTitle = r.addTitle;
@@ -72,7 +73,7 @@ TEST_F(RecognitionTest, ExeNameComparesWithCaseAndNeedsToolHelp) {
     auto& w = fake::world();
     w.processes = {{kTbPid, "Thunderbird.EXE"}};
     const plat::Window window = w.AddWindow("MozillaWindowClass", "Inbox", kTbPid);
-    TParams p;
+    TRule p;
     p.ExeCheck = true;
     p.TBExe = "thunderbird.exe";
     EXPECT_FALSE(IsMailClientWindow("MozillaWindowClass", "Inbox", window, p));
@@ -167,15 +168,13 @@ TEST_F(RecognitionTest, WholeTitlesAndDashesInAnyCodePage) {
             const plat::Window window = w.AddWindow("MozillaWindowClass", c.title);
             plat::WindowTitle title;
             plat::ReadWindowTitle(window, title);
-            TParams p;
+            TRule p;
             p.AddTitle = c.addTitle;
             // Where the code page has no dash the ANSI title holds "?" there; only AddTitle can tell.
             const bool accepted = codePage == 1252 || c.addTitle[0] == 0 ? c.accepted : false;
             SCOPED_TRACE(testing::Message() << "code page " << codePage << ": " << c.title.substr(0, 60));
             EXPECT_EQ(IsMailClientWindow("MozillaWindowClass", title, window, p), accepted);
-            TThunderbird tb(p);
-            tb.Search();
-            EXPECT_EQ(tb.Window, accepted ? window : plat::NoWindow);
+            EXPECT_EQ(FindMainWindow(p), accepted ? window : plat::NoWindow);
         }
     }
 }
@@ -203,12 +202,10 @@ TEST_F(RecognitionTest, SearchPrefersTheMainWindowToComposeWindows) {
         w.processes = {{kTbPid, "thunderbird.exe"}};
         std::vector<plat::Window> windows;
         for (const auto& t : c.titles) windows.push_back(w.AddWindow("MozillaWindowClass", t, kTbPid));
-        TParams p;
+        TRule p;
         p.ExeCheck = c.exeCheck;
         p.TBExe = "thunderbird.exe";
-        TThunderbird tb(p);
-        tb.Search();
-        EXPECT_EQ(tb.Window, c.expected < 0 ? plat::NoWindow : windows[static_cast<std::size_t>(c.expected)]);
+        EXPECT_EQ(FindMainWindow(p), c.expected < 0 ? plat::NoWindow : windows[static_cast<std::size_t>(c.expected)]);
         EXPECT_LE(w.snapshotsTaken, 1);
     }
 }
