@@ -266,16 +266,17 @@ TEST_F(ControllerTest, WindowOperationsNeverWaitForThunderbird) {
     tb().Close();
     EXPECT_TRUE(tb().IgnoreClose);
     EXPECT_EQ(tb().Window, 500u);  // kept; the next check finds it gone
-    // Asynchronous calls and posts only; closing asks (WM_CLOSE) and never destroys another program's window.
+    // Asynchronous calls and posts only; closing asks (WM_CLOSE, its answer comes as a message) and never
+    // destroys another program's window.
     EXPECT_EQ(Calls({"ShowWindow", "SetForegroundWindow", "SendMessage", "PostMessage"}),
               (std::vector<std::string>{"ShowWindowAsync 500 3", "SetForegroundWindow 500", "PostMessage 500 274 61472 0",
-                                        "ShowWindowAsync 500 0", "PostMessage 500 16 0 0"}));
+                                        "ShowWindowAsync 500 0", "SendMessageCallback 500 16 0 0 answer 77 1035"}));
     // Without a window nothing is posted: a post to no window would reach the agent's own queue.
     tb().Window = plat::NoWindow;
     ClearCalls();
     tb().Minimize();
     tb().Close();
-    EXPECT_TRUE(Calls({"PostMessage"}).empty());
+    EXPECT_TRUE(Calls({"PostMessage", "SendMessage"}).empty());
 }
 
 TEST_F(ControllerTest, AfterCloseTheStateFollowsWhatThunderbirdDid) {
@@ -352,7 +353,7 @@ TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheT
             tb().StartHidden();
         else
             tb().Launch(plat::kSwShowNormal);
-        EXPECT_TRUE(tb().Starting);
+        EXPECT_TRUE(tb().Starting());
         if (c.processRuns) fake::world().processes = {{10, "explorer.exe"}, {20, c.processName}};
         fake::agentWorld().tick += c.elapsed;
         if (c.windowAppears) AddThunderbird(c.hidden ? plat::kSwHide : plat::kSwShowNormal);
@@ -361,7 +362,7 @@ TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheT
         tb().Check();
         EXPECT_EQ(tb().State, c.after);
         const bool starting = c.after != stNotRunning && !c.windowAppears;
-        EXPECT_EQ(tb().Starting, starting);
+        EXPECT_EQ(tb().Starting(), starting);
         // Held: the icon is not touched (no OFF between two ONs); dropped: OFF at once.
         EXPECT_EQ(Calls({"Shell_NotifyIcon"}).size(), c.after == stNotRunning ? 1u : 0u);
         EXPECT_TRUE(Calls({"ShellExecute"}).empty()) << "no launch again, and no restart reaction";
@@ -404,7 +405,7 @@ TEST_F(ControllerTest, ALaunchTheShellRefusesIsToldAndLeavesThunderbirdNotRunnin
         else
             EXPECT_FALSE(tb().Launch(plat::kSwShowNormal));
         EXPECT_EQ(tb().State, stNotRunning);
-        EXPECT_FALSE(tb().Starting);
+        EXPECT_FALSE(tb().Starting());
         EXPECT_TRUE(Calls({"SetTimer", "ShowWindow"}).empty());
         // The OFF icon stays as it was; a balloon names the program file.
         const auto shell = Calls({"Shell_NotifyIcon"});
@@ -518,8 +519,7 @@ TEST_F(ControllerTest, HiddenStartKeepsHidingUntilRestoredThroughTheAgent) {
     EXPECT_EQ(tb().State, stHidden);
     EXPECT_FALSE(tb().Restored);
     EXPECT_EQ(Calls({"ShellExecute", "ShowWindow", "SetTimer"}),
-              (std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=0", "ShowWindowAsync 0 0",
-                                        "SetTimer 77 2 50"}));
+              (std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=0", "SetTimer 77 2 50"}));
     // Before the window exists Thunderbird is starting: the check and the tick both leave it hidden, and the
     // icon is not touched.
     ClearCalls();
@@ -528,10 +528,10 @@ TEST_F(ControllerTest, HiddenStartKeepsHidingUntilRestoredThroughTheAgent) {
     Send(plat::kWmTimer, kKeepHiddenTimer);
     EXPECT_EQ(tb().State, stHidden);
     EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty());
-    // The window appears, shown by Thunderbird itself: found, then hidden by the next tick.
+    // The window appears, shown by Thunderbird itself: found, still counted hidden, and hidden by the next tick.
     const plat::Window w = AddThunderbird(plat::kSwShowNormal);
     tb().Check();
-    EXPECT_EQ(tb().State, stShown);
+    EXPECT_EQ(tb().State, stHidden);
     ClearCalls();
     Send(plat::kWmTimer, kKeepHiddenTimer);
     EXPECT_EQ(Calls({"ShowWindow"}), std::vector<std::string>{"ShowWindowAsync " + std::to_string(w) + " 0"});
