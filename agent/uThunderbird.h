@@ -145,7 +145,7 @@ inline constexpr std::uint32_t kRequestChecks = 4, kRequestLimitMs = 3000;
 // After Thunderbird answered a close request, this many checks that still see its window, enabled (no
 // question of its own open), mean that it was told to stay.
 inline constexpr std::uint32_t kCloseSettleChecks = 3;
-// Posted to the agent's window when Thunderbird's window has answered the close request (wParam: that window).
+// Sent to the agent's window when Thunderbird's window has answered the close request (wParam: that window).
 inline constexpr std::uint32_t kCloseAnsweredMessage = 0x0400 + 11;
 
 // Timer identifiers on the agent window.

@@ -116,8 +116,9 @@ bool IsShown(Window window);
 bool IsEnabled(Window window);
 // IsHungAppWindow: the window's thread has not read its messages for several seconds.
 bool IsHung(Window window);
-// SendMessageCallbackA: sends without waiting; once the window's procedure has returned, answerMsg is posted to
-// answerTo with the window in wParam and the result in lParam. False when the message could not be sent.
+// SendMessageCallbackA: sends without waiting; once the window's procedure has returned, answerMsg is sent to
+// answerTo (a window of the calling thread) with the window in wParam and the result in lParam, while this
+// thread retrieves its messages. False when the message could not be sent.
 bool SendMsgWithAnswer(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, Window answerTo,
                        std::uint32_t answerMsg);
 // ShowWindowAsync: ShowWindow on another thread's window waits for that thread, and a hung one never answers.

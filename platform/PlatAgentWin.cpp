@@ -139,15 +139,17 @@ namespace {
 // agent has one use for it, so one value serves every call.
 std::uint32_t g_answerMsg = 0;
 
-void CALLBACK PostAnswer(HWND window, UINT, ULONG_PTR answerTo, LRESULT result) {
-    PostMessageA(reinterpret_cast<HWND>(answerTo), g_answerMsg, reinterpret_cast<WPARAM>(window), result);
+// Runs on the sender's thread while it retrieves messages; sent to our own window, so handled at once and
+// never behind a queue of posted messages.
+void CALLBACK SendAnswer(HWND window, UINT, ULONG_PTR answerTo, LRESULT result) {
+    SendMessageA(reinterpret_cast<HWND>(answerTo), g_answerMsg, reinterpret_cast<WPARAM>(window), result);
 }
 }  // namespace
 
 bool SendMsgWithAnswer(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, Window answerTo,
                        std::uint32_t answerMsg) {
     g_answerMsg = answerMsg;
-    return SendMessageCallbackA(AsHwnd(window), msg, wParam, lParam, PostAnswer, answerTo) != FALSE;
+    return SendMessageCallbackA(AsHwnd(window), msg, wParam, lParam, SendAnswer, answerTo) != FALSE;
 }
 
 void ShowWindowAsync(Window window, int command) { ::ShowWindowAsync(AsHwnd(window), command); }

@@ -207,8 +207,6 @@ protected:
         Settings("OnStart=1\r\n" + settings);
         StartAgent();
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
-        // Until a check has seen the new window the agent counts Thunderbird as not running.
-        Sleep(400);
     }
 
     // A fresh folder and no agent, for a test with more than one agent run.
@@ -725,10 +723,8 @@ TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
         Restart();
         Settings(c.settings);
         StartAgent();
-        if (std::string(c.settings).find("OnStart=1") != std::string::npos) {
-            ASSERT_TRUE(WaitFor(TbVisible));
-            Sleep(400);
-        }
+        // No pause for a check: a click acts on Thunderbird as it is now.
+        if (std::string(c.settings).find("OnStart=1") != std::string::npos) { ASSERT_TRUE(WaitFor(TbVisible)); }
         if (c.hideThunderbird) {
             Tray(WM_LBUTTONDBLCLK);
             ASSERT_TRUE(WaitFor(TbHidden));
@@ -1016,6 +1012,158 @@ TEST_F(SlowClientE2E, LongAndLocalisedTitlesAreFoundAndComposeWindowsLeftAlone) 
         Send(WM_CLOSE);
         EXPECT_EQ(WaitAgentExit(), 0u);
     }
+}
+
+// ---- A user's action acts on Thunderbird as it is now, whatever the last check saw ----
+
+// Each route of a user's action, right after Thunderbird vanished and right after it appeared, with no check in
+// between (a check every minute): the action acts on what is there now.
+TEST_F(SlowClientE2E, EveryRouteActsOnThunderbirdAsItIsNow) {
+    enum Kind { kDoubleClick, kSingleClick, kHotkey, kMenu, kSecondStart };
+    struct Route {
+        const char* name;
+        const char* settings;
+        Kind kind;
+    };
+    const Route routes[] = {
+        {"double click", "", kDoubleClick},
+        {"single click", "SingeClick=1\r\n", kSingleClick},
+        {"hotkey", "", kHotkey},
+        {"menu command", "", kMenu},
+        {"second start", "", kSecondStart},
+    };
+    const auto act = [&](Kind kind, bool appeared) {
+        switch (kind) {
+        case kDoubleClick: Tray(WM_LBUTTONDBLCLK); break;
+        case kSingleClick: Tray(WM_LBUTTONUP); break;
+        case kHotkey: Send(WM_HOTKEY, 1); break;
+        // The item the menu offered for the state the user saw.
+        case kMenu: Send(WM_COMMAND, appeared ? cmHide : cmStart); break;
+        case kSecondStart: EXPECT_TRUE(SecondStartEndsWithin(5000)); break;
+        }
+    };
+    for (const Route& r : routes) {
+        for (bool appeared : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (appeared ? ", right after Thunderbird appeared" : ", right after it vanished"));
+            Restart();
+            const std::string settings = std::string(r.settings) + "CheckInterval=60000\r\n";
+            if (appeared) {
+                Settings("OnStart=0\r\n" + settings);
+                StartAgent();
+                wintest::UniqueProcess byHand = StartThunderbirdByHand("");
+                ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+                act(r.kind, appeared);
+                // The window that appeared is the one hidden; nothing is started beside it.
+                EXPECT_TRUE(WaitFor([] { return IsIconic(TbWindow()) != FALSE; })) << Log();
+                EXPECT_EQ(Starts(), 1) << Log();
+            } else {
+                StartWithShownThunderbird(settings);
+                Tick();
+                KillStandIns();
+                act(r.kind, appeared);
+                // Gone: the action starts it, as the OFF icon's action does.
+                EXPECT_TRUE(WaitFor([&] { return Starts() == 2; })) << Log();
+                EXPECT_TRUE(WaitFor(TbVisible)) << Log();
+            }
+            Send(WM_CLOSE);
+            EXPECT_EQ(WaitAgentExit(), 0u);
+        }
+    }
+}
+
+// A click while Thunderbird starts is kept and applied when its window appears; the icon tells the state asked for.
+TEST_F(SlowClientE2E, AClickWhileThunderbirdStartsIsAppliedWhenItsWindowAppears) {
+    struct Case {
+        const char* name;
+        const char* onStart;
+        bool hiddenAfter;
+    };
+    const Case cases[] = {{"started shown, hidden by the click", "1", true},
+                          {"started hidden, shown by the click", "2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        StandInOptions("--create-after=3000");
+        // NoIconShow: the icon is there exactly while the state is not "shown".
+        Settings(std::string("OnStart=") + c.onStart + "\r\nNoIconShow=1\r\n");
+        StartAgent();
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 1; })) << Log();
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitFor([&] { return IconShown() == c.hiddenAfter; }, 2000)) << "the icon tells the state the user asked for";
+        ASSERT_EQ(TbWindow(), nullptr) << "the window came too early for this test";
+        ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; }, 15000)) << Log();
+        EXPECT_TRUE(WaitFor(c.hiddenAfter ? TbHidden : TbVisible)) << Log();
+        EXPECT_EQ(IconShown(), c.hiddenAfter);
+        EXPECT_EQ(Starts(), 1) << Log();
+        // And it stays so: a hidden one is kept hidden, a shown one is not hidden again.
+        if (c.hiddenAfter) {
+            ShowWindow(TbWindow(), SW_SHOWNORMAL);
+            EXPECT_TRUE(WaitFor(TbHidden, 2000));
+        } else {
+            Tick();
+            EXPECT_TRUE(TbVisible());
+        }
+    }
+}
+
+// Asked to close, Thunderbird asks its user, who says no: from then on its closing is again the user's, and
+// the configured reaction runs when the user closes it later.
+TEST_F(SlowClientE2E, AfterARefusedCloseTheReactionToClosingIsBack) {
+    StandInOptions("--close-prompt");
+    StartWithShownThunderbird("OnTBClose=1\r\nCheckInterval=60000\r\n");
+    Tick();
+    PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    Tick();
+    Tick();
+    Tick();
+    Tick();  // checks while the question is open settle nothing
+    AnswerPrompt(box, IDNO);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("prompt no") != std::string::npos; })) << Log();
+    for (int i = 0; i < 6; ++i) Tick();  // checks that see it still there, its question answered
+    // The user closes it now, answering its question with yes.
+    PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    AnswerPrompt(box, IDYES);
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
+    EXPECT_TRUE(WaitFor([&] {
+        Tick();
+        return Starts() == 2;
+    })) << "restarted as OnTBClose says\n" << Log();
+}
+
+// The real program destroys its window and then takes seconds to end, refusing a second copy meanwhile: a
+// restart waits for it to end.
+TEST_F(SlowClientE2E, ARestartWaitsUntilTheOldThunderbirdHasEnded) {
+    for (const char* onTBClose : {"1", "3"}) {
+        SCOPED_TRACE(onTBClose);
+        Restart();
+        StandInOptions("--linger=2500");
+        StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\n");
+        PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Log().find("lingers") != std::string::npos; })) << Log();
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }, 15000)) << Log();
+        EXPECT_EQ(Log().find("refused"), std::string::npos) << "launched into the dying copy\n" << Log();
+        EXPECT_LT(Log().find(" exit"), Log().rfind(" start ")) << Log();
+        EXPECT_TRUE(WaitFor(onTBClose[0] == '3' ? TbHidden : TbVisible, 10000)) << Log();
+    }
+}
+
+// A Thunderbird run with higher rights ignores the agent's requests (the system drops them): the state follows
+// its window again after a few checks, the user is told once, and the next click asks again.
+TEST_F(SlowClientE2E, ARequestTheWindowIgnoresIsToldAndTheStateFollowsTheWindow) {
+    // A balloon of an earlier test is left to time out first.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    StandInOptions("--refuse-requests");
+    StartWithShownThunderbird("");
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("refused minimise") != std::string::npos; })) << Log();
+    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) == 1; }, 15000)) << "the user is not told";
+    EXPECT_TRUE(TbVisible());
+    // The next click hides again (it does not "show" the window that never left).
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor([&] { return Count(Log(), "refused minimise") == 2; })) << Log();
 }
 
 // ---- Resource hygiene: a long scripted loop must leave the agent's object counts where they were ----
