@@ -234,9 +234,8 @@ protected:
 TEST_F(AgentE2E, SecondStartLeavesOneAgentThatRunsItsDefaultActionOnce) {
     Settings("OnStart=0\r\n");
     StartAgent();
-    Sleep(300);
     EXPECT_EQ(Starts(), 0);
-    EXPECT_TRUE(IconShown());
+    EXPECT_TRUE(WaitFor(IconShown));
     const HWND first = AgentWindow();
 
     auto second = Launch("--ignored-argument");
@@ -246,7 +245,6 @@ TEST_F(AgentE2E, SecondStartLeavesOneAgentThatRunsItsDefaultActionOnce) {
     GetExitCodeProcess(second.get(), &code);
     EXPECT_EQ(code, 0u);
     ASSERT_TRUE(WaitFor(TbVisible)) << "the first agent started Thunderbird";
-    Sleep(300);
     EXPECT_EQ(Starts(), 1);
     EXPECT_EQ(AgentWindow(), first);
     EXPECT_EQ(FindWindowExA(nullptr, first, "MPerch", "MPerch"), nullptr) << "exactly one agent window";
@@ -268,7 +266,6 @@ TEST_F(AgentE2E, AWindowOfTheAgentsClassWithAnotherTitleIsNotTheAgent) {
     ASSERT_TRUE(impostor);
     Settings("OnStart=0\r\n");
     StartAgent();
-    Sleep(300);
     EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent keeps running";
     DestroyWindow(impostor);
     UnregisterClassA("MPerch", wc.hInstance);
@@ -434,8 +431,7 @@ TEST_F(AgentE2E, WriteMailAndAddressBookOnlyWhenAllowed) {
     Send(WM_COMMAND, cmCloseTB);
     // The close is posted: until Thunderbird has got to it a check still sees its window and counts it shown.
     ASSERT_TRUE(WaitFor([] { return TbWindow() == nullptr; }));
-    Sleep(300);
-    Send(WM_COMMAND, cmWriteMail);  // not running now
+    Send(WM_COMMAND, cmWriteMail);  // not running now: the command looks first
     Sleep(300);
     EXPECT_EQ(Starts(), 2);
     Send(WM_CLOSE);
@@ -557,7 +553,6 @@ TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
     Send(WM_HOTKEY, 1);
     ASSERT_TRUE(WaitFor(TbVisible));
     EXPECT_EQ(Count(ReadFile(run + "thunderbird.log"), " start "), 1) << "started from the agent's own folder";
-    Sleep(400);
     // The default interval of 100 ms: a minimised window is gone long before a slow check would come.
     ShowWindow(TbWindow(), SW_MINIMIZE);
     EXPECT_TRUE(WaitFor(TbHidden, 3000));
@@ -626,7 +621,6 @@ TEST_F(AgentE2E, WithNoIconShowTheOffIconAppearsAtTheCheckThatFindsThunderbirdGo
     EXPECT_TRUE(IconShown()) << "not running: OFF";
     Tray(WM_LBUTTONDBLCLK);
     ASSERT_TRUE(WaitFor(TbVisible));
-    Sleep(300);
     Tick();
     EXPECT_FALSE(IconShown());
     EXPECT_EQ(Starts(), 2);
@@ -740,7 +734,8 @@ TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
         SendMessageTimeoutA(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
         Send(WM_NULL);  // the broadcast has been handled
         EXPECT_EQ(IconShown(), c.iconAfter);
-        Sleep(300);  // and the checks that follow keep it so
+        Tick();  // and the checks that follow keep it so
+        Tick();
         EXPECT_EQ(IconShown(), c.iconAfter);
         EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     }
@@ -755,11 +750,9 @@ TEST_F(AgentE2E, ARestartedAgentFindsTheHiddenThunderbirdAndAClickRestoresIt) {
         StartAgent();
         if (onStart[0] == '1') {
             ASSERT_TRUE(WaitFor(TbVisible));
-            Sleep(400);
             Tray(WM_LBUTTONDBLCLK);
         }
         ASSERT_TRUE(WaitFor(TbHidden));
-        Sleep(300);
         TerminateProcess(agent.get(), 1);
         WaitForSingleObject(agent.get(), 3000);
         agent.reset();
@@ -844,7 +837,9 @@ TEST_F(SlowClientE2E, AColdStartIsStartingAndNoRouteStartsItAgain) {
         Settings(std::string("OnStart=") + c.onStart + "\r\nNoIconShow=1\r\n");
         StartAgent();
         ASSERT_TRUE(WaitFor([&] { return Starts() == 1; })) << Log();
-        Sleep(800);  // several checks without a window
+        Tick();  // several checks without a window
+        Tick();
+        Tick();
         ASSERT_EQ(TbWindow(), nullptr) << "the window came too early for this test";
         const bool hidden = c.onStart[0] == '2';
         EXPECT_EQ(IconShown(), hidden) << "the state the launch set holds";
@@ -882,13 +877,12 @@ TEST_F(SlowClientE2E, TheKeepHiddenTimerEndsWhenThunderbirdCloses) {
         Settings("OnStart=2\r\nOnTBClose=0\r\n");
         StartAgent();
         ASSERT_TRUE(WaitFor(TbHidden));
-        Sleep(300);
+        Tick();  // the window is held
         if (throughAgent)
             Send(WM_COMMAND, cmCloseTB);
         else
             PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; }));
-        Sleep(300);
         // The next Thunderbird the user starts is shown, and stays so.
         Tray(WM_LBUTTONDBLCLK);
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
@@ -921,9 +915,9 @@ TEST_F(SlowClientE2E, ClosingAsksAndFollowsTheAnswer) {
     ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
     AnswerPrompt(box, IDYES);
     ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
+    EXPECT_TRUE(WaitFor(IconShown)) << "not running: OFF";
     Sleep(500);
     EXPECT_EQ(Starts(), 1);
-    EXPECT_TRUE(IconShown()) << "not running: OFF";
     EXPECT_TRUE(AgentAnswersWithin(2000));
 }
 
@@ -957,7 +951,7 @@ TEST_F(SlowClientE2E, AHungThunderbirdDoesNotFreezeTheAgent) {
         if (c.hideFirst) {
             Tray(WM_LBUTTONDBLCLK);
             ASSERT_TRUE(WaitFor(TbHidden));
-            Sleep(300);
+            Tick();  // a check has seen it hidden
             PostMessageA(window, WM_USER + 1, 0, 0);  // it stops answering for ever
             ASSERT_TRUE(WaitFor([&] { return Log().find("hang") != std::string::npos; })) << Log();
         }
