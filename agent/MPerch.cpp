@@ -103,6 +103,8 @@ std::intptr_t OnClose(TAgent& agent) {
 
 void RunExitAction(TAgent& agent) {
     TThunderbird& tb = *agent.Thunderbird;
+    // A window that appeared since the last check (a hidden start's, say) is given back or closed as well.
+    tb.Refresh();
     if (agent.Params->OnMPClose == 1 && tb.State != stNotRunning)
         tb.Close();
     else if (tb.State == stHidden)
@@ -166,15 +168,33 @@ std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     return 0;
 }
 
+// A user's action acts on Thunderbird as it is now, not as the last check saw it: the check timer's message
+// waits behind the user's on a busy machine, and Thunderbird may have ended or appeared since.
+void DefaultActionNow(TAgent& agent) {
+    agent.Thunderbird->Refresh();
+    agent.Menu->DefaultAction();
+}
+
 std::intptr_t OnTrayNotify(TAgent& agent, std::intptr_t mouseMessage) {
     const bool singleClick = agent.Params->SingeClick;
-    if ((mouseMessage == plat::kWmLButtonUp && singleClick) || (mouseMessage == plat::kWmLButtonDblClk && !singleClick))
-        agent.Menu->DefaultAction();
-    else if (mouseMessage == plat::kWmRButtonUp)
+    if ((mouseMessage == plat::kWmLButtonUp && singleClick) || (mouseMessage == plat::kWmLButtonDblClk && !singleClick)) {
+        DefaultActionNow(agent);
+    } else if (mouseMessage == plat::kWmRButtonUp) {
+        agent.Thunderbird->Refresh();
         agent.Menu->Popup();
-    else if (mouseMessage == plat::kNinBalloonHide || mouseMessage == plat::kNinBalloonTimeout ||
-             mouseMessage == plat::kNinBalloonUserClick)
+    } else if (mouseMessage == plat::kNinBalloonHide || mouseMessage == plat::kNinBalloonTimeout ||
+               mouseMessage == plat::kNinBalloonUserClick) {
         agent.Tray->BalloonGone();
+    }
+    return 0;
+}
+
+std::intptr_t OnCommand(TAgent& agent, std::uintptr_t wParam) {
+    // The whole wParam: a command with a non-zero high word is no command of ours.
+    if (wParam > 0xFFFFFFFFu) return 0;
+    const auto command = static_cast<std::uint32_t>(wParam);
+    if (command != cmAbout && command != cmQuit) agent.Thunderbird->Refresh();
+    agent.Menu->Execute(command);
     return 0;
 }
 
@@ -212,19 +232,19 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
     case plat::kWmQueryEndSession: return OnQueryEndSession(agent);
     case plat::kWmEndSession: return OnEndSession(agent, window, wParam != 0);
     case plat::kWmQuit: return OnQuitSent(agent, window);
-    case plat::kWmCommand:
-        // The whole wParam: a command with a non-zero high word is no command of ours.
-        if (wParam <= 0xFFFFFFFFu) agent.Menu->Execute(static_cast<std::uint32_t>(wParam));
-        return 0;
+    case plat::kWmCommand: return OnCommand(agent, wParam);
     case plat::kWmTimer: return OnTimer(agent, window, wParam);
     case plat::kWmDpiChanged:
         // The window is never shown, so the suggested rectangle is of no use; only the icon's size matters.
         agent.Tray->DpiChanged();
         return 0;
     case plat::kWmHotkey:
-        if (agent.Params->Hotkey) agent.Menu->DefaultAction();
+        if (agent.Params->Hotkey) DefaultActionNow(agent);
         return 0;
     case kTrayCallbackMessage: return OnTrayNotify(agent, lParam);
+    case kCloseAnsweredMessage:
+        agent.Thunderbird->CloseAnswered(wParam);
+        return 0;
     default: break;
     }
     // Registered messages have no fixed number, so they are compared here.
@@ -234,7 +254,7 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
     }
     if (msg == agent.UpdateMsg && msg != 0) return OnUpdate(agent, window);
     if (msg == agent.StartedMsg) {
-        agent.Menu->DefaultAction();
+        DefaultActionNow(agent);
         return 0;
     }
     return plat::DefaultProc(window, msg, wParam, lParam);

@@ -36,4 +36,7 @@ void TLang::Load(const TParams& params) {
     LaunchFailed = ReadString("LaunchFailed",
                               "Thunderbird could not be started: Windows cannot run %1. Choose Thunderbird's folder "
                               "in the configuration dialog (MPerch-Config).");
+    HigherRights = ReadString("HigherRights",
+                              "Thunderbird runs with higher rights than M-Perch (as administrator), so M-Perch "
+                              "cannot hide or show it. Start Thunderbird without administrator rights.");
 }

@@ -24,6 +24,8 @@ public:
     std::string HotkeyTaken;
     // Balloon text when the shell cannot start Thunderbird's program file at all; "%1" stands for the file.
     std::string LaunchFailed;
+    // Balloon text when Thunderbird's window leaves the agent's requests undone (it runs elevated).
+    std::string HigherRights;
 
     // Falls back to English.ini when the chosen file is missing, and to the built-in text key by key.
     void Load(const TParams& params);

@@ -118,6 +118,15 @@ Mutex CreateNamedMutex(const char* name, bool& taken);
 bool ReadShowCommand(Window window, std::uint32_t& showCmd);
 // IsWindowVisible.
 bool IsShown(Window window);
+// IsWindowEnabled: false while the window's own modal question (a message box it owns) is open.
+bool IsEnabled(Window window);
+// IsHungAppWindow: the window's thread has not read its messages for several seconds.
+bool IsHung(Window window);
+// SendMessageCallbackA: sends without waiting; once the window's procedure has returned, answerMsg is sent to
+// answerTo (a window of the calling thread) with the window in wParam and the result in lParam, while this
+// thread retrieves its messages. False when the message could not be sent.
+bool SendMsgWithAnswer(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, Window answerTo,
+                       std::uint32_t answerMsg);
 // ShowWindowAsync: ShowWindow on another thread's window waits for that thread, and a hung one never answers.
 void ShowWindowAsync(Window window, int command);
 void SetForegroundWindow(Window window);

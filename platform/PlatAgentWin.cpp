@@ -146,6 +146,28 @@ bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
 
 bool IsShown(Window window) { return IsWindowVisible(AsHwnd(window)) != FALSE; }
 
+bool IsEnabled(Window window) { return IsWindowEnabled(AsHwnd(window)) != FALSE; }
+
+bool IsHung(Window window) { return IsHungAppWindow(AsHwnd(window)) != FALSE; }
+
+namespace {
+// The callback gets one pointer-sized value: the window to answer goes there, the answer's message here. The
+// agent has one use for it, so one value serves every call.
+std::uint32_t g_answerMsg = 0;
+
+// Runs on the sender's thread while it retrieves messages; sent to our own window, so handled at once and
+// never behind a queue of posted messages.
+void CALLBACK SendAnswer(HWND window, UINT, ULONG_PTR answerTo, LRESULT result) {
+    SendMessageA(reinterpret_cast<HWND>(answerTo), g_answerMsg, reinterpret_cast<WPARAM>(window), result);
+}
+}  // namespace
+
+bool SendMsgWithAnswer(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, Window answerTo,
+                       std::uint32_t answerMsg) {
+    g_answerMsg = answerMsg;
+    return SendMessageCallbackA(AsHwnd(window), msg, wParam, lParam, SendAnswer, answerTo) != FALSE;
+}
+
 void ShowWindowAsync(Window window, int command) { ::ShowWindowAsync(AsHwnd(window), command); }
 
 void SetForegroundWindow(Window window) { ::SetForegroundWindow(AsHwnd(window)); }

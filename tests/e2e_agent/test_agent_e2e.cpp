@@ -207,8 +207,6 @@ protected:
         Settings("OnStart=1\r\n" + settings);
         StartAgent();
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
-        // Until a check has seen the new window the agent counts Thunderbird as not running.
-        Sleep(400);
     }
 
     // A fresh folder and no agent, for a test with more than one agent run.
@@ -236,9 +234,8 @@ protected:
 TEST_F(AgentE2E, SecondStartLeavesOneAgentThatRunsItsDefaultActionOnce) {
     Settings("OnStart=0\r\n");
     StartAgent();
-    Sleep(300);
     EXPECT_EQ(Starts(), 0);
-    EXPECT_TRUE(IconShown());
+    EXPECT_TRUE(WaitFor(IconShown));
     const HWND first = AgentWindow();
 
     auto second = Launch("--ignored-argument");
@@ -248,7 +245,6 @@ TEST_F(AgentE2E, SecondStartLeavesOneAgentThatRunsItsDefaultActionOnce) {
     GetExitCodeProcess(second.get(), &code);
     EXPECT_EQ(code, 0u);
     ASSERT_TRUE(WaitFor(TbVisible)) << "the first agent started Thunderbird";
-    Sleep(300);
     EXPECT_EQ(Starts(), 1);
     EXPECT_EQ(AgentWindow(), first);
     EXPECT_EQ(FindWindowExA(nullptr, first, "MPerch", "MPerch"), nullptr) << "exactly one agent window";
@@ -270,7 +266,6 @@ TEST_F(AgentE2E, AWindowOfTheAgentsClassWithAnotherTitleIsNotTheAgent) {
     ASSERT_TRUE(impostor);
     Settings("OnStart=0\r\n");
     StartAgent();
-    Sleep(300);
     EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent keeps running";
     DestroyWindow(impostor);
     UnregisterClassA("MPerch", wc.hInstance);
@@ -436,8 +431,7 @@ TEST_F(AgentE2E, WriteMailAndAddressBookOnlyWhenAllowed) {
     Send(WM_COMMAND, cmCloseTB);
     // The close is posted: until Thunderbird has got to it a check still sees its window and counts it shown.
     ASSERT_TRUE(WaitFor([] { return TbWindow() == nullptr; }));
-    Sleep(300);
-    Send(WM_COMMAND, cmWriteMail);  // not running now
+    Send(WM_COMMAND, cmWriteMail);  // not running now: the command looks first
     Sleep(300);
     EXPECT_EQ(Starts(), 2);
     Send(WM_CLOSE);
@@ -559,7 +553,6 @@ TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
     Send(WM_HOTKEY, 1);
     ASSERT_TRUE(WaitFor(TbVisible));
     EXPECT_EQ(Count(ReadFile(run + "thunderbird.log"), " start "), 1) << "started from the agent's own folder";
-    Sleep(400);
     // The default interval of 100 ms: a minimised window is gone long before a slow check would come.
     ShowWindow(TbWindow(), SW_MINIMIZE);
     EXPECT_TRUE(WaitFor(TbHidden, 3000));
@@ -628,7 +621,6 @@ TEST_F(AgentE2E, WithNoIconShowTheOffIconAppearsAtTheCheckThatFindsThunderbirdGo
     EXPECT_TRUE(IconShown()) << "not running: OFF";
     Tray(WM_LBUTTONDBLCLK);
     ASSERT_TRUE(WaitFor(TbVisible));
-    Sleep(300);
     Tick();
     EXPECT_FALSE(IconShown());
     EXPECT_EQ(Starts(), 2);
@@ -725,10 +717,8 @@ TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
         Restart();
         Settings(c.settings);
         StartAgent();
-        if (std::string(c.settings).find("OnStart=1") != std::string::npos) {
-            ASSERT_TRUE(WaitFor(TbVisible));
-            Sleep(400);
-        }
+        // No pause for a check: a click acts on Thunderbird as it is now.
+        if (std::string(c.settings).find("OnStart=1") != std::string::npos) { ASSERT_TRUE(WaitFor(TbVisible)); }
         if (c.hideThunderbird) {
             Tray(WM_LBUTTONDBLCLK);
             ASSERT_TRUE(WaitFor(TbHidden));
@@ -744,7 +734,8 @@ TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
         SendMessageTimeoutA(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
         Send(WM_NULL);  // the broadcast has been handled
         EXPECT_EQ(IconShown(), c.iconAfter);
-        Sleep(300);  // and the checks that follow keep it so
+        Tick();  // and the checks that follow keep it so
+        Tick();
         EXPECT_EQ(IconShown(), c.iconAfter);
         EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     }
@@ -759,11 +750,9 @@ TEST_F(AgentE2E, ARestartedAgentFindsTheHiddenThunderbirdAndAClickRestoresIt) {
         StartAgent();
         if (onStart[0] == '1') {
             ASSERT_TRUE(WaitFor(TbVisible));
-            Sleep(400);
             Tray(WM_LBUTTONDBLCLK);
         }
         ASSERT_TRUE(WaitFor(TbHidden));
-        Sleep(300);
         TerminateProcess(agent.get(), 1);
         WaitForSingleObject(agent.get(), 3000);
         agent.reset();
@@ -848,7 +837,9 @@ TEST_F(SlowClientE2E, AColdStartIsStartingAndNoRouteStartsItAgain) {
         Settings(std::string("OnStart=") + c.onStart + "\r\nNoIconShow=1\r\n");
         StartAgent();
         ASSERT_TRUE(WaitFor([&] { return Starts() == 1; })) << Log();
-        Sleep(800);  // several checks without a window
+        Tick();  // several checks without a window
+        Tick();
+        Tick();
         ASSERT_EQ(TbWindow(), nullptr) << "the window came too early for this test";
         const bool hidden = c.onStart[0] == '2';
         EXPECT_EQ(IconShown(), hidden) << "the state the launch set holds";
@@ -886,13 +877,12 @@ TEST_F(SlowClientE2E, TheKeepHiddenTimerEndsWhenThunderbirdCloses) {
         Settings("OnStart=2\r\nOnTBClose=0\r\n");
         StartAgent();
         ASSERT_TRUE(WaitFor(TbHidden));
-        Sleep(300);
+        Tick();  // the window is held
         if (throughAgent)
             Send(WM_COMMAND, cmCloseTB);
         else
             PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; }));
-        Sleep(300);
         // The next Thunderbird the user starts is shown, and stays so.
         Tray(WM_LBUTTONDBLCLK);
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
@@ -925,9 +915,9 @@ TEST_F(SlowClientE2E, ClosingAsksAndFollowsTheAnswer) {
     ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
     AnswerPrompt(box, IDYES);
     ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
+    EXPECT_TRUE(WaitFor(IconShown)) << "not running: OFF";
     Sleep(500);
     EXPECT_EQ(Starts(), 1);
-    EXPECT_TRUE(IconShown()) << "not running: OFF";
     EXPECT_TRUE(AgentAnswersWithin(2000));
 }
 
@@ -961,7 +951,7 @@ TEST_F(SlowClientE2E, AHungThunderbirdDoesNotFreezeTheAgent) {
         if (c.hideFirst) {
             Tray(WM_LBUTTONDBLCLK);
             ASSERT_TRUE(WaitFor(TbHidden));
-            Sleep(300);
+            Tick();  // a check has seen it hidden
             PostMessageA(window, WM_USER + 1, 0, 0);  // it stops answering for ever
             ASSERT_TRUE(WaitFor([&] { return Log().find("hang") != std::string::npos; })) << Log();
         }
@@ -1016,6 +1006,158 @@ TEST_F(SlowClientE2E, LongAndLocalisedTitlesAreFoundAndComposeWindowsLeftAlone) 
         Send(WM_CLOSE);
         EXPECT_EQ(WaitAgentExit(), 0u);
     }
+}
+
+// ---- A user's action acts on Thunderbird as it is now, whatever the last check saw ----
+
+// Each route of a user's action, right after Thunderbird vanished and right after it appeared, with no check in
+// between (a check every minute): the action acts on what is there now.
+TEST_F(SlowClientE2E, EveryRouteActsOnThunderbirdAsItIsNow) {
+    enum Kind { kDoubleClick, kSingleClick, kHotkey, kMenu, kSecondStart };
+    struct Route {
+        const char* name;
+        const char* settings;
+        Kind kind;
+    };
+    const Route routes[] = {
+        {"double click", "", kDoubleClick},
+        {"single click", "SingeClick=1\r\n", kSingleClick},
+        {"hotkey", "", kHotkey},
+        {"menu command", "", kMenu},
+        {"second start", "", kSecondStart},
+    };
+    const auto act = [&](Kind kind, bool appeared) {
+        switch (kind) {
+        case kDoubleClick: Tray(WM_LBUTTONDBLCLK); break;
+        case kSingleClick: Tray(WM_LBUTTONUP); break;
+        case kHotkey: Send(WM_HOTKEY, 1); break;
+        // The item the menu offered for the state the user saw.
+        case kMenu: Send(WM_COMMAND, appeared ? cmHide : cmStart); break;
+        case kSecondStart: EXPECT_TRUE(SecondStartEndsWithin(5000)); break;
+        }
+    };
+    for (const Route& r : routes) {
+        for (bool appeared : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (appeared ? ", right after Thunderbird appeared" : ", right after it vanished"));
+            Restart();
+            const std::string settings = std::string(r.settings) + "CheckInterval=60000\r\n";
+            if (appeared) {
+                Settings("OnStart=0\r\n" + settings);
+                StartAgent();
+                wintest::UniqueProcess byHand = StartThunderbirdByHand("");
+                ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+                act(r.kind, appeared);
+                // The window that appeared is the one hidden; nothing is started beside it.
+                EXPECT_TRUE(WaitFor([] { return IsIconic(TbWindow()) != FALSE; })) << Log();
+                EXPECT_EQ(Starts(), 1) << Log();
+            } else {
+                StartWithShownThunderbird(settings);
+                Tick();
+                KillStandIns();
+                act(r.kind, appeared);
+                // Gone: the action starts it, as the OFF icon's action does.
+                EXPECT_TRUE(WaitFor([&] { return Starts() == 2; })) << Log();
+                EXPECT_TRUE(WaitFor(TbVisible)) << Log();
+            }
+            Send(WM_CLOSE);
+            EXPECT_EQ(WaitAgentExit(), 0u);
+        }
+    }
+}
+
+// A click while Thunderbird starts is kept and applied when its window appears; the icon tells the state asked for.
+TEST_F(SlowClientE2E, AClickWhileThunderbirdStartsIsAppliedWhenItsWindowAppears) {
+    struct Case {
+        const char* name;
+        const char* onStart;
+        bool hiddenAfter;
+    };
+    const Case cases[] = {{"started shown, hidden by the click", "1", true},
+                          {"started hidden, shown by the click", "2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        StandInOptions("--create-after=3000");
+        // NoIconShow: the icon is there exactly while the state is not "shown".
+        Settings(std::string("OnStart=") + c.onStart + "\r\nNoIconShow=1\r\n");
+        StartAgent();
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 1; })) << Log();
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitFor([&] { return IconShown() == c.hiddenAfter; }, 2000)) << "the icon tells the state the user asked for";
+        ASSERT_EQ(TbWindow(), nullptr) << "the window came too early for this test";
+        ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; }, 15000)) << Log();
+        EXPECT_TRUE(WaitFor(c.hiddenAfter ? TbHidden : TbVisible)) << Log();
+        EXPECT_EQ(IconShown(), c.hiddenAfter);
+        EXPECT_EQ(Starts(), 1) << Log();
+        // And it stays so: a hidden one is kept hidden, a shown one is not hidden again.
+        if (c.hiddenAfter) {
+            ShowWindow(TbWindow(), SW_SHOWNORMAL);
+            EXPECT_TRUE(WaitFor(TbHidden, 2000));
+        } else {
+            Tick();
+            EXPECT_TRUE(TbVisible());
+        }
+    }
+}
+
+// Asked to close, Thunderbird asks its user, who says no: from then on its closing is again the user's, and
+// the configured reaction runs when the user closes it later.
+TEST_F(SlowClientE2E, AfterARefusedCloseTheReactionToClosingIsBack) {
+    StandInOptions("--close-prompt");
+    StartWithShownThunderbird("OnTBClose=1\r\nCheckInterval=60000\r\n");
+    Tick();
+    PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    Tick();
+    Tick();
+    Tick();
+    Tick();  // checks while the question is open settle nothing
+    AnswerPrompt(box, IDNO);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("prompt no") != std::string::npos; })) << Log();
+    for (int i = 0; i < 6; ++i) Tick();  // checks that see it still there, its question answered
+    // The user closes it now, answering its question with yes.
+    PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    AnswerPrompt(box, IDYES);
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
+    EXPECT_TRUE(WaitFor([&] {
+        Tick();
+        return Starts() == 2;
+    })) << "restarted as OnTBClose says\n" << Log();
+}
+
+// The real program destroys its window and then takes seconds to end, refusing a second copy meanwhile: a
+// restart waits for it to end.
+TEST_F(SlowClientE2E, ARestartWaitsUntilTheOldThunderbirdHasEnded) {
+    for (const char* onTBClose : {"1", "3"}) {
+        SCOPED_TRACE(onTBClose);
+        Restart();
+        StandInOptions("--linger=2500");
+        StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\n");
+        PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Log().find("lingers") != std::string::npos; })) << Log();
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }, 15000)) << Log();
+        EXPECT_EQ(Log().find("refused"), std::string::npos) << "launched into the dying copy\n" << Log();
+        EXPECT_LT(Log().find(" exit"), Log().rfind(" start ")) << Log();
+        EXPECT_TRUE(WaitFor(onTBClose[0] == '3' ? TbHidden : TbVisible, 10000)) << Log();
+    }
+}
+
+// A Thunderbird run with higher rights ignores the agent's requests (the system drops them): the state follows
+// its window again after a few checks, the user is told once, and the next click asks again.
+TEST_F(SlowClientE2E, ARequestTheWindowIgnoresIsToldAndTheStateFollowsTheWindow) {
+    // A balloon of an earlier test is left to time out first.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    StandInOptions("--refuse-requests");
+    StartWithShownThunderbird("");
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("refused minimise") != std::string::npos; })) << Log();
+    EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) == 1; }, 15000)) << "the user is not told";
+    EXPECT_TRUE(TbVisible());
+    // The next click hides again (it does not "show" the window that never left).
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor([&] { return Count(Log(), "refused minimise") == 2; })) << Log();
 }
 
 // ---- Resource hygiene: a long scripted loop must leave the agent's object counts where they were ----

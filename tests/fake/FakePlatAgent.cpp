@@ -186,6 +186,23 @@ bool IsShown(Window window) {
     return found == fake::g_agent.showCmd.end() || found->second != kSwHide;
 }
 
+bool IsEnabled(Window window) {
+    Record("IsWindowEnabled " + N(window));
+    return fake::WindowExists(window) && fake::g_agent.disabled.count(window) == 0;
+}
+
+bool IsHung(Window window) {
+    Record("IsHungAppWindow " + N(window));
+    return fake::g_agent.hung.count(window) != 0;
+}
+
+bool SendMsgWithAnswer(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, Window answerTo,
+                       std::uint32_t answerMsg) {
+    Record("SendMessageCallback " + N(window) + " " + N(msg) + " " + N(wParam) + " " + std::to_string(lParam) +
+           " answer " + N(answerTo) + " " + N(answerMsg));
+    return fake::WindowExists(window);
+}
+
 void ShowWindowAsync(Window window, int command) {
     Record("ShowWindowAsync " + N(window) + " " + std::to_string(command));
 }

@@ -20,6 +20,8 @@ struct AgentWorld {
     std::map<plat::Window, std::uint32_t> showCmd;
     // Windows hidden whatever their placement (hidden after being minimised, say).
     std::set<plat::Window> hidden;
+    // Windows with a modal question of their own open, and windows whose thread has stopped reading messages.
+    std::set<plat::Window> disabled, hung;
     // Registered window messages get numbers from 0xC000 on, as on Windows.
     std::map<std::string, std::uint32_t> registered;
     // Windows FindTopWindow finds, by "class|title".

@@ -15,6 +15,10 @@
 //   --title-length=N    the title is padded at its front to N characters
 //   --extra=TITLE       one more window of the main class on top of the main window (a compose or message
 //                       window); may be given more than once
+//   --linger=MS         the process stays MS ms after its main window is gone (it still holds its profile), and
+//                       a plain start meanwhile is refused ("refused: already running" in the log) and ends
+//   --refuse-requests   once shown, the main window ignores being minimised, hidden or shown by others, as a
+//                       window of a program run with higher rights ignores a lower one's requests
 // Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash.
 // Thunderbird's own: -p "profile" is only logged; -compose and -addressbook open a secondary window instead.
 #include <windows.h>
@@ -34,6 +38,9 @@ bool g_closePrompt = false;
 UINT g_hangMessage = 0;
 DWORD g_hangMs = 0;
 bool g_hangs = false;
+// Set once the main window has shown itself, with --refuse-requests.
+bool g_refuseRequests = false;
+bool g_refusing = false;
 constexpr UINT_PTR kShowTimer = 1;
 const wchar_t* const kSecondaryClass = L"StandinSecondaryWindow";
 // GWLP_USERDATA of a window: what kind it is.
@@ -93,6 +100,18 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Sleep(g_hangMs == 0 ? INFINITE : g_hangMs);
         Log("answers again");
     }
+    if (g_refusing && kind == kMain) {
+        if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
+            Log("refused minimise");
+            return 0;
+        }
+        if (msg == WM_WINDOWPOSCHANGING) {
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+            if (pos->flags & (SWP_HIDEWINDOW | SWP_SHOWWINDOW)) Log("refused show or hide");
+            pos->flags &= ~static_cast<UINT>(SWP_HIDEWINDOW | SWP_SHOWWINDOW);
+            return 0;
+        }
+    }
     switch (msg) {
     case WM_CLOSE:
         Log(kind == kSecondary ? "WM_CLOSE secondary" : kind == kExtra ? "WM_CLOSE extra" : "WM_CLOSE");
@@ -115,6 +134,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wParam == kShowTimer) {
             KillTimer(hwnd, kShowTimer);
             ShowWindow(hwnd, g_showCommand);
+            g_refusing = g_refuseRequests;
         }
         return 0;
     case WM_PAINT: {
@@ -167,6 +187,7 @@ void CreateWindows(const Windows& w) {
         }
         ShowWindow(hwnd, w.showCommand);
         UpdateWindow(hwnd);
+        g_refusing = g_refuseRequests;
     }
     // Created last, so they come first in the window order, as a window the user opened last does.
     int offset = 0;
@@ -202,7 +223,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 
     std::string title = "Inbox - Mozilla Thunderbird", className = "MozillaWindowClass", secondaryTitle;
     std::vector<std::string> extras;
-    int windows = 1, delay = 0, showAfter = 0, createAfter = 0, titleLength = 0;
+    int windows = 1, delay = 0, showAfter = 0, createAfter = 0, titleLength = 0, linger = 0;
     bool handOver = false, handedOver = false;
     std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
     if (FILE* f = std::fopen((base + ".options").c_str(), "rb")) {
@@ -224,6 +245,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (Option(a, "--create-after=", v)) createAfter = std::atoi(v.c_str());
         else if (Option(a, "--title-length=", v)) titleLength = std::atoi(v.c_str());
         else if (Option(a, "--extra=", v)) extras.push_back(v);
+        else if (Option(a, "--linger=", v)) linger = std::atoi(v.c_str());
+        else if (a == "--refuse-requests") g_refuseRequests = true;
         else if (Option(a, "--hang=", v)) {
             g_hangs = true;
             g_hangMessage = static_cast<UINT>(std::strtoul(v.c_str(), nullptr, 0));
@@ -240,6 +263,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // The copy's own start is not a start by the agent: the tests count those.
     Log(std::string(handedOver ? "continued" : "start") + " show=" + std::to_string(showCommand) +
         " cmdline=" + GetCommandLineA());
+    // The real program holds its profile until its process ends; a start meanwhile meets the dying copy.
+    HANDLE running = nullptr;
+    if (linger > 0 && secondaryTitle.empty()) {
+        running = CreateMutexA(nullptr, FALSE, "Local\\StandinMailClientRuns");
+        if (running && GetLastError() == ERROR_ALREADY_EXISTS) {
+            Log("refused: already running");
+            CloseHandle(running);
+            return 2;
+        }
+    }
     if (handOver && !handedOver) {
         HandOver(showCommand);
         Log("handed over");
@@ -289,6 +322,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    if (linger > 0) {
+        Log("lingers");
+        Sleep(static_cast<DWORD>(linger));
+    }
+    if (running) CloseHandle(running);
     Log("exit");
     return 0;
 }

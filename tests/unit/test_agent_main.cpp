@@ -127,8 +127,8 @@ TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
         std::vector<std::string> middle;  // between the timer and the posted quit
     };
     const Case cases[] = {
-        {"OnMPClose=1\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1", "PostMessage W 16 0 0"}},
-        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"PostMessage W 16 0 0"}},
+        {"OnMPClose=1\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1", "SendMessageCallback W 16 0 0 answer 77 1035"}},
+        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"SendMessageCallback W 16 0 0 answer 77 1035"}},
         {"OnMPClose=0\r\n", plat::kSwHide, true, {"UnregisterHotKey 77 1", "ShowWindowAsync W 9", "SetForegroundWindow W"}},
         {"OnMPClose=0\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1"}},
         {"OnMPClose=1\r\n", 0, false, {"UnregisterHotKey 77 1"}},

@@ -60,8 +60,8 @@ TEST_F(MenuTest, ExecuteRunsACommandOnlyWhenItsGuardHolds) {
         {cmHide, stHidden, false, false, nullptr},
         {cmShow, stHidden, false, false, "ShowWindowAsync 500 9"},
         {cmShow, stShown, false, false, nullptr},
-        {cmCloseTB, stShown, false, false, "PostMessage 500 16"},
-        {cmCloseTB, stHidden, false, false, "PostMessage 500 16"},
+        {cmCloseTB, stShown, false, false, "SendMessageCallback 500 16"},
+        {cmCloseTB, stHidden, false, false, "SendMessageCallback 500 16"},
         {cmCloseTB, stNotRunning, false, false, nullptr},
         {cmWriteMail, stShown, true, false, "ShellExecute open thunderbird.exe params=-compose"},
         {cmWriteMail, stShown, false, true, nullptr},
@@ -75,6 +75,7 @@ TEST_F(MenuTest, ExecuteRunsACommandOnlyWhenItsGuardHolds) {
         {0x10000 + cmQuit, stShown, true, true, nullptr},
     };
     for (const Case& c : cases) {
+        tb() = TThunderbird(agent);  // no start of an earlier row still on its way
         tb().State = c.state;
         tb().Window = 500;
         params().TBExe = "thunderbird.exe";
@@ -82,7 +83,8 @@ TEST_F(MenuTest, ExecuteRunsACommandOnlyWhenItsGuardHolds) {
         params().MenuAddressBook = c.addressBook;
         fake::agentWorld().onSend = nullptr;  // the shutdown itself is tested elsewhere
         ClearCalls();
-        Send(plat::kWmCommand, c.command);
+        // The guard itself: the dispatch brings the state up to date first (tested with the controller).
+        agent.Menu->Execute(c.command);
         const auto calls = Calls({"ShellExecute", "SendMessage", "PostMessage", "ShowWindow", "MessageBox"});
         SCOPED_TRACE(testing::Message() << "command " << c.command << " state " << int(c.state));
         if (c.firstCall) {
@@ -95,32 +97,38 @@ TEST_F(MenuTest, ExecuteRunsACommandOnlyWhenItsGuardHolds) {
 }
 
 TEST_F(MenuTest, ACommandFromAMenuBuiltForAnOlderStateDoesNothing) {
-    tb().State = stHidden;
-    tb().Window = 500;
-    // Thunderbird goes away while the menu is open; then the user picks "Show Thunderbird" from it.
+    AddThunderbird(plat::kSwHide);
+    tb().Check();
+    ASSERT_EQ(tb().State, stHidden);
+    // Thunderbird goes away while the menu is open, before any check; then the user picks "Show Thunderbird".
     fake::agentWorld().whileMenuOpen = [this] {
-        tb().State = stNotRunning;
+        RemoveWindows();
         ClearCalls();
         Send(plat::kWmCommand, cmShow);
     };
     agent.Menu->Popup();
-    EXPECT_EQ(Calls(), std::vector<std::string>{"DestroyMenu"});
+    EXPECT_TRUE(Calls({"ShowWindow", "SetForegroundWindow", "PostMessage", "SendMessage", "ShellExecute"}).empty());
     EXPECT_EQ(tb().State, stNotRunning);
 }
 
 TEST_F(MenuTest, DefaultActionTogglesByState) {
-    tb().Window = 500;
     params().TBExe = "thunderbird.exe";
     tb().State = stNotRunning;
     agent.Menu->DefaultAction();
     EXPECT_EQ(tb().State, stShown);  // launched
+    const plat::Window w = AddThunderbird();
+    tb().Check();
     agent.Menu->DefaultAction();
     EXPECT_EQ(tb().State, stHidden);  // minimised
+    fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
+    tb().Check();  // and hidden
     agent.Menu->DefaultAction();
     EXPECT_EQ(tb().State, stShown);  // restored
+    const std::string n = std::to_string(w);
     EXPECT_EQ(Calls({"ShellExecute", "SendMessage", "PostMessage", "ShowWindow"}),
               (std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=1",
-                                        "PostMessage 500 274 61472 0", "ShowWindowAsync 500 9"}));
+                                        "PostMessage " + n + " 274 61472 0", "ShowWindowAsync " + n + " 0",
+                                        "ShowWindowAsync " + n + " 9"}));
 }
 
 TEST_F(MenuTest, AboutTextNamesTheProductAndTheTranslator) {

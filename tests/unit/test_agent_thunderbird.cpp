@@ -270,16 +270,17 @@ TEST_F(ControllerTest, WindowOperationsNeverWaitForThunderbird) {
     tb().Close();
     EXPECT_TRUE(tb().IgnoreClose);
     EXPECT_EQ(tb().Window, 500u);  // kept; the next check finds it gone
-    // Asynchronous calls and posts only; closing asks (WM_CLOSE) and never destroys another program's window.
+    // Asynchronous calls and posts only; closing asks (WM_CLOSE, its answer comes as a message) and never
+    // destroys another program's window.
     EXPECT_EQ(Calls({"ShowWindow", "SetForegroundWindow", "SendMessage", "PostMessage"}),
               (std::vector<std::string>{"ShowWindowAsync 500 3", "SetForegroundWindow 500", "PostMessage 500 274 61472 0",
-                                        "ShowWindowAsync 500 0", "PostMessage 500 16 0 0"}));
+                                        "ShowWindowAsync 500 0", "SendMessageCallback 500 16 0 0 answer 77 1035"}));
     // Without a window nothing is posted: a post to no window would reach the agent's own queue.
     tb().Window = plat::NoWindow;
     ClearCalls();
     tb().Minimize();
     tb().Close();
-    EXPECT_TRUE(Calls({"PostMessage"}).empty());
+    EXPECT_TRUE(Calls({"PostMessage", "SendMessage"}).empty());
 }
 
 TEST_F(ControllerTest, AfterCloseTheStateFollowsWhatThunderbirdDid) {
@@ -356,7 +357,7 @@ TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheT
             tb().StartHidden();
         else
             tb().Launch(plat::kSwShowNormal);
-        EXPECT_TRUE(tb().Starting);
+        EXPECT_TRUE(tb().Starting());
         if (c.processRuns) fake::world().processes = {{10, "explorer.exe"}, {20, c.processName}};
         fake::agentWorld().tick += c.elapsed;
         if (c.windowAppears) AddThunderbird(c.hidden ? plat::kSwHide : plat::kSwShowNormal);
@@ -365,7 +366,7 @@ TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheT
         tb().Check();
         EXPECT_EQ(tb().State, c.after);
         const bool starting = c.after != stNotRunning && !c.windowAppears;
-        EXPECT_EQ(tb().Starting, starting);
+        EXPECT_EQ(tb().Starting(), starting);
         // Held: the icon is not touched (no OFF between two ONs); dropped: OFF at once.
         EXPECT_EQ(Calls({"Shell_NotifyIcon"}).size(), c.after == stNotRunning ? 1u : 0u);
         EXPECT_TRUE(Calls({"ShellExecute"}).empty()) << "no launch again, and no restart reaction";
@@ -408,7 +409,7 @@ TEST_F(ControllerTest, ALaunchTheShellRefusesIsToldAndLeavesThunderbirdNotRunnin
         else
             EXPECT_FALSE(tb().Launch(plat::kSwShowNormal));
         EXPECT_EQ(tb().State, stNotRunning);
-        EXPECT_FALSE(tb().Starting);
+        EXPECT_FALSE(tb().Starting());
         EXPECT_TRUE(Calls({"SetTimer", "ShowWindow"}).empty());
         // The OFF icon stays as it was; a balloon names the program file.
         const auto shell = Calls({"Shell_NotifyIcon"});
@@ -522,8 +523,7 @@ TEST_F(ControllerTest, HiddenStartKeepsHidingUntilRestoredThroughTheAgent) {
     EXPECT_EQ(tb().State, stHidden);
     EXPECT_FALSE(tb().Restored);
     EXPECT_EQ(Calls({"ShellExecute", "ShowWindow", "SetTimer"}),
-              (std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=0", "ShowWindowAsync 0 0",
-                                        "SetTimer 77 2 50"}));
+              (std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=0", "SetTimer 77 2 50"}));
     // Before the window exists Thunderbird is starting: the check and the tick both leave it hidden, and the
     // icon is not touched.
     ClearCalls();
@@ -532,10 +532,10 @@ TEST_F(ControllerTest, HiddenStartKeepsHidingUntilRestoredThroughTheAgent) {
     Send(plat::kWmTimer, kKeepHiddenTimer);
     EXPECT_EQ(tb().State, stHidden);
     EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty());
-    // The window appears, shown by Thunderbird itself: found, then hidden by the next tick.
+    // The window appears, shown by Thunderbird itself: found, still counted hidden, and hidden by the next tick.
     const plat::Window w = AddThunderbird(plat::kSwShowNormal);
     tb().Check();
-    EXPECT_EQ(tb().State, stShown);
+    EXPECT_EQ(tb().State, stHidden);
     ClearCalls();
     Send(plat::kWmTimer, kKeepHiddenTimer);
     EXPECT_EQ(Calls({"ShowWindow"}), std::vector<std::string>{"ShowWindowAsync " + std::to_string(w) + " 0"});
@@ -543,6 +543,320 @@ TEST_F(ControllerTest, HiddenStartKeepsHidingUntilRestoredThroughTheAgent) {
     ClearCalls();
     Send(plat::kWmTimer, kKeepHiddenTimer);
     EXPECT_EQ(Calls({"ShowWindow", "KillTimer"}), std::vector<std::string>{"KillTimer 77 2"});
+}
+
+}  // namespace
+
+namespace {
+
+using ControllerTableTest = AgentTest;
+
+// The controller's table for a held window that answers: the request in flight, the state and what the window
+// shows give the state after, the request still in flight, and what is asked of the window.
+TEST_F(ControllerTableTest, EachLookAtAnAnsweringWindowIsARowOfTheTable) {
+    enum When { kFresh, kOverdue, kOverdueButHung, kManyChecksButRecent };
+    struct Row {
+        const char* name;
+        Ask ask;
+        std::uint8_t state;
+        std::uint32_t showCmd;  // kSwHide: hidden
+        bool keepingHidden;
+        When when;
+        std::uint8_t after;
+        Ask askAfter;
+        bool hides;  // a hide is asked of the window now
+        bool told;   // the user is told that Thunderbird leaves requests undone
+    };
+    const Row rows[] = {
+        {"nothing asked, minimised by the user", Ask::None, stShown, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, true, false},
+        {"nothing asked, hidden", Ask::None, stShown, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
+        {"nothing asked, on screen", Ask::None, stShown, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
+        {"nothing asked, shown by other means", Ask::None, stHidden, plat::kSwShowMaximized, false, kFresh, stShown, Ask::None, false, false},
+        {"nothing asked, a hidden start keeps it", Ask::None, stHidden, plat::kSwShowNormal, true, kFresh, stHidden, Ask::None, false, false},
+        {"minimise asked, not done yet", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kFresh, stHidden, Ask::Minimize, false, false},
+        {"minimise asked, minimised", Ask::Minimize, stHidden, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, true, false},
+        {"minimise asked, hidden", Ask::Minimize, stHidden, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
+        {"minimise asked, refused", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kOverdue, stShown, Ask::None, false, true},
+        {"minimise asked, hung", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kOverdueButHung, stHidden, Ask::Minimize, false, false},
+        {"minimise asked, many checks, short time", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kManyChecksButRecent, stHidden, Ask::Minimize, false, false},
+        {"hide asked, still minimised", Ask::Hide, stHidden, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, false, false},
+        {"hide asked, refused", Ask::Hide, stHidden, plat::kSwShowMinimized, false, kOverdue, stHidden, Ask::None, false, true},
+        {"hide asked, hidden", Ask::Hide, stHidden, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
+        {"hide asked, shown by other means", Ask::Hide, stHidden, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
+        {"show asked, not done yet", Ask::Show, stShown, plat::kSwHide, false, kFresh, stShown, Ask::Show, false, false},
+        {"show asked, on screen", Ask::Show, stShown, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
+        {"show asked, refused", Ask::Show, stShown, plat::kSwHide, false, kOverdue, stHidden, Ask::None, false, true},
+        {"show asked, hung", Ask::Show, stShown, plat::kSwHide, false, kOverdueButHung, stShown, Ask::Show, false, false},
+        {"close asked, its question open", Ask::Close, stNotRunning, plat::kSwShowNormal, false, kOverdue, stShown, Ask::Close, false, false},
+        {"close asked, minimised meanwhile", Ask::Close, stNotRunning, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Close, false, false},
+    };
+    agent.Lang->Load(params());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tb() = TThunderbird(agent);
+        RemoveWindows();
+        fake::agentWorld().hung.clear();
+        const plat::Window w = AddThunderbird(r.showCmd);
+        tb().Search();
+        tb().State = r.state;
+        tb().KeepingHidden = r.keepingHidden;
+        const std::uint32_t now = fake::agentWorld().tick;
+        tb().Pending = {r.ask, now, 0, false};
+        if (r.when != kFresh) tb().Pending.checks = kRequestChecks - 1;
+        if (r.when == kOverdue || r.when == kOverdueButHung) tb().Pending.since = now - kRequestLimitMs;
+        if (r.when == kOverdueButHung) fake::agentWorld().hung.insert(w);
+        agent.Tray->UpdateIcon();
+        ClearCalls();
+        tb().Check();
+        EXPECT_EQ(tb().State, r.after);
+        EXPECT_EQ(tb().Pending.ask, r.askAfter);
+        EXPECT_EQ(Calls({"ShowWindowAsync " + std::to_string(w) + " 0"}).size(), r.hides ? 1u : 0u);
+        int told = 0;
+        for (const auto& line : Calls({"Shell_NotifyIcon"})) told += line.find("higher rights") != std::string::npos;
+        EXPECT_EQ(told, r.told ? 1 : 0);
+        EXPECT_TRUE(Calls({"EnumTopWindows", "ShellExecute", "PostMessage"}).empty()) << "the held window answered";
+    }
+}
+
+// A window that refuses the agent's requests (run with higher rights) is told about once per agent run; the next
+// click asks again, since the state follows the window; a refusing window is not asked to hide when minimised.
+TEST_F(ControllerTableTest, ARefusingWindowIsToldOnceAndTheNextClickAsksAgain) {
+    agent.Lang->Load(params());
+    const plat::Window w = AddThunderbird();
+    tb().Check();
+    agent.Tray->UpdateIcon();
+    ClearCalls();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);  // hide: the minimise is posted and ignored
+        EXPECT_EQ(tb().State, stHidden);
+        for (std::uint32_t i = 0; i < kRequestChecks; ++i) {
+            fake::agentWorld().tick += kRequestLimitMs / kRequestChecks + 1;
+            tb().Check();
+        }
+        EXPECT_EQ(tb().State, stShown) << "as the window is";
+    }
+    EXPECT_EQ(Calls({"PostMessage " + std::to_string(w) + " 274"}).size(), 2u);
+    int told = 0;
+    for (const auto& line : Calls({"Shell_NotifyIcon"})) told += line.find("higher rights") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    // Minimised by its user: counted hidden, and not asked to hide (it would refuse that too).
+    fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
+    ClearCalls();
+    tb().Check();
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
+    EXPECT_TRUE(Calls({"ShowWindowAsync"}).empty());
+}
+
+// After "Close Thunderbird" its own question may be answered no: once its answer has come and later checks
+// still see its window, with no question of its own open, the reaction to its closing is back.
+TEST_F(ControllerTableTest, ARefusedCloseBringsTheReactionToClosingBack) {
+    struct Case {
+        const char* name;
+        bool answered;
+        bool questionOpen;  // the window is disabled by its own modal question
+        int checks;         // after the answer
+        bool windowGoes;    // then the user closes it
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"told to stay", true, false, static_cast<int>(kCloseSettleChecks), true, true},
+        {"answered, checks too few to tell", true, false, static_cast<int>(kCloseSettleChecks) - 1, true, false},
+        {"no answer yet (busy, or its question open)", false, false, 10, true, false},
+        {"answered, another question still open", true, true, 10, true, false},
+        {"closed after all", true, false, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb() = TThunderbird(agent);
+        params().OnTBClose = 1;
+        RemoveWindows();
+        fake::agentWorld().disabled.clear();
+        const plat::Window w = AddThunderbird();
+        tb().Check();
+        Send(plat::kWmCommand, cmCloseTB);
+        ASSERT_EQ(tb().Pending.ask, Ask::Close);
+        if (c.questionOpen) fake::agentWorld().disabled.insert(w);
+        Send(kCloseAnsweredMessage, 0x9999);  // another window's answer means nothing
+        if (c.answered) Send(kCloseAnsweredMessage, w);
+        for (int i = 0; i < c.checks; ++i) tb().Check();
+        if (c.windowGoes) RemoveWindows();
+        ClearCalls();
+        tb().Check();
+        EXPECT_EQ(Calls({"ShellExecute"}).size(), c.restarted ? 1u : 0u);
+    }
+}
+
+// A click while Thunderbird starts (no window yet) is kept: the icon tells the state asked for, and the window
+// is hidden or shown when it appears, as a hidden or a shown start would leave it. No second launch.
+TEST_F(ControllerTableTest, AClickWhileThunderbirdStartsIsAppliedWhenTheWindowAppears) {
+    struct Case {
+        const char* name;
+        bool startHidden;
+        int clicks;
+        std::uint32_t appearsAs;  // the window's own show command when it appears
+        std::uint8_t after;       // once the keep-hidden timer has ticked
+        bool iconWhileStarting;   // with NoIconShow: an icon while the state is not "shown"
+        bool shownByAgent;        // the agent asks the window to show
+    };
+    const Case cases[] = {
+        {"started shown, hidden by a click", false, 1, plat::kSwShowNormal, stHidden, true, false},
+        {"started shown, clicked twice", false, 2, plat::kSwShowNormal, stShown, false, false},
+        {"started hidden, shown by a click", true, 1, plat::kSwHide, stShown, false, true},
+        {"started hidden, clicked twice", true, 2, plat::kSwHide, stHidden, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb() = TThunderbird(agent);
+        agent.Tray->IconStatus = isNone;
+        fake::agentWorld().trayIcons.clear();
+        params().NoIconShow = true;
+        params().TBExe = "thunderbird.exe";
+        RemoveWindows();
+        fake::world().processes = {{20, "thunderbird.exe"}};  // started, no window yet
+        if (c.startHidden)
+            tb().StartHidden();
+        else
+            tb().Launch(plat::kSwShowNormal);
+        tb().Check();
+        for (int i = 0; i < c.clicks; ++i) Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);
+        tb().Check();
+        EXPECT_EQ(agent.Tray->IconStatus != isNone, c.iconWhileStarting);
+        const plat::Window w = AddThunderbird(c.appearsAs);
+        ClearCalls();
+        tb().Check();
+        Send(plat::kWmTimer, kKeepHiddenTimer);
+        fake::agentWorld().showCmd[w] = Calls({"ShowWindowAsync " + std::to_string(w) + " 0"}).empty() ? c.appearsAs : plat::kSwHide;
+        if (!Calls({"ShowWindowAsync " + std::to_string(w) + " 9"}).empty()) fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
+        tb().Check();
+        EXPECT_EQ(tb().State, c.after);
+        EXPECT_EQ(Calls({"ShowWindowAsync " + std::to_string(w) + " 9"}).size(), c.shownByAgent ? 1u : 0u);
+        EXPECT_EQ(agent.Tray->IconStatus != isNone, c.after != stShown);
+        EXPECT_EQ(Calls({"ShellExecute"}).size(), 0u) << "no second launch";
+        fake::world().processes.clear();
+    }
+}
+
+// Every route of a user's action brings the held state up to date first: right after Thunderbird vanished it is
+// started, right after it appeared it is hidden, and a handle that another program's window has taken over is
+// never acted on.
+TEST_F(ControllerTableTest, EveryRouteActsOnThunderbirdAsItIsNow) {
+    enum Route { kDoubleClick, kSingleClick, kHotkey, kSecondStart, kMenu };
+    enum Change { kVanished, kAppeared, kHandleReused };
+    agent.StartedMsg = plat::RegisterMessage("MPerchStarted");
+    for (Route route : {kDoubleClick, kSingleClick, kHotkey, kSecondStart, kMenu}) {
+        for (Change change : {kVanished, kAppeared, kHandleReused}) {
+            SCOPED_TRACE(testing::Message() << "route " << route << " change " << change);
+            tb() = TThunderbird(agent);
+            params().SingeClick = route == kSingleClick;
+            params().Hotkey = true;
+            params().TBExe = "thunderbird.exe";
+            RemoveWindows();
+            plat::Window w = plat::NoWindow;
+            if (change != kAppeared) {
+                w = fake::world().AddWindow("MozillaWindowClass", "Inbox - Mozilla Thunderbird", 10);
+                tb().Check();
+                ASSERT_EQ(tb().State, stShown);
+                RemoveWindows();  // it vanishes before the next check
+                if (change == kHandleReused) { ASSERT_EQ(fake::world().AddWindow("Notepad", "Untitled - Notepad", 99), w); }
+            } else {
+                tb().Check();
+                w = AddThunderbird();  // it appears before the next check
+            }
+            ClearCalls();
+            switch (route) {
+            case kDoubleClick: Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk); break;
+            case kSingleClick: Send(kTrayCallbackMessage, 0, plat::kWmLButtonUp); break;
+            case kHotkey: Send(plat::kWmHotkey, 1); break;
+            case kSecondStart: Send(agent.StartedMsg); break;
+            case kMenu: Send(plat::kWmCommand, change == kAppeared ? cmHide : cmStart); break;
+            }
+            const auto acts = Calls({"ShellExecute", "PostMessage", "ShowWindowAsync", "SendMessageCallback"});
+            if (change == kAppeared)
+                EXPECT_EQ(acts, std::vector<std::string>{"PostMessage " + std::to_string(w) + " 274 61472 0"});
+            else
+                EXPECT_EQ(acts, std::vector<std::string>{"ShellExecute open thunderbird.exe params=<null> dir='' show=1"});
+        }
+    }
+}
+
+// The reaction to Thunderbird's closing restarts it once its last process has ended: its window goes first and
+// the process takes seconds more, and a start meanwhile would meet the dying copy.
+TEST_F(ControllerTableTest, ARestartWaitsForTheOldCopyToEnd) {
+    struct Case {
+        const char* name;
+        std::uint8_t onTBClose;
+        std::uint32_t endsAfterMs;  // the old process ends this long after its window (0: never)
+        bool clickWhileWaiting;     // a double-click meanwhile flips what the restart will do
+        bool windowAgain;           // a window appears meanwhile (started by the user)
+        const char* launch;         // the launch that follows, or nullptr
+        std::uint8_t after;
+    };
+    const Case cases[] = {
+        {"restart, the old copy ends", 1, 2000, false, false, "show=1", stShown},
+        {"restart hidden, the old copy ends", 3, 2000, false, false, "show=0", stHidden},
+        {"restart, the old copy never ends", 1, 0, false, false, "show=1", stShown},
+        {"restart, hidden by a click meanwhile", 1, 2000, true, false, "show=0", stHidden},
+        {"restart hidden, shown by a click meanwhile", 3, 2000, true, false, "show=1", stShown},
+        {"a window appears meanwhile", 1, 0, false, true, nullptr, stShown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb() = TThunderbird(agent);
+        params().OnTBClose = c.onTBClose;
+        params().TBExe = "thunderbird.exe";
+        RemoveWindows();
+        fake::world().processes = {{20, "thunderbird.exe"}};
+        AddThunderbird();
+        tb().Check();
+        RemoveWindows();  // its window goes; the process stays
+        ClearCalls();
+        const std::uint32_t gone = fake::agentWorld().tick;
+        bool ended = false;
+        for (std::uint32_t t = 0; t <= kAwaitExitLimitMs + 200 && Calls({"ShellExecute"}).empty(); t += 100) {
+            fake::agentWorld().tick = gone + t;
+            if (c.endsAfterMs && t >= c.endsAfterMs && !ended) {
+                fake::world().processes.clear();
+                ended = true;
+            }
+            if (t == 500 && c.clickWhileWaiting) Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);
+            if (t == 500 && c.windowAgain) AddThunderbird();
+            tb().Check();
+            if (t < (c.endsAfterMs ? c.endsAfterMs : kAwaitExitLimitMs)) {
+                ASSERT_TRUE(Calls({"ShellExecute"}).empty()) << "launched at " << t;
+            }
+        }
+        const auto launches = Calls({"ShellExecute"});
+        if (c.launch) {
+            ASSERT_EQ(launches.size(), 1u);
+            EXPECT_NE(launches[0].find(c.launch), std::string::npos) << launches[0];
+        } else {
+            EXPECT_TRUE(launches.empty());
+        }
+        EXPECT_EQ(tb().State, c.after);
+        fake::world().processes.clear();
+    }
+}
+
+// Bad timing: a Thunderbird that vanishes between the check and the action, and the same window handle taken by
+// another program: no request goes to a window that is not Thunderbird's, and nothing crashes.
+TEST_F(ControllerTableTest, NoRequestReachesAWindowThatIsNotThunderbirds) {
+    const plat::Window w = fake::world().AddWindow("MozillaWindowClass", "Inbox - Mozilla Thunderbird", 10);
+    tb().Check();
+    Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);  // hide
+    fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
+    tb().Check();
+    ASSERT_EQ(tb().State, stHidden);
+    // Gone, and its handle reused by another program's window, before the user asks to show it.
+    RemoveWindows();
+    ASSERT_EQ(fake::world().AddWindow("Notepad", "Untitled - Notepad", 99), w);
+    ClearCalls();
+    Send(plat::kWmCommand, cmShow);
+    Send(plat::kWmCommand, cmCloseTB);
+    EXPECT_TRUE(Calls({"ShowWindowAsync", "SetForegroundWindow", "SendMessageCallback", "PostMessage"}).empty());
+    EXPECT_EQ(tb().State, stNotRunning);
+    EXPECT_EQ(tb().Window, plat::NoWindow);
 }
 
 }  // namespace
