@@ -254,6 +254,7 @@ TEST_F(BundledLanguages, EveryTextReadsTheSameWhateverTheCodePage) {
             EXPECT_NE(lang.LaunchFailed.find("%1"), std::string::npos) << lang.LaunchFailed;
             EXPECT_EQ(lang.HotkeyTaken.find("The hotkey"), std::string::npos) << "still English";
             EXPECT_EQ(lang.LaunchFailed.find("could not be started"), std::string::npos) << "still English";
+            EXPECT_EQ(lang.HigherRights.find("higher rights"), std::string::npos) << "still English";
         }
         EXPECT_EQ(byCodePage[1252].AboutMP, byCodePage[1251].AboutMP);
         EXPECT_EQ(byCodePage[1252].AddrBookTB, byCodePage[65001].AddrBookTB);

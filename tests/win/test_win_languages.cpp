@@ -12,7 +12,8 @@
 namespace {
 
 const char* const kKeys[] = {"StartTB", "HideTB",  "ShowTB",  "CloseTB",     "WriteTB",
-                             "AddrBookTB", "AboutMP", "CloseMP", "HotkeyTaken", "LaunchFailed"};
+                             "AddrBookTB", "AboutMP", "CloseMP", "HotkeyTaken", "LaunchFailed",
+                             "HigherRights"};
 
 TEST(WinLanguages, EveryBundledFileHasAllTextsInUtf16) {
     std::vector<std::string> files = ListFiles(wintest::HereFolder() + "MPerch-lang\\*.ini");
