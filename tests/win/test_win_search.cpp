@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "StandIn.h"
 #include "uParams.h"
 #include "uThunderbird.h"
@@ -70,15 +72,27 @@ TEST(WinSearch, RefusesAWrongClass) {
     EXPECT_EQ(SearchWith(Settings(true)), plat::NoWindow);
 }
 
+// New windows change places while the window manager activates them: the order once two reads agree.
+std::vector<HWND> SettledOrder(const StandIn& tb) {
+    std::vector<HWND> last = tb.Windows();
+    for (int i = 0; i < 200; ++i) {
+        Sleep(50);
+        std::vector<HWND> now = tb.Windows();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
 TEST(WinSearch, TakesTheFirstAcceptableWindowInEnumerationOrder) {
     StandIn tb("thunderbird.exe", "--windows=3 \"--title=Inbox - Thunderbird\"", SW_SHOWNORMAL, 3);
-    const auto windows = tb.Windows();
+    const auto windows = SettledOrder(tb);
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(SearchWith(Settings(false)), AsWindow(windows.front()));
     EXPECT_EQ(SearchWith(Settings(true)), AsWindow(windows.front()));
     // Bringing another one to the top of the order makes it the first.
     SetWindowPos(windows.back(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    EXPECT_EQ(SearchWith(Settings(false)), AsWindow(tb.Windows().front()));
+    EXPECT_EQ(SearchWith(Settings(false)), AsWindow(SettledOrder(tb).front()));
 }
 
 TEST(WinSearch, GoneWindowHasNoExeName) {
