@@ -44,6 +44,8 @@ std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit =
 
 // CompareStringA(LOCALE_USER_DEFAULT, 0, a, -1, b, -1): 1, 2 or 3 (less, equal, greater), 0 on failure.
 int CompareLocale(const char* a, const char* b);
+// A text of the system's ANSI code page in UTF-8 (MultiByteToWideChar with CP_ACP, then to UTF-8).
+std::string AnsiToUtf8(const std::string& ansi);
 
 // Display --------------------------------------------------------------------------------------
 

@@ -136,6 +136,15 @@ std::string FromWide(const std::wstring& text, UINT codePage) {
 
 }  // namespace
 
+std::string AnsiToUtf8(const std::string& ansi) {
+    if (ansi.empty()) return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+    return FromWide(wide, CP_UTF8);
+}
+
 void ReadWindowTitle(Window window, WindowTitle& title) {
     title.ansi.clear();
     title.utf8.clear();

@@ -209,6 +209,29 @@ int CompareLocale(const char* a, const char* b) {
     return order < 0 ? 1 : order == 0 ? 2 : 3;
 }
 
+std::string AnsiToUtf8(const std::string& ansi) {
+    // Code page 1252 as far as the tests use it: the two dashes and Latin-1; any other code page holds ASCII.
+    std::string out;
+    for (const char ch : ansi) {
+        const auto c = static_cast<unsigned char>(ch);
+        std::uint32_t code = c;
+        if (c >= 0x80 && g_world.ansiCodePage != 1252) code = '?';
+        else if (c == 0x96) code = 0x2013;
+        else if (c == 0x97) code = 0x2014;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
 bool HighContrastOn() {
     g_world.calls.push_back("HighContrastOn");
     return g_world.highContrast;

@@ -15,13 +15,15 @@
 //   --title-length=N    the title is padded at its front to N characters
 //   --extra=TITLE       one more window of the main class on top of the main window (a compose or message
 //                       window); may be given more than once
-// Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash.
+// Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash, "{u+XXXX}" for
+// the character of that hexadecimal code (below U+10000), so titles outside the code page can be given.
 // Thunderbird's own: -p "profile" is only logged; -compose and -addressbook open a secondary window instead.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,9 @@ std::wstring Wide(const std::string& text) {
     for (const auto& [marker, dash] : {std::pair<const wchar_t*, wchar_t>{L"{en}", L'\x2013'}, {L"{em}", L'\x2014'}})
         for (auto at = out.find(marker); at != std::wstring::npos; at = out.find(marker))
             out.replace(at, 4, 1, dash);
+    for (auto at = out.find(L"{u+"); at != std::wstring::npos && at + 8 <= out.size() && out[at + 7] == L'}';
+         at = out.find(L"{u+", at + 1))
+        out.replace(at, 8, 1, static_cast<wchar_t>(std::wcstoul(out.substr(at + 3, 4).c_str(), nullptr, 16)));
     return out;
 }
 
