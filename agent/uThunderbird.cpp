@@ -11,66 +11,6 @@
 
 namespace {
 
-bool IsAcceptedClass(const std::string& className) {
-    return className == "MozillaUIWindowClass" || className == "MozillaWindowClass";
-}
-
-// How a title marks a window. The product's short name after a dash also ends the titles of compose and
-// message windows, which share the main window's class; the full name and the whole titles mark the main one.
-enum : std::uint8_t { rkNone = 0, rkOther = 1, rkMain = 2 };
-
-// Hyphen, en dash and em dash, in UTF-8: localised builds put either dash before the product name.
-const char* const kDashes[] = {"-", "\xE2\x80\x93", "\xE2\x80\x94"};
-
-// "<dash><product>" at the end of the Unicode title, the product part compared as every ending is.
-bool EndsWithDashAnd(const std::string& utf8, const std::string& product) {
-    if (!EndsWith(product, utf8)) return false;
-    const std::string_view head(utf8.data(), utf8.size() - product.size());
-    for (const std::string_view dash : kDashes)
-        if (head.size() >= dash.size() && head.substr(head.size() - dash.size()) == dash) return true;
-    return false;
-}
-
-std::uint8_t TitleRank(const plat::WindowTitle& title, const std::string& addTitle) {
-    if (EndsWithDashAnd(title.utf8, " Mozilla Thunderbird")) return rkMain;
-    if (EndsWithDashAnd(title.utf8, " Thunderbird")) return rkOther;
-    const std::string& ansi = title.ansi;
-    if (ansi == "Mozilla Thunderbird" || ansi == "Thunderbird" || ansi == "Mail & Newsgroups") return rkMain;
-    return !addTitle.empty() && ansi == addTitle ? rkMain : rkNone;
-}
-
-// The one recognition rule, for IsMailClientWindow and the search alike; exeName() fetches the owner's name
-// and is called only in exe-name mode for an accepted class.
-template <class ExeName>
-std::uint8_t Judge(const std::string& className, const plat::WindowTitle& title, const TParams& params,
-                   ExeName exeName) {
-    if (!IsAcceptedClass(className)) return rkNone;
-    if (params.ExeCheck) {
-        // An untitled window is refused before its owner is looked up: that lookup costs a process snapshot.
-        if (title.utf8.empty() || exeName() != params.TBExe) return rkNone;
-        return TitleRank(title, params.AddTitle) == rkOther ? rkOther : rkMain;
-    }
-    return TitleRank(title, params.AddTitle);
-}
-
-// Class names are read through one zero-filled 128-byte buffer with a count of 127, so at most 126
-// characters are seen: longer than both accepted names, so no accepted class is lost.
-constexpr int kReadCount = 127;
-
-std::string ReadClass(plat::Window window) {
-    char buffer[kReadCount + 1] = {};
-    plat::ReadClassName(window, buffer, kReadCount);
-    return std::string(buffer, strnlen(buffer, sizeof buffer));
-}
-
-// Walks a snapshot for the process's exe name; empty when the process is not in it.
-std::string ExeNameIn(const plat::ProcessSnapshot& snapshot, std::uint32_t processId) {
-    plat::ProcessEntry entry;
-    for (bool more = plat::FirstProcess(snapshot, entry); more; more = plat::NextProcess(snapshot, entry))
-        if (entry.processId == processId) return std::string(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile));
-    return {};
-}
-
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Whether any process runs the program file: file names compare without letter case, as Windows matches them.
@@ -91,73 +31,12 @@ bool ProgramRuns(const std::string& programFile) {
     return false;
 }
 
-// One search takes at most one process snapshot: browsers of the same family share the window class, and a
-// snapshot per such window made every search cost one per open browser window. It is taken when the first
-// window needs a name and released when the search ends, so a search never sees an older process list.
-struct SearchContext {
-    const TParams* params;
-    plat::Window found;
-    plat::ProcessSnapshot snapshot;
-    bool snapshotTaken;
-    plat::WindowTitle title;
-};
-
-std::string SearchExeName(SearchContext& search, plat::Window window) {
-    const std::uint32_t processId = plat::WindowProcessId(window);
-    if (processId == 0) return {};
-    if (!search.snapshotTaken) {
-        search.snapshot = plat::TakeProcessSnapshot();
-        search.snapshotTaken = true;
-    }
-    if (!search.snapshot) return {};
-    return ExeNameIn(search.snapshot, processId);
-}
-
-// The first window the rule takes for the main window ends the walk; failing one, the first window it
-// accepts at all (a compose window, for instance) is kept.
-bool VisitWindow(plat::Window window, void* context) {
-    auto& search = *static_cast<SearchContext*>(context);
-    // The title is read only for a window of an accepted class (the rule refuses every other class first):
-    // under Wine each read of another process's window is a round trip to the server, and a search without
-    // the mail client reads every top-level window.
-    const std::string className = ReadClass(window);
-    if (!IsAcceptedClass(className)) return true;
-    plat::ReadWindowTitle(window, search.title);
-    const std::uint8_t rank =
-        Judge(className, search.title, *search.params, [&] { return SearchExeName(search, window); });
-    if (rank == rkMain) {
-        search.found = window;
-        return false;
-    }
-    if (rank == rkOther && search.found == plat::NoWindow) search.found = window;
-    return true;
-}
-
 }  // namespace
 
-bool IsMailClientWindow(const std::string& className, const plat::WindowTitle& title, plat::Window window,
-                        const TParams& params) {
-    return Judge(className, title, params, [&] { return GetExeName(window); }) != rkNone;
-}
-
-bool IsMailClientWindow(const std::string& className, const std::string& title, plat::Window window,
-                        const TParams& params) {
-    return IsMailClientWindow(className, plat::WindowTitle{title, title}, window, params);
-}
-
-std::string GetExeName(plat::Window window) {
-    const std::uint32_t processId = plat::WindowProcessId(window);
-    if (processId == 0) return {};
-    const plat::ProcessSnapshot snapshot = plat::TakeProcessSnapshot();
-    if (!snapshot) return {};
-    return ExeNameIn(snapshot, processId);
-}
+TRule RecognitionRule(const TParams& params) { return {params.ExeCheck, params.TBExe, params.AddTitle}; }
 
 void TThunderbird::Search() {
-    SearchContext search{&Params(), plat::NoWindow, {}, false, {}};
-    plat::EnumTopWindows(VisitWindow, &search);
-    search.snapshot.reset();
-    Window = search.found;
+    Window = FindMainWindow(RecognitionRule(Params()), &SearchCache);
     SeenOnScreen = plat::NoWindow;
     if (Window != plat::NoWindow) {
         State = stShown;

@@ -5,24 +5,15 @@
 #include <string>
 
 #include "Plat.h"
+#include "uRecognition.h"
 
 class TParams;
 struct TAgent;
 
 enum : std::uint8_t { stNotRunning = 1, stHidden = 2, stShown = 3 };
 
-// The recognition rule. The owner's executable name is fetched (through GetExeName) only in exe-name mode
-// and only for a window of an accepted class. Title endings are judged on the Unicode form, so an en or em
-// dash before the product name counts as a hyphen whatever the code page; whole titles and AddTitle are
-// compared with the ANSI form.
-bool IsMailClientWindow(const std::string& className, const plat::WindowTitle& title, plat::Window window,
-                        const TParams& params);
-// The same for a title that is ASCII, where both forms are the same text.
-bool IsMailClientWindow(const std::string& className, const std::string& title, plat::Window window,
-                        const TParams& params);
-
-// Executable file name of the process that owns the window, or empty.
-std::string GetExeName(plat::Window window);
+// The recognition rule's settings as the settings record holds them.
+TRule RecognitionRule(const TParams& params);
 
 class TThunderbird {
 public:
@@ -81,6 +72,7 @@ private:
     bool MinimizeAsked = false;
     bool RestoreAsked = false;
     std::uint32_t StartedAt = 0;
+    TSearchCache SearchCache;
 };
 
 // How long a launch counts as starting at most while its program runs without a main window.

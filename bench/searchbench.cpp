@@ -26,7 +26,7 @@ bool OldVisit(plat::Window window, void* context) {
     plat::ReadClassName(window, className, 127);
     plat::WindowTitle title;
     plat::ReadWindowTitle(window, title);
-    if (!IsMailClientWindow(className, title, window, *search.params)) return true;
+    if (!IsMailClientWindow(className, title, window, RecognitionRule(*search.params))) return true;
     search.found = window;
     return false;
 }

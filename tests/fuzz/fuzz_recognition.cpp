@@ -5,6 +5,7 @@
 
 #include "FakePlat.h"
 #include "uParams.h"
+#include "uRecognition.h"
 #include "uThunderbird.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string className = fields[0].substr(0, 126);
     plat::WindowTitle title;
     plat::ReadWindowTitle(window, title);
-    const bool accepted = IsMailClientWindow(className, title, window, p);
+    const bool accepted = IsMailClientWindow(className, title, window, RecognitionRule(p));
     if (accepted && className != "MozillaWindowClass" && className != "MozillaUIWindowClass") __builtin_trap();
     TThunderbird tb(p);
     tb.Search();

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Fixture.h"
 #include "uParams.h"
+#include "uRecognition.h"
 #include "uThunderbird.h"
 
 namespace {
@@ -18,52 +20,120 @@ struct Rule {
     bool exeCheck;
     const char* addTitle;
     std::uint32_t owner;
-    bool accepted;
+    std::uint8_t rank, why;
 };
 
+// Each window's rank and the reason given for it, as the search and the dialog's test both get them.
 TEST_F(RecognitionTest, RuleTable) {
     const Rule rules[] = {
         // Title mode.
-        {"MozillaWindowClass", "Inbox - Mozilla Thunderbird", false, "", kOtherPid, true},
-        {"MozillaUIWindowClass", "Inbox - Thunderbird", false, "", kOtherPid, true},
-        {"MozillaWindowClass", "- Thunderbird", false, "", kOtherPid, true},
-        {"MozillaWindowClass", "Thunderbird", false, "", kOtherPid, true},
-        {"MozillaWindowClass", "Mozilla Thunderbird", false, "", kOtherPid, true},
-        {"MozillaWindowClass", "thunderbird", false, "", kOtherPid, false},
-        {"MozillaWindowClass", "Inbox - Thunderbird ", false, "", kOtherPid, false},
-        {"MozillaWindowClass", "Mail & Newsgroups", false, "", kOtherPid, true},
-        {"MozillaWindowClass", "Inbox - Mail & Newsgroups", false, "", kOtherPid, false},
-        {"MozillaWindowClass", "Posteingang", false, "Posteingang", kOtherPid, true},
-        {"MozillaWindowClass", "Mein Posteingang", false, "Posteingang", kOtherPid, false},
-        {"MozillaWindowClass", "", false, "", kOtherPid, false},
-        {"MozillaWindowClass", "Inbox - Mozilla Firefox", false, "", kTbPid, false},
+        {"MozillaWindowClass", "Inbox - Mozilla Thunderbird", false, "", kOtherPid, rkMain, wyMain},
+        {"MozillaUIWindowClass", "Inbox - Thunderbird", false, "", kOtherPid, rkOther, wyOther},
+        {"MozillaWindowClass", "- Thunderbird", false, "", kOtherPid, rkOther, wyOther},
+        {"MozillaWindowClass", "Thunderbird", false, "", kOtherPid, rkMain, wyMain},
+        {"MozillaWindowClass", "Mozilla Thunderbird", false, "", kOtherPid, rkMain, wyMain},
+        {"MozillaWindowClass", "thunderbird", false, "", kOtherPid, rkNone, wyTitle},
+        {"MozillaWindowClass", "Inbox - Thunderbird ", false, "", kOtherPid, rkNone, wyTitle},
+        {"MozillaWindowClass", "Mail & Newsgroups", false, "", kOtherPid, rkMain, wyMain},
+        {"MozillaWindowClass", "Inbox - Mail & Newsgroups", false, "", kOtherPid, rkNone, wyTitle},
+        {"MozillaWindowClass", "Posteingang", false, "Posteingang", kOtherPid, rkMain, wyMain},
+        {"MozillaWindowClass", "Mein Posteingang", false, "Posteingang", kOtherPid, rkNone, wyTitle},
+        {"MozillaWindowClass", "", false, "", kOtherPid, rkNone, wyTitle},
+        {"MozillaWindowClass", "Inbox - Mozilla Firefox", false, "", kTbPid, rkNone, wyTitle},
         // Class first, whatever the title and the owner.
-        {"mozillawindowclass", "Thunderbird", false, "", kTbPid, false},
-        {"MozillaWindowClassX", "Thunderbird", false, "", kTbPid, false},
-        {"", "Thunderbird", true, "", kTbPid, false},
-        // Exe-name mode: the owner decides, the title only has to be there; AddTitle plays no part.
-        {"MozillaWindowClass", "Anything at all", true, "", kTbPid, true},
-        {"MozillaWindowClass", "", true, "", kTbPid, false},
-        {"MozillaWindowClass", "Inbox - Mozilla Thunderbird", true, "", kOtherPid, false},
-        {"MozillaWindowClass", "Inbox - Mozilla Thunderbird", true, "", 999, false},  // owner not in the snapshot
-        {"MozillaWindowClass", "Posteingang", true, "Posteingang", kOtherPid, false},
+        {"mozillawindowclass", "Thunderbird", false, "", kTbPid, rkNone, wyClass},
+        {"MozillaWindowClassX", "Thunderbird", false, "", kTbPid, rkNone, wyClass},
+        {"", "Thunderbird", true, "", kTbPid, rkNone, wyClass},
+        // Exe-name mode: the owner decides, the title only has to be there; AddTitle plays no part, a compose
+        // window's ending still ranks below the main window.
+        {"MozillaWindowClass", "Anything at all", true, "", kTbPid, rkMain, wyMain},
+        {"MozillaWindowClass", "Write: x - Thunderbird", true, "", kTbPid, rkOther, wyOther},
+        {"MozillaWindowClass", "", true, "", kTbPid, rkNone, wyUntitled},
+        {"MozillaWindowClass", "Inbox - Mozilla Thunderbird", true, "", kOtherPid, rkNone, wyExeName},
+        {"MozillaWindowClass", "Inbox - Mozilla Thunderbird", true, "", 999, rkNone, wyExeName},  // owner not in the snapshot
+        {"MozillaWindowClass", "Posteingang", true, "Posteingang", kOtherPid, rkNone, wyExeName},
     };
     for (const auto& r : rules) {
+        SCOPED_TRACE(testing::Message() << r.className << " | " << r.title << " | exe mode " << r.exeCheck);
         fake::Reset();
         auto& w = fake::world();
         w.processes = {{kOtherPid, "firefox.exe"}, {kTbPid, "thunderbird.exe"}};
         const plat::Window window = w.AddWindow(r.className, r.title, r.owner);
-        TParams p;
+        TRule p;
         p.TBExe = "thunderbird.exe";
         p.ExeCheck = r.exeCheck;
         p.AddTitle = r.addTitle;
-        EXPECT_EQ(IsMailClientWindow(r.className, r.title, window, p), r.accepted)
-            << r.className << " | " << r.title << " | exe mode " << r.exeCheck;
+        EXPECT_EQ(IsMailClientWindow(r.className, r.title, window, p), r.rank != rkNone);
         // The owner is looked up only for an accepted class in exe-name mode, and the snapshot is closed.
         const std::string cls = r.className;
         const bool looked =
             r.exeCheck && !r.title.empty() && (cls == "MozillaWindowClass" || cls == "MozillaUIWindowClass");
-        EXPECT_EQ(w.snapshotsTaken, looked ? 1 : 0) << r.className << " | " << r.title;
+        EXPECT_EQ(w.snapshotsTaken, looked ? 1 : 0);
+        EXPECT_EQ(w.snapshotsOpen, 0);
+        int lookups = 0;
+        const std::function<std::string()> owner = [&] { ++lookups; return GetExeName(window); };
+        const TVerdict v = JudgeWindow(r.className, plat::WindowTitle{r.title, r.title}, p, owner);
+        EXPECT_EQ(v.Rank, r.rank);
+        EXPECT_EQ(v.Why, r.why);
+        EXPECT_EQ(lookups, looked ? 1 : 0);
+    }
+}
+
+// The dialog's list: every window of an accepted class in search order, each with its owner's name (also in
+// title mode), its verdict, and the one the agent's search holds; one snapshot serves the whole list.
+TEST_F(RecognitionTest, ListCandidatesGivesEveryAcceptedClassWindowAndTheOneHeld) {
+    struct Case {
+        const char* name;
+        bool exeCheck;
+        std::vector<std::pair<std::string, std::uint32_t>> titles;  // accepted-class windows in z-order
+        std::vector<std::uint8_t> why;
+        int held;  // -1 none
+    };
+    const Case cases[] = {
+        {"nothing at all", false, {}, {}, -1},
+        {"browser, compose, main, message",
+         false,
+         {{"Page - Mozilla Firefox", kOtherPid},
+          {"Write: A - Thunderbird", kTbPid},
+          {"Inbox - Mozilla Thunderbird", kTbPid},
+          {"Subject - Mozilla Thunderbird", kTbPid}},
+         {wyTitle, wyOther, wyMain, wyMain},
+         2},
+        {"only a compose window", false, {{"Write: A - Thunderbird", kTbPid}}, {wyOther}, 0},
+        {"exe mode: the browser is refused by its owner",
+         true,
+         {{"Inbox - Mozilla Thunderbird", kOtherPid}, {"", kTbPid}, {"Inbox", kTbPid}},
+         {wyExeName, wyUntitled, wyMain},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        auto& w = fake::world();
+        w.processes = {{kOtherPid, "otherapp.exe"}, {kTbPid, "thunderbird.exe"}};
+        w.AddWindow("Shell_TrayWnd", "", 1);
+        w.AddWindow("mozillawindowclass", "Inbox - Mozilla Thunderbird", kTbPid);  // no accepted class
+        std::vector<plat::Window> windows;
+        for (const auto& [title, owner] : c.titles) {
+            windows.push_back(w.AddWindow(windows.size() % 2 ? "MozillaUIWindowClass" : "MozillaWindowClass", title, owner));
+            w.AddWindow("Other", "Inbox - Mozilla Thunderbird", kTbPid);
+        }
+        TRule rule;
+        rule.ExeCheck = c.exeCheck;
+        rule.TBExe = "thunderbird.exe";
+        std::size_t held = 0;
+        const auto list = ListCandidates(rule, held);
+        ASSERT_EQ(list.size(), windows.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].Window, windows[i]);
+            EXPECT_EQ(list[i].ClassName, i % 2 ? "MozillaUIWindowClass" : "MozillaWindowClass");
+            EXPECT_EQ(list[i].Title.utf8, c.titles[i].first);
+            EXPECT_EQ(list[i].ExeName, c.titles[i].second == kTbPid ? "thunderbird.exe" : "otherapp.exe");
+            EXPECT_EQ(list[i].Verdict.Why, c.why[i]) << i;
+        }
+        EXPECT_EQ(held, c.held < 0 ? std::string::npos : static_cast<std::size_t>(c.held));
+        EXPECT_EQ(FindMainWindow(rule), c.held < 0 ? plat::NoWindow : windows[static_cast<std::size_t>(c.held)]);
+        EXPECT_EQ(w.snapshotsTaken, windows.empty() ? 0 : 1 + (c.exeCheck ? 1 : 0));
         EXPECT_EQ(w.snapshotsOpen, 0);
     }
 }
@@ -72,7 +142,7 @@ TEST_F(RecognitionTest, ExeNameComparesWithCaseAndNeedsToolHelp) {
     auto& w = fake::world();
     w.processes = {{kTbPid, "Thunderbird.EXE"}};
     const plat::Window window = w.AddWindow("MozillaWindowClass", "Inbox", kTbPid);
-    TParams p;
+    TRule p;
     p.ExeCheck = true;
     p.TBExe = "thunderbird.exe";
     EXPECT_FALSE(IsMailClientWindow("MozillaWindowClass", "Inbox", window, p));
@@ -167,15 +237,13 @@ TEST_F(RecognitionTest, WholeTitlesAndDashesInAnyCodePage) {
             const plat::Window window = w.AddWindow("MozillaWindowClass", c.title);
             plat::WindowTitle title;
             plat::ReadWindowTitle(window, title);
-            TParams p;
+            TRule p;
             p.AddTitle = c.addTitle;
             // Where the code page has no dash the ANSI title holds "?" there; only AddTitle can tell.
             const bool accepted = codePage == 1252 || c.addTitle[0] == 0 ? c.accepted : false;
             SCOPED_TRACE(testing::Message() << "code page " << codePage << ": " << c.title.substr(0, 60));
             EXPECT_EQ(IsMailClientWindow("MozillaWindowClass", title, window, p), accepted);
-            TThunderbird tb(p);
-            tb.Search();
-            EXPECT_EQ(tb.Window, accepted ? window : plat::NoWindow);
+            EXPECT_EQ(FindMainWindow(p), accepted ? window : plat::NoWindow);
         }
     }
 }
@@ -203,12 +271,10 @@ TEST_F(RecognitionTest, SearchPrefersTheMainWindowToComposeWindows) {
         w.processes = {{kTbPid, "thunderbird.exe"}};
         std::vector<plat::Window> windows;
         for (const auto& t : c.titles) windows.push_back(w.AddWindow("MozillaWindowClass", t, kTbPid));
-        TParams p;
+        TRule p;
         p.ExeCheck = c.exeCheck;
         p.TBExe = "thunderbird.exe";
-        TThunderbird tb(p);
-        tb.Search();
-        EXPECT_EQ(tb.Window, c.expected < 0 ? plat::NoWindow : windows[static_cast<std::size_t>(c.expected)]);
+        EXPECT_EQ(FindMainWindow(p), c.expected < 0 ? plat::NoWindow : windows[static_cast<std::size_t>(c.expected)]);
         EXPECT_LE(w.snapshotsTaken, 1);
     }
 }
