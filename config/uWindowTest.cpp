@@ -159,7 +159,12 @@ TTestAnswer RunWindowTest(const TTestValues& values) {
     TProgramCheck program;
     program.folder = plat::AnsiToUtf8(values.folder);
     program.exeName = shown.TBExe;
-    if (!values.folder.empty()) program.folderExists = plat::FolderExists(values.folder);
+    if (!values.folder.empty()) {
+        // Asked without its final backslash, unless that is a drive's root ("C:" alone is a current folder).
+        std::string folder = values.folder;
+        if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+        program.folderExists = plat::FolderExists(folder);
+    }
     // Without a folder the shell looks the name up itself: there is no one file to look for.
     if (!values.folder.empty() && !values.exeName.empty())
         program.fileExists = plat::FileExists(ProgramFileOf(values.folder, values.exeName));

@@ -171,4 +171,95 @@ TEST(ComposeTestAnswer, TenWindowsAreListedThenCountedAndLongTitlesAreCut) {
               std::string::npos);
 }
 
+// The titles the answer names are the ones the agent's rule takes, and the ones it says are refused are so.
+TEST(ComposeTestAnswer, TheTitlesItNamesAreTheRulesOwn) {
+    const TRule rule{false, "thunderbird.exe", "My Mail"};
+    const std::string text = ComposeTestAnswer({kBrowser}, kNone, rule, Program("C:\\TB", true, true)).text;
+    const auto quotedIn = [&](const std::string& from, const std::string& to) {
+        std::vector<std::string> found;
+        const std::size_t begin = text.find(from), end = text.find(to, begin);
+        for (std::size_t at = text.find('"', begin); at < end; at = text.find('"', at)) {
+            const std::size_t close = text.find('"', at + 1);
+            found.push_back(text.substr(at + 1, close - at - 1));
+            at = close + 1;
+        }
+        return found;
+    };
+    const auto judge = [&](const std::string& title) {
+        return JudgeWindow("MozillaWindowClass", plat::WindowTitle{title, title}, rule, [] { return std::string(); });
+    };
+    const auto endings = quotedIn("does not end in", "and is none");
+    ASSERT_EQ(endings.size(), 2u) << text;
+    for (const auto& ending : endings) {
+        EXPECT_NE(judge("Inbox " + ending).Rank, rkNone) << ending;
+        EXPECT_EQ(judge("Inbox " + ending + " ").Why, wyTitle) << ending;
+    }
+    const auto wholes = quotedIn("Whole titles taken as well:", "(AddTitle");
+    ASSERT_EQ(wholes.size(), 4u) << text;
+    for (const auto& whole : wholes) {
+        EXPECT_EQ(judge(whole).Rank, rkMain) << whole;
+        EXPECT_EQ(judge("Re: " + whole).Why, wyTitle) << whole;
+    }
+}
+
+using WindowTest = FakeTest;
+
+// The test on the desktop as it is: the dialog's values, AddTitle as saved, exe names shown in Unicode, and
+// nothing written.
+TEST_F(WindowTest, RunsTheAgentsSearchWithTheDialogsValuesAndWritesNothing) {
+    Settings("AddTitle=My Mail\r\nExeCheck=1\r\nTBExe=saved.exe\r\n");
+    auto& w = fake::world();
+    w.processes = {{7, "firefox.exe"}, {8, "thunderbird.exe"}, {9, "Th\xE9odore.exe"}};
+    w.AddWindow("Shell_TrayWnd", "", 1);
+    w.AddWindow("MozillaWindowClass", "Start Page - Firefox", 7);
+    w.AddWindow("MozillaWindowClass", "Write: (no subject) - Thunderbird", 8);
+    w.AddWindow("MozillaUIWindowClass", "My Mail", 8);
+    w.AddWindow("MozillaWindowClass", "Inbox - Mozilla Thunderbird", 9);
+    w.AddFolder("C:\\TB");
+    w.AddFile("C:\\TB\\thunderbird.exe", "");
+    w.calls.clear();
+
+    // Title mode, though the saved settings say exe names: the dialog's values count.
+    TTestAnswer answer = RunWindowTest({false, "thunderbird.exe", "C:\\TB"});
+    EXPECT_TRUE(answer.windowFound);
+    EXPECT_TRUE(answer.programFound);
+    const std::string& t = answer.text;
+    EXPECT_NE(t.find("Thunderbird's:\r\n    \"My Mail\" (thunderbird.exe)"), std::string::npos) << t;
+    EXPECT_NE(t.find("\"Start Page - Firefox\" (firefox.exe): its title does not end in"), std::string::npos) << t;
+    EXPECT_NE(t.find("\"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe): also looks like"), std::string::npos) << t;
+    EXPECT_NE(t.find("C:\\TB\\thunderbird.exe\r\nThis file exists."), std::string::npos) << t;
+
+    // Exe-name mode with a name typed but not saved.
+    answer = RunWindowTest({true, "Th\xE9odore.exe", "C:\\TB\\"});
+    EXPECT_NE(answer.text.find("Thunderbird's:\r\n    \"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe)"),
+              std::string::npos)
+        << answer.text;
+    EXPECT_NE(answer.text.find("(firefox.exe): its program is \"firefox.exe\", not \"Th\xC3\xA9odore.exe\""),
+              std::string::npos)
+        << answer.text;
+    EXPECT_NE(answer.text.find("C:\\TB\\Th\xC3\xA9odore.exe\r\nThis file does not exist."), std::string::npos)
+        << answer.text;
+
+    for (const auto& call : w.calls) EXPECT_NE(call.rfind("ProfileWrite", 0), 0u) << call;
+    EXPECT_EQ(w.FileContent(std::string(kFolder) + "MPerch.ini"),
+              "[M-Perch]\r\nAddTitle=My Mail\r\nExeCheck=1\r\nTBExe=saved.exe\r\n");
+}
+
+TEST_F(WindowTest, WithoutProcessListOrSettingsFileTheAnswerStaysClear) {
+    auto& w = fake::world();
+    w.toolHelp = false;  // no owner can be named
+    w.AddWindow("MozillaWindowClass", "Inbox - Mozilla Thunderbird", 8);
+    TTestAnswer answer = RunWindowTest({true, "thunderbird.exe", "D:\\Gone"});
+    EXPECT_FALSE(answer.windowFound);
+    EXPECT_FALSE(answer.programFound);
+    EXPECT_NE(answer.text.find("\"Inbox - Mozilla Thunderbird\" (program unknown): its program is unknown, not "
+                               "\"thunderbird.exe\""),
+              std::string::npos)
+        << answer.text;
+    EXPECT_NE(answer.text.find("D:\\Gone\\thunderbird.exe\r\nThe folder \"D:\\Gone\" does not exist."),
+              std::string::npos)
+        << answer.text;
+    EXPECT_TRUE(w.files.empty());  // no settings file made by reading AddTitle
+}
+
 }  // namespace
