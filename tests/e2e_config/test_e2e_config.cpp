@@ -1412,9 +1412,9 @@ void ExpectFocusAfter(const Config& c, std::initializer_list<WORD> keys, int id)
 TEST_F(ConfigE2E, TabAndShiftTabReachTheStripAndEveryControlOfTheShownSheet) {
     Config c;
     ASSERT_TRUE(c.Form());
-    const std::vector<int> order = {idPageControl1, idEditPath,  idButtonDetect, idButtonSelect,
+    const std::vector<int> order = {idPageControl1, idEditPath,    idButtonDetect, idButtonSelect, idButtonTest,
                                     idCheckBoxCheckExe, idCheckBoxMax, idEditExeName, idEditProfile,
-                                    idButtonStart,  idButtonExit, idButtonAbout,  idPageControl1};
+                                    idButtonStart,  idButtonExit,  idButtonAbout,  idPageControl1};
     FocusOn(c, idPageControl1);
     for (std::size_t i = 1; i < order.size() && !HasFailure(); ++i) ExpectFocusAfter(c, {VK_TAB}, order[i]);
     for (std::size_t i = order.size() - 1; i-- > 0 && !HasFailure();) ExpectFocusAfter(c, {VK_SHIFT, VK_TAB}, order[i]);
