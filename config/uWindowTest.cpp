@@ -7,6 +7,9 @@ namespace {
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
 const std::string kIndent = "    ";
+// Each window starts its line with a bullet; a reason follows on a line of its own, so a narrow box that
+// wraps the long lines still shows where each window begins.
+const std::string kBullet = "\xE2\x80\xA2 ";
 constexpr const char* kBreak = "\r\n";
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -27,8 +30,7 @@ std::string Reason(const TCandidate& c, const TRule& rule, bool isHeld) {
             return isHeld ? std::string() : "also looks like the main window, but M-Perch takes the first one listed";
         case wyOther: return "taken only when no main window is open (a compose or message window)";
         case wyTitle:
-            return "its title does not end in \"- Mozilla Thunderbird\" or \"- Thunderbird\" and is none of the whole "
-                   "titles below";
+            return "its title does not end in \"- Mozilla Thunderbird\" or \"- Thunderbird\"";
         case wyUntitled: return "it has no title, and with the exe name check only titled windows are taken";
         case wyExeName:
             return "its program is " + (c.ExeName.empty() ? std::string("unknown") : Quoted(c.ExeName)) + ", not " +
@@ -76,7 +78,7 @@ TTestAnswer ComposeTestAnswer(const std::vector<TCandidate>& candidates, std::si
         t += h.Verdict.Rank == rkMain ? "M-Perch would take this window for Thunderbird's:"
                                       : "M-Perch would take this window for Thunderbird's, as no main window is open:";
         t += kBreak;
-        t += kIndent + WindowLine(h) + kBreak;
+        t += kBullet + WindowLine(h) + kBreak;
         if (mains > 1) {
             t += kBreak;
             t += std::to_string(mains) +
@@ -108,9 +110,9 @@ TTestAnswer ComposeTestAnswer(const std::vector<TCandidate>& candidates, std::si
                 continue;
             }
             ++listed;
-            t += kIndent + WindowLine(c) + ": " + Reason(c, rule, false) + "." + kBreak;
+            t += kBullet + WindowLine(c) + kBreak + kIndent + Reason(c, rule, false) + "." + kBreak;
         }
-        if (more > 0) t += kIndent + "and " + std::to_string(more) + (more == 1 ? " more." : " more windows.") + kBreak;
+        if (more > 0) t += kBullet + "and " + std::to_string(more) + (more == 1 ? " more." : " more windows.") + kBreak;
         if (titleRefused) {
             t += "Whole titles taken as well: \"Mozilla Thunderbird\", \"Thunderbird\", \"Mail & Newsgroups\"";
             if (!rule.AddTitle.empty()) t += ", and " + Quoted(rule.AddTitle) + " (AddTitle in MPerch.ini)";
@@ -127,7 +129,7 @@ TTestAnswer ComposeTestAnswer(const std::vector<TCandidate>& candidates, std::si
     const std::string file = ProgramFileOf(program.folder, program.exeName);
     t += "M-Perch starts Thunderbird as:";
     t += kBreak;
-    t += kIndent + file + kBreak;
+    t += file + kBreak;
     if (program.folder.empty()) {
         t += "No Thunderbird folder is set, so Windows has to find " + Quoted(program.exeName) +
              " by its name. Set the folder (Detect or Select) to be sure.";

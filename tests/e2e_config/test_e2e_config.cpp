@@ -1605,37 +1605,37 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
         std::vector<std::string> says;
     } cases[] = {
         {"found", "thunderbird.exe", "", 1, false, standins,
-         {"M-Perch would take this window for Thunderbird's:\r\n    \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
-          "M-Perch starts Thunderbird as:\r\n    " + program + "\r\nThis file exists."}},
+         {"M-Perch would take this window for Thunderbird's:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
+          "M-Perch starts Thunderbird as:\r\n" + program + "\r\nThis file exists."}},
         {"refused by title", "thunderbird.exe", "--title=Inbox", 1, false, standins,
          {"would find no Thunderbird window",
-          "\"Inbox\" (thunderbird.exe): its title does not end in \"- Mozilla Thunderbird\" or \"- Thunderbird\"",
+          "\"Inbox\" (thunderbird.exe)\r\n    its title does not end in \"- Mozilla Thunderbird\" or \"- Thunderbird\"",
           "Whole titles taken as well"}},
         {"refused by exe name", "otherapp.exe", "", 1, true, standins,
          {"would find no Thunderbird window",
-          "\"Inbox - Mozilla Thunderbird\" (otherapp.exe): its program is \"otherapp.exe\", not \"thunderbird.exe\""}},
+          "\"Inbox - Mozilla Thunderbird\" (otherapp.exe)\r\n    its program is \"otherapp.exe\", not \"thunderbird.exe\""}},
         {"only a compose window", "thunderbird.exe", "\"--title=Write: (no subject) - Thunderbird\"", 1, false, standins,
-         {"as no main window is open:\r\n    \"Write: (no subject) - Thunderbird\" (thunderbird.exe)"}},
+         {"as no main window is open:\r\n\u2022 \"Write: (no subject) - Thunderbird\" (thunderbird.exe)"}},
         {"two main-like windows", "thunderbird.exe", "\"--extra=Lunch on Friday - Mozilla Thunderbird\"", 2, false,
          standins,
-         {"Thunderbird's:\r\n    \"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)",
+         {"Thunderbird's:\r\n\u2022 \"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)",
           "2 windows look like Thunderbird's main window",
           "close the message window, and M-Perch takes the main window for sure",
-          "\"Inbox - Mozilla Thunderbird\" (thunderbird.exe): also looks like the main window"}},
+          "\"Inbox - Mozilla Thunderbird\" (thunderbird.exe)\r\n    also looks like the main window"}},
         {"nothing at all", nullptr, "", 0, false, standins,
          {"would find no Thunderbird window", "No window of Thunderbird's window classes is open."}},
         {"a missing program file", "thunderbird.exe", "", 1, false, kRun,
-         {"M-Perch starts Thunderbird as:\r\n    " + kRun + "thunderbird.exe\r\nThis file does not exist."}},
+         {"M-Perch starts Thunderbird as:\r\n" + kRun + "thunderbird.exe\r\nThis file does not exist."}},
         {"a folder that does not exist, without a final backslash", nullptr, "", 0, false, "C:\\No such folder",
          {"C:\\No such folder\\thunderbird.exe\r\nThe folder \"C:\\No such folder\" does not exist."}},
         // Outside the code page, en and em dashes, and a title far longer than a box can show.
         {"Cyrillic with an en dash", "thunderbird.exe", "--title={u+0412}{u+0445}{u+0456}{u+0434}{en}Mozilla", 1,
-         false, standins, {"\"\xD0\x92\xD1\x85\xD1\x96\xD0\xB4\xE2\x80\x93Mozilla\" (thunderbird.exe): its title"}},
+         false, standins, {"\"\xD0\x92\xD1\x85\xD1\x96\xD0\xB4\xE2\x80\x93Mozilla\" (thunderbird.exe)\r\n    its title"}},
         {"CJK with an em dash", "thunderbird.exe", "\"--title={u+53D7}{u+4FE1} {em} Mozilla Thunderbird\"", 1, false,
          standins,
-         {"Thunderbird's:\r\n    \"\xE5\x8F\x97\xE4\xBF\xA1 \xE2\x80\x94 Mozilla Thunderbird\" (thunderbird.exe)"}},
+         {"Thunderbird's:\r\n\u2022 \"\xE5\x8F\x97\xE4\xBF\xA1 \xE2\x80\x94 Mozilla Thunderbird\" (thunderbird.exe)"}},
         {"10,000 characters", "thunderbird.exe", "--title-length=10000", 1, false, standins,
-         {"Thunderbird's:\r\n    \"" + std::string(80, 's') + "\xE2\x80\xA6\" (thunderbird.exe)"}},
+         {"Thunderbird's:\r\n\u2022 \"" + std::string(80, 's') + "\xE2\x80\xA6\" (thunderbird.exe)"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1660,7 +1660,7 @@ TEST_F(ConfigE2E, TestUsesAddTitleAsSavedAndLeavesAnUnchangedDialogUnchanged) {
     Config c;
     ASSERT_TRUE(c.Form());
     const std::string answer = TestAnswer(c);
-    EXPECT_NE(answer.find("Thunderbird's:\r\n    \"My Mail\" (thunderbird.exe)"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Thunderbird's:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << answer;
     EXPECT_FALSE(c.Enabled(idButtonSave));
     EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nAddTitle=My Mail\r\n");
     c.Close();  // nothing changed: no prompt

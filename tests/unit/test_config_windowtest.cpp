@@ -101,30 +101,30 @@ TEST(ComposeTestAnswer, SaysWhatIsTakenWhyTheRestIsNotAndWhetherTheProgramIsTher
         std::vector<std::string> never;
     } cases[] = {
         {"found", {kCompose, kMain}, 1, titles, there, true, true,
-         {"take this window for Thunderbird's:\r\n    \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
-          "Other windows of Thunderbird's window classes:\r\n    \"Write: (no subject) - Thunderbird\" (thunderbird.exe): "
+         {"take this window for Thunderbird's:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
+          "Other windows of Thunderbird's window classes:\r\n\u2022 \"Write: (no subject) - Thunderbird\" (thunderbird.exe)\r\n    "
           "taken only when no main window is open (a compose or message window).",
           "C:\\Program Files\\Mozilla Thunderbird\\thunderbird.exe\r\nThis file exists."},
          {"look like", "no Thunderbird window", "Whole titles"}},
         {"refused by title", {kBrowser}, kNone, titles, there, false, true,
          {"would find no Thunderbird window",
-          "\"Start Page - Firefox\" (firefox.exe): its title does not end in \"- Mozilla Thunderbird\" or \"- Thunderbird\"",
+          "\"Start Page - Firefox\" (firefox.exe)\r\n    its title does not end in \"- Mozilla Thunderbird\" or \"- Thunderbird\"",
           "Whole titles taken as well: \"Mozilla Thunderbird\", \"Thunderbird\", \"Mail & Newsgroups\"."},
          {"AddTitle"}},
         {"refused by title, with AddTitle", {kBrowser}, kNone, {false, "thunderbird.exe", "My Mail"}, there, false, true,
          {"\"Mail & Newsgroups\", and \"My Mail\" (AddTitle in MPerch.ini)."}, {}},
         {"refused by exe name", {kOtherExe}, kNone, exeNames, there, false, true,
-         {"\"Inbox - Mozilla Thunderbird\" (otherapp.exe): its program is \"otherapp.exe\", not \"thunderbird.exe\" as "
+         {"\"Inbox - Mozilla Thunderbird\" (otherapp.exe)\r\n    its program is \"otherapp.exe\", not \"thunderbird.exe\" as "
           "in the exe name field."},
          {"Whole titles"}},
         {"only a compose window", {kCompose}, 0, titles, there, true, true,
-         {"as no main window is open:\r\n    \"Write: (no subject) - Thunderbird\""},
+         {"as no main window is open:\r\n\u2022 \"Write: (no subject) - Thunderbird\""},
          {"Other windows"}},
         {"two main-like windows", {kMessage, kMain}, 0, titles, there, true, true,
          {"\"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)\r\n\r\n2 windows look like Thunderbird's main "
           "window; M-Perch takes the first of them",
           "close the message window, and M-Perch takes the main window for sure",
-          "\"Inbox - Mozilla Thunderbird\" (thunderbird.exe): also looks like the main window"},
+          "\"Inbox - Mozilla Thunderbird\" (thunderbird.exe)\r\n    also looks like the main window"},
          {}},
         {"nothing at all", {}, kNone, titles, there, false, true,
          {"would find no Thunderbird window", "No window of Thunderbird's window classes is open."}, {"Other windows"}},
@@ -133,16 +133,16 @@ TEST(ComposeTestAnswer, SaysWhatIsTakenWhyTheRestIsNotAndWhetherTheProgramIsTher
         {"missing folder, no final backslash", {kMain}, 0, titles, Program("D:\\Gone", false, false), true, false,
          {"D:\\Gone\\thunderbird.exe\r\nThe folder \"D:\\Gone\" does not exist."}, {"This file"}},
         {"no folder", {kMain}, 0, titles, Program("", false, false), true, false,
-         {"as:\r\n    thunderbird.exe\r\nNo Thunderbird folder is set"}, {"This file"}},
+         {"as:\r\nthunderbird.exe\r\nNo Thunderbird folder is set"}, {"This file"}},
         {"no exe name", {}, kNone, {true, "", ""}, Program("C:\\TB", true, false, ""), false, false,
          {"The exe name is empty, so M-Perch has no program to start."}, {"starts Thunderbird as"}},
         {"a window gone while read, a process that could not be read", {Window("", "", rkNone, wyTitle)}, kNone, titles,
-         there, false, true, {"    (no title) (program unknown): its title does not end in"}, {}},
+         there, false, true, {"\u2022 (no title) (program unknown)\r\n    its title does not end in"}, {}},
         {"untitled in exe name mode", {Window("", "thunderbird.exe", rkNone, wyUntitled)}, kNone, exeNames, there, false,
-         true, {"(no title) (thunderbird.exe): it has no title, and with the exe name check only titled windows are taken."},
+         true, {"(no title) (thunderbird.exe)\r\n    it has no title, and with the exe name check only titled windows are taken."},
          {}},
         {"owner unknown in exe name mode", {Window("Inbox - Mozilla Thunderbird", "", rkNone, wyExeName)}, kNone,
-         exeNames, there, false, true, {"(program unknown): its program is unknown, not \"thunderbird.exe\""}, {}},
+         exeNames, there, false, true, {"(program unknown)\r\n    its program is unknown, not \"thunderbird.exe\""}, {}},
     };
     for (const auto& c : cases) {
         const TTestAnswer answer = ComposeTestAnswer(c.windows, c.held, c.rule, c.program);
@@ -161,13 +161,13 @@ TEST(ComposeTestAnswer, TenWindowsAreListedThenCountedAndLongTitlesAreCut) {
     const TTestAnswer answer = ComposeTestAnswer(windows, 0, {}, Program("C:\\TB", true, true));
     EXPECT_NE(answer.text.find("Page 9 "), std::string::npos);
     EXPECT_EQ(answer.text.find("Page 10 "), std::string::npos);
-    EXPECT_NE(answer.text.find("    and 2 more windows.\r\n"), std::string::npos);
+    EXPECT_NE(answer.text.find("\u2022 and 2 more windows.\r\n"), std::string::npos);
     EXPECT_NE(answer.text.find(kEllipsis + "\" (firefox.exe)"), std::string::npos);
     EXPECT_GE(CountChars(answer.text), 0);
     EXPECT_LT(answer.text.size(), 4000u);  // a box, not a page
 
     windows.resize(12);  // one over the ten beside the held one
-    EXPECT_NE(ComposeTestAnswer(windows, 0, {}, Program("C:\\TB", true, true)).text.find("    and 1 more.\r\n"),
+    EXPECT_NE(ComposeTestAnswer(windows, 0, {}, Program("C:\\TB", true, true)).text.find("\u2022 and 1 more.\r\n"),
               std::string::npos);
 }
 
@@ -188,7 +188,7 @@ TEST(ComposeTestAnswer, TheTitlesItNamesAreTheRulesOwn) {
     const auto judge = [&](const std::string& title) {
         return JudgeWindow("MozillaWindowClass", plat::WindowTitle{title, title}, rule, [] { return std::string(); });
     };
-    const auto endings = quotedIn("does not end in", "and is none");
+    const auto endings = quotedIn("does not end in", ".\r\n");
     ASSERT_EQ(endings.size(), 2u) << text;
     for (const auto& ending : endings) {
         EXPECT_NE(judge("Inbox " + ending).Rank, rkNone) << ending;
@@ -224,17 +224,17 @@ TEST_F(WindowTest, RunsTheAgentsSearchWithTheDialogsValuesAndWritesNothing) {
     EXPECT_TRUE(answer.windowFound);
     EXPECT_TRUE(answer.programFound);
     const std::string& t = answer.text;
-    EXPECT_NE(t.find("Thunderbird's:\r\n    \"My Mail\" (thunderbird.exe)"), std::string::npos) << t;
-    EXPECT_NE(t.find("\"Start Page - Firefox\" (firefox.exe): its title does not end in"), std::string::npos) << t;
-    EXPECT_NE(t.find("\"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe): also looks like"), std::string::npos) << t;
+    EXPECT_NE(t.find("Thunderbird's:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << t;
+    EXPECT_NE(t.find("\"Start Page - Firefox\" (firefox.exe)\r\n    its title does not end in"), std::string::npos) << t;
+    EXPECT_NE(t.find("\"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe)\r\n    also looks like"), std::string::npos) << t;
     EXPECT_NE(t.find("C:\\TB\\thunderbird.exe\r\nThis file exists."), std::string::npos) << t;
 
     // Exe-name mode with a name typed but not saved.
     answer = RunWindowTest({true, "Th\xE9odore.exe", "C:\\TB\\"});
-    EXPECT_NE(answer.text.find("Thunderbird's:\r\n    \"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe)"),
+    EXPECT_NE(answer.text.find("Thunderbird's:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe)"),
               std::string::npos)
         << answer.text;
-    EXPECT_NE(answer.text.find("(firefox.exe): its program is \"firefox.exe\", not \"Th\xC3\xA9odore.exe\""),
+    EXPECT_NE(answer.text.find("(firefox.exe)\r\n    its program is \"firefox.exe\", not \"Th\xC3\xA9odore.exe\""),
               std::string::npos)
         << answer.text;
     EXPECT_NE(answer.text.find("C:\\TB\\Th\xC3\xA9odore.exe\r\nThis file does not exist."), std::string::npos)
@@ -252,7 +252,7 @@ TEST_F(WindowTest, WithoutProcessListOrSettingsFileTheAnswerStaysClear) {
     TTestAnswer answer = RunWindowTest({true, "thunderbird.exe", "D:\\Gone"});
     EXPECT_FALSE(answer.windowFound);
     EXPECT_FALSE(answer.programFound);
-    EXPECT_NE(answer.text.find("\"Inbox - Mozilla Thunderbird\" (program unknown): its program is unknown, not "
+    EXPECT_NE(answer.text.find("\"Inbox - Mozilla Thunderbird\" (program unknown)\r\n    its program is unknown, not "
                                "\"thunderbird.exe\""),
               std::string::npos)
         << answer.text;
