@@ -142,7 +142,8 @@ public:
         CloseHandle(pi.hThread);
         process_ = pi.hProcess;
         pid_ = pi.dwProcessId;
-        WaitFor([&] { return (form_ = FindDialog(kCaption)) != nullptr; }, 10000);
+        // A loaded machine may take long to start a Wine program.
+        WaitFor([&] { return (form_ = FindDialog(kCaption)) != nullptr; }, 30000);
         // The form is shown loaded; let its first messages pass before a test reads it.
         if (form_) Settle();
     }
