@@ -1,7 +1,8 @@
 // The idle floor the agent is measured against: a hidden top-level window, one tray icon and a 100 ms timer
-// that does one GetWindowPlacement of the mail client's window (or, with --enum, one EnumWindows pass; with
-// --enum-class, one EnumWindows pass that reads each window's class name, the least a search must read),
-// nothing else. Ends on WM_CLOSE.
+// that does one GetWindowPlacement of the mail client's window (or, with --find, asks the window manager for a
+// window of either of the mail client's two classes, the least a search can cost; with --enum, one EnumWindows
+// pass; with --enum-class, one EnumWindows pass that reads each window's class name), nothing else. Ends on
+// WM_CLOSE.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,7 +11,7 @@
 namespace {
 
 HWND g_target = nullptr;
-bool g_enum = false, g_readClass = false;
+bool g_enum = false, g_readClass = false, g_find = false;
 NOTIFYICONDATAA g_icon = {};
 
 BOOL CALLBACK VisitWindow(HWND window, LPARAM) {
@@ -24,7 +25,10 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM) {
 LRESULT CALLBACK FloorProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_TIMER:
-        if (g_enum) {
+        if (g_find) {
+            FindWindowExA(nullptr, nullptr, "MozillaUIWindowClass", nullptr);
+            FindWindowExA(nullptr, nullptr, "MozillaWindowClass", nullptr);
+        } else if (g_enum) {
             EnumWindows(VisitWindow, 0);
         } else {
             WINDOWPLACEMENT placement = {};
@@ -49,6 +53,7 @@ LRESULT CALLBACK FloorProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     g_enum = std::strstr(commandLine, "--enum") != nullptr;
     g_readClass = std::strstr(commandLine, "--enum-class") != nullptr;
+    g_find = std::strstr(commandLine, "--find") != nullptr;
     g_target = FindWindowA("MozillaWindowClass", nullptr);
 
     WNDCLASSA windowClass = {};

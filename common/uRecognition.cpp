@@ -1,5 +1,6 @@
 #include "uRecognition.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -46,8 +47,7 @@ std::string ExeNameIn(const plat::ProcessSnapshot& snapshot, std::uint32_t proce
 // window needs a name and released when the search ends, so a search never sees an older process list.
 class TOwners {
 public:
-    std::string ExeName(plat::Window window) {
-        const std::uint32_t processId = plat::WindowProcessId(window);
+    std::string ExeName(std::uint32_t processId) {
         if (processId == 0) return {};
         if (!taken_) {
             snapshot_ = plat::TakeProcessSnapshot();
@@ -62,29 +62,108 @@ private:
     bool taken_ = false;
 };
 
-// Every window of an accepted class in z-order, its title read only then: under Wine each read of another
-// process's window is a round trip to the server.
-struct TWalk {
-    const TRule* rule;
-    TOwners owners;
-    std::vector<TCandidate> candidates;
-    bool stopAtMain;
-    bool allNames;
+const char* const kClasses[] = {"MozillaUIWindowClass", "MozillaWindowClass"};
+
+// The windows of one class in z-order, asked of the window manager, which filters them by class: a desktop
+// full of other programs' windows costs nothing more. visit(window) returns false to stop. The walk starts
+// again from the top when the window it continues from has gone meanwhile (the next would not be found),
+// and a window is visited once.
+template <class Visit>
+void ForEachOfClass(const char* className, Visit&& visit) {
+    std::vector<plat::Window> visited;
+    plat::Window after = plat::NoWindow;
+    for (int restarts = 0;;) {
+        const plat::Window window = plat::FindClassWindow(className, after);
+        if (window == plat::NoWindow) {
+            if (after == plat::NoWindow || restarts++ == 3 || plat::WindowExists(after)) return;
+            after = plat::NoWindow;
+            continue;
+        }
+        after = window;
+        if (std::find(visited.begin(), visited.end(), window) != visited.end()) continue;
+        visited.push_back(window);
+        if (!visit(window)) return;
+    }
+}
+
+// Which of two windows comes first in z-order: the rare case of candidates of both classes. Only handles are
+// compared; nothing of the windows is read.
+struct TOrder {
+    plat::Window a, b, first;
 };
 
-bool VisitWindow(plat::Window window, void* context) {
-    auto& walk = *static_cast<TWalk*>(context);
-    TCandidate c;
-    c.ClassName = ReadClass(window);
-    if (!IsAcceptedClass(c.ClassName)) return true;
-    c.Window = window;
-    plat::ReadWindowTitle(window, c.Title);
-    c.Verdict = JudgeWindow(c.ClassName, c.Title, *walk.rule, [&] { return c.ExeName = walk.owners.ExeName(window); });
-    if (walk.allNames && c.ExeName.empty()) c.ExeName = walk.owners.ExeName(window);
-    const bool main = c.Verdict.Rank == rkMain;
-    walk.candidates.push_back(std::move(c));
-    return !(main && walk.stopAtMain);
+bool VisitOrder(plat::Window window, void* context) {
+    auto& order = *static_cast<TOrder*>(context);
+    if (window != order.a && window != order.b) return true;
+    order.first = window;
+    return false;
 }
+
+plat::Window Upper(plat::Window a, plat::Window b) {
+    if (a == plat::NoWindow || b == plat::NoWindow) return a == plat::NoWindow ? b : a;
+    TOrder order{a, b, plat::NoWindow};
+    plat::EnumTopWindows(VisitOrder, &order);
+    return order.first == plat::NoWindow ? a : order.first;
+}
+
+bool SameRule(const TRule& a, const TRule& b) {
+    return a.ExeCheck == b.ExeCheck && a.TBExe == b.TBExe && a.AddTitle == b.AddTitle;
+}
+
+// One search's judging of windows: a window like one the last search judged (the same class, title and, in
+// exe-name mode, owner) gets its verdict without an owner lookup.
+class TJudge {
+public:
+    TJudge(const TRule& rule, TSearchCache* cache) : rule_(rule), cache_(cache) {
+        if (cache_ && SameRule(cache_->Rule, rule)) old_ = std::move(cache_->Entries);
+    }
+    ~TJudge() {
+        if (!cache_) return;
+        cache_->Rule = rule_;
+        cache_->Entries = std::move(fresh_);
+    }
+    TJudge(const TJudge&) = delete;
+    TJudge& operator=(const TJudge&) = delete;
+
+    TVerdict operator()(plat::Window window) {
+        TSearchCache::Entry e;
+        e.ClassName = ReadClass(window);
+        plat::ReadWindowTitle(window, title_);
+        e.Title = title_.utf8;
+        if (rule_.ExeCheck) e.ProcessId = plat::WindowProcessId(window);
+        if (const TSearchCache::Entry* known = Known(e)) return known->Verdict;
+        bool lookupFailed = false;
+        e.Verdict = JudgeWindow(e.ClassName, title_, rule_, [&] {
+            std::string name = owners_.ExeName(e.ProcessId);
+            lookupFailed = name.empty();
+            return name;
+        });
+        // A name that could not be looked up (no snapshot) is no verdict to keep.
+        if (cache_ && !lookupFailed) fresh_.push_back(e);
+        return e.Verdict;
+    }
+
+private:
+    const TSearchCache::Entry* Known(const TSearchCache::Entry& e) {
+        const auto same = [&](const TSearchCache::Entry& k) {
+            return k.ProcessId == e.ProcessId && k.Title == e.Title && k.ClassName == e.ClassName;
+        };
+        for (const auto& k : fresh_)
+            if (same(k)) return &k;
+        for (const auto& k : old_)
+            if (same(k)) {
+                fresh_.push_back(k);
+                return &fresh_.back();
+            }
+        return nullptr;
+    }
+
+    const TRule& rule_;
+    TSearchCache* cache_;
+    std::vector<TSearchCache::Entry> old_, fresh_;
+    TOwners owners_;
+    plat::WindowTitle title_;
+};
 
 // The first window taken for the main window, failing one the first taken at all (a compose window).
 std::size_t Held(const std::vector<TCandidate>& candidates) {
@@ -134,15 +213,54 @@ std::string GetExeName(plat::Window window) {
 }
 
 std::vector<TCandidate> ListCandidates(const TRule& rule, std::size_t& held) {
-    TWalk walk{&rule, {}, {}, false, true};
-    plat::EnumTopWindows(VisitWindow, &walk);
-    held = Held(walk.candidates);
-    return std::move(walk.candidates);
+    std::vector<TCandidate> list;
+    TOwners owners;
+    for (const char* className : kClasses) {
+        ForEachOfClass(className, [&](plat::Window window) {
+            TCandidate c;
+            c.ClassName = ReadClass(window);
+            if (!IsAcceptedClass(c.ClassName)) return true;
+            c.Window = window;
+            plat::ReadWindowTitle(window, c.Title);
+            c.ExeName = owners.ExeName(plat::WindowProcessId(window));
+            c.Verdict = JudgeWindow(c.ClassName, c.Title, rule, [&] { return c.ExeName; });
+            list.push_back(std::move(c));
+            return true;
+        });
+    }
+    // Both classes' windows in the one z-order, the order the search takes them in.
+    const std::size_t firstOfSecond = static_cast<std::size_t>(
+        std::find_if(list.begin(), list.end(), [](const TCandidate& c) { return c.ClassName == kClasses[1]; }) -
+        list.begin());
+    if (firstOfSecond != 0 && firstOfSecond != list.size()) {
+        std::vector<plat::Window> order;
+        plat::EnumTopWindows(
+            [](plat::Window window, void* context) {
+                static_cast<std::vector<plat::Window>*>(context)->push_back(window);
+                return true;
+            },
+            &order);
+        const auto position = [&](plat::Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const TCandidate& x, const TCandidate& y) { return position(x.Window) < position(y.Window); });
+    }
+    held = Held(list);
+    return list;
 }
 
-plat::Window FindMainWindow(const TRule& rule, TSearchCache* /*cache*/) {
-    TWalk walk{&rule, {}, {}, true, false};
-    plat::EnumTopWindows(VisitWindow, &walk);
-    const std::size_t held = Held(walk.candidates);
-    return held == std::string::npos ? plat::NoWindow : walk.candidates[held].Window;
+plat::Window FindMainWindow(const TRule& rule, TSearchCache* cache) {
+    TJudge judge(rule, cache);
+    // Per class, the first window taken for the main window (its walk ends there) and the first taken at all.
+    plat::Window main[2] = {}, other[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        ForEachOfClass(kClasses[k], [&](plat::Window window) {
+            const TVerdict v = judge(window);
+            if (v.Rank == rkOther && other[k] == plat::NoWindow) other[k] = window;
+            if (v.Rank != rkMain) return true;
+            main[k] = window;
+            return false;
+        });
+    }
+    if (main[0] != plat::NoWindow || main[1] != plat::NoWindow) return Upper(main[0], main[1]);
+    return Upper(other[0], other[1]);
 }

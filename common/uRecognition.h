@@ -78,13 +78,14 @@ struct TCandidate {
 // index of the window the agent would hold, or npos when none.
 std::vector<TCandidate> ListCandidates(const TRule& rule, std::size_t& held);
 
-// What the last searches learnt: the verdict of each window of an accepted class, reused while the window
-// keeps its owner and its title (a browser window that stays open is judged once).
+// What the last search learnt: the verdict on each window of an accepted class it judged, by what the verdict
+// depends on (class, title, and in exe-name mode the owning process), not by handle, which another window may
+// get once the first has closed. A browser window that stays open is judged once.
 struct TSearchCache {
     struct Entry {
-        plat::Window Window = plat::NoWindow;
-        std::uint32_t ProcessId = 0;
+        std::string ClassName;
         std::string Title;  // UTF-8
+        std::uint32_t ProcessId = 0;  // 0 in title mode
         TVerdict Verdict;
     };
     TRule Rule;  // the entries hold for this rule only

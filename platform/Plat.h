@@ -69,6 +69,12 @@ struct WindowTitle {
 void ReadWindowTitle(Window window, WindowTitle& title);
 // GetWindowThreadProcessId: the owning process, 0 when the window is gone.
 std::uint32_t WindowProcessId(Window window);
+// FindWindowExA(no parent, after, className, no title): the next top-level window of the class below `after`
+// (NoWindow: from the top), in z-order. The window manager matches the class, without letter case; NoWindow
+// also when `after` is no window any more.
+Window FindClassWindow(const char* className, Window after);
+// IsWindow.
+bool WindowExists(Window window);
 
 // Process snapshot (Tool Help, looked up by name in kernel32 on first use) ----------------------
 

@@ -165,6 +165,12 @@ std::uint32_t WindowProcessId(Window window) {
     return processId;
 }
 
+Window FindClassWindow(const char* className, Window after) {
+    return reinterpret_cast<Window>(FindWindowExA(nullptr, AsHwnd(after), className, nullptr));
+}
+
+bool WindowExists(Window window) { return IsWindow(AsHwnd(window)) != FALSE; }
+
 void SnapshotTraits::Close(Handle h) noexcept { CloseHandle(h); }
 
 ProcessSnapshot TakeProcessSnapshot() {

@@ -277,6 +277,27 @@ std::uint32_t WindowProcessId(Window window) {
     return w ? w->processId : 0;
 }
 
+Window FindClassWindow(const char* className, Window after) {
+    g_world.calls.push_back(std::string("FindClassWindow ") + className + " " + std::to_string(after));
+    if (g_world.beforeClassFind) g_world.beforeClassFind();
+    const auto& windows = g_world.windows;
+    std::size_t from = 0;
+    if (after != NoWindow) {
+        const auto it = std::find_if(windows.begin(), windows.end(), [&](const fake::FakeWindow& w) { return w.handle == after; });
+        if (it == windows.end()) return NoWindow;
+        from = static_cast<std::size_t>(it - windows.begin()) + 1;
+    }
+    const std::string wanted = fake::Lower(className);
+    for (std::size_t i = from; i < windows.size(); ++i)
+        if (fake::Lower(windows[i].className) == wanted) return windows[i].handle;
+    return NoWindow;
+}
+
+bool WindowExists(Window window) {
+    g_world.calls.push_back("WindowExists " + std::to_string(window));
+    return fake::FindWindowRecord(window) != nullptr;
+}
+
 void SnapshotTraits::Close(Handle) noexcept { --g_world.snapshotsOpen; }
 
 ProcessSnapshot TakeProcessSnapshot() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ struct World {
     bool toolHelp = true;
     int snapshotsTaken = 0;
     int snapshotsOpen = 0;
+    // Runs at each look-up of a window by class, before it is answered: a desktop that changes meanwhile.
+    std::function<void()> beforeClassFind;
 
     // Every platform call, one line each, for tests that check what was asked and in which order.
     std::vector<std::string> calls;

@@ -57,10 +57,13 @@ TEST_F(MainTest, TaskbarCreatedBringsTheIconBack) {
     EXPECT_EQ(Calls({"Shell_NotifyIcon"}), std::vector<std::string>{"Shell_NotifyIcon ADD icon=OFF" + kTray});
 }
 
+// The first call of a search for Thunderbird's window.
+const std::string kSearch = "FindClassWindow MozillaUIWindowClass 0";
+
 // The calls of the start sequence that show its order.
 std::vector<std::string> StartCalls() {
     return AgentTest::Calls({"Shell_NotifyIcon", "ProfileInt CheckInterval", "ProfileString StartTB", "RegisterHotKey",
-                             "EnumTopWindows", "ShellExecute", "SetTimer"});
+                             kSearch, "ShellExecute", "SetTimer"});
 }
 
 TEST_F(MainTest, StartSequenceWithDefaults) {
@@ -68,7 +71,7 @@ TEST_F(MainTest, StartSequenceWithDefaults) {
     EXPECT_EQ(Send(plat::kWmCreate), 0);
     EXPECT_EQ(StartCalls(), (std::vector<std::string>{"Shell_NotifyIcon ADD icon=OFF" + kTray, "ProfileInt CheckInterval",
                                                       "ProfileString StartTB", "RegisterHotKey 77 1 16392 84",
-                                                      "EnumTopWindows", "EnumTopWindows", "SetTimer 77 1 100"}));
+                                                      kSearch, kSearch, "SetTimer 77 1 100"}));
 }
 
 TEST_F(MainTest, StartSequenceBranches) {
@@ -81,15 +84,15 @@ TEST_F(MainTest, StartSequenceBranches) {
     const std::string on = "Shell_NotifyIcon MODIFY icon=ON" + kTray, off = "Shell_NotifyIcon MODIFY icon=OFF" + kTray;
     const Case cases[] = {
         {"Hotkey=0\r\nOnStart=1\r\nProfileName=Work\r\n", false,
-         {"EnumTopWindows", launch + "1", "EnumTopWindows", "SetTimer 77 1 100"}},
+         {kSearch, launch + "1", kSearch, "SetTimer 77 1 100"}},
         {"OnStart=2\r\nProfileName=Work\r\nHotkey=0\r\nCheckInterval=250\r\n", false,
          // Before Thunderbird has a window, the second look says not running again; timer 2 keeps at it.
-         {"EnumTopWindows", launch + "0", on, "SetTimer 77 2 50", "EnumTopWindows", off, "SetTimer 77 1 250"}},
+         {kSearch, launch + "0", on, "SetTimer 77 2 50", kSearch, off, "SetTimer 77 1 250"}},
         {"OnStart=1\r\nTBStartDelay=1500\r\nHotkey=0\r\n", false,
-         {"EnumTopWindows", "SetTimer 77 3 1500", "EnumTopWindows", "SetTimer 77 1 100"}},
+         {kSearch, "SetTimer 77 3 1500", kSearch, "SetTimer 77 1 100"}},
         // Already running: neither the start action nor the delay timer.
-        {"OnStart=1\r\nTBStartDelay=1500\r\nHotkey=0\r\n", true, {"EnumTopWindows", on, "SetTimer 77 1 100"}},
-        {"OnStart=2\r\nHotkey=0\r\n", true, {"EnumTopWindows", on, "SetTimer 77 1 100"}},
+        {"OnStart=1\r\nTBStartDelay=1500\r\nHotkey=0\r\n", true, {kSearch, on, "SetTimer 77 1 100"}},
+        {"OnStart=2\r\nHotkey=0\r\n", true, {kSearch, on, "SetTimer 77 1 100"}},
     };
     for (const Case& c : cases) {
         TearDown();

@@ -34,7 +34,7 @@ TEST_F(ControllerTest, CheckActsOnTheHeldWindowsPlacement) {
         SCOPED_TRACE(testing::Message() << "showCmd " << r.showCmd);
         EXPECT_EQ(tb().State, r.after);
         // The held window answered: no search.
-        EXPECT_TRUE(Calls({"EnumTopWindows"}).empty());
+        EXPECT_TRUE(Calls({"FindClassWindow"}).empty());
         EXPECT_EQ(Calls({"ShowWindow"}).size(), r.hides ? 1u : 0u);
         RemoveWindows();
     }

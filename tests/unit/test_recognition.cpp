@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,7 +179,7 @@ TEST_F(RecognitionTest, SearchTakesTheFirstAcceptedWindowAndReadsNoFurther) {
     EXPECT_EQ(tb.State, stShown);
     EXPECT_FALSE(tb.IgnoreClose);
     const auto& calls = w.calls;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReadClassName " + std::to_string(second)), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReadWindowTitle " + std::to_string(second)), 0);
 }
 
 TEST_F(RecognitionTest, SearchWithoutMatchClearsWindowAndKeepsIgnoreClose) {
@@ -280,28 +281,31 @@ TEST_F(RecognitionTest, SearchPrefersTheMainWindowToComposeWindows) {
 }
 
 // Other windows of the same class (a browser of the family) each need an owner name in exe-name mode; a search
-// takes one snapshot for all of them, closes it before returning, and keeps nothing for the next search.
+// takes one snapshot for all of them and closes it before returning; the next search judges again only what
+// changed, so a browser that stays open costs no snapshot at all.
 TEST_F(RecognitionTest, ExeModeSearchTakesAtMostOneSnapshot) {
     struct Case {
         const char* what;
         int others;        // windows of the accepted class owned by another exe
         bool thunderbird;  // Thunderbird's window after them
         bool exeCheck;
-        bool toolHelp;
-        int snapshots;     // attempts per search
+        bool toolHelp[2];  // in the first and the second search
+        int snapshots[2];  // attempts in each search
     };
     const Case cases[] = {
-        {"no window needs a name", 0, false, true, true, 0},
-        {"one other window", 1, false, true, true, 1},
-        {"many other windows", 25, false, true, true, 1},
-        {"found after the others", 25, true, true, true, 1},
-        {"title mode looks no owner up", 25, true, false, true, 0},
-        {"no Tool Help: one attempt", 25, true, true, false, 1},
+        {"no window needs a name", 0, false, true, {true, true}, {0, 0}},
+        {"one other window", 1, false, true, {true, true}, {1, 0}},
+        {"many other windows", 25, false, true, {true, true}, {1, 0}},
+        {"found after the others", 25, true, true, {true, true}, {1, 0}},
+        {"title mode looks no owner up", 25, true, false, {true, true}, {0, 0}},
+        {"no Tool Help: one attempt each time", 25, true, true, {false, false}, {1, 1}},
+        // A name that could not be looked up is no verdict to keep.
+        {"Tool Help failed once", 25, true, true, {false, true}, {1, 1}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fake::Reset();
         auto& w = fake::world();
-        w.toolHelp = c.toolHelp;
         w.processes = {{kOtherPid, "otherapp.exe"}, {kTbPid, "thunderbird.exe"}};
         w.AddWindow("MPerch", "MPerch", 300);
         for (int i = 0; i < c.others; ++i) w.AddWindow("MozillaWindowClass", "Page " + std::to_string(i), kOtherPid);
@@ -312,12 +316,14 @@ TEST_F(RecognitionTest, ExeModeSearchTakesAtMostOneSnapshot) {
         p.ExeCheck = c.exeCheck;
         p.TBExe = "thunderbird.exe";
         TThunderbird tb(p);
-        for (int search = 1; search <= 2; ++search) {
+        for (int search = 0; search < 2; ++search) {
+            w.toolHelp = c.toolHelp[search];
+            w.calls.clear();
             tb.Search();
-            const bool found = c.thunderbird && (c.toolHelp || !c.exeCheck);
-            EXPECT_EQ(tb.Window, found ? tbWindow : plat::NoWindow) << c.what;
-            EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "TakeProcessSnapshot"), c.snapshots * search) << c.what;
-            EXPECT_EQ(w.snapshotsOpen, 0) << c.what;
+            const bool found = c.thunderbird && (c.toolHelp[search] || !c.exeCheck);
+            EXPECT_EQ(tb.Window, found ? tbWindow : plat::NoWindow) << search;
+            EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "TakeProcessSnapshot"), c.snapshots[search]) << search;
+            EXPECT_EQ(w.snapshotsOpen, 0);
         }
     }
 }
@@ -336,6 +342,176 @@ TEST_F(RecognitionTest, ExeModeSearchWithoutToolHelpFindsNothing) {
     p.ExeCheck = false;  // title mode does not need it
     tb.Search();
     EXPECT_EQ(tb.State, stShown);
+}
+
+// The walk over every top-level window in z-order, each class name read: what a search must find.
+plat::Window WalkForMainWindow(const TRule& rule) {
+    struct Walk {
+        const TRule* rule;
+        plat::Window main, other;
+    } walk{&rule, plat::NoWindow, plat::NoWindow};
+    plat::EnumTopWindows(
+        [](plat::Window window, void* context) {
+            auto& wk = *static_cast<Walk*>(context);
+            char buffer[128] = {};
+            plat::ReadClassName(window, buffer, 127);
+            plat::WindowTitle title;
+            plat::ReadWindowTitle(window, title);
+            const TVerdict v = JudgeWindow(buffer, title, *wk.rule, [&] { return GetExeName(window); });
+            if (v.Rank == rkOther && wk.other == plat::NoWindow) wk.other = window;
+            if (v.Rank != rkMain) return true;
+            wk.main = window;
+            return false;
+        },
+        &walk);
+    return walk.main != plat::NoWindow ? walk.main : walk.other;
+}
+
+// Generated desktops, windows of both classes interleaved with others, changing between searches that keep
+// what they learnt: titles change, windows close, come to the top, open, and a closed window's handle comes
+// again for another window. Every search finds what the walk over all windows finds, and the dialog's list
+// is the walk's windows of the accepted classes in its order.
+TEST_F(RecognitionTest, SearchFindsWhatTheWalkOverEveryWindowFinds) {
+    const char* const classes[] = {"MozillaWindowClass", "MozillaUIWindowClass", "MozillaWindowClass",
+                                   "MozillaUIWindowClass", "mozillawindowclass", "Shell_TrayWnd", "Other"};
+    const std::string titles[] = {"Inbox - Mozilla Thunderbird", "Subject \xE2\x80\x93 Mozilla Thunderbird",
+                                  "Write: A - Thunderbird", "Thunderbird", "Page - Mozilla Firefox", "",
+                                  "Posteingang", "Mail & Newsgroups"};
+    const std::uint32_t owners[] = {kTbPid, kOtherPid, 999};
+    std::mt19937 random(20261216);
+    const auto pick = [&](auto& array) -> const auto& {
+        return array[std::uniform_int_distribution<std::size_t>(0, std::size(array) - 1)(random)];
+    };
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    for (int desktop = 0; desktop < 400; ++desktop) {
+        fake::Reset();
+        auto& w = fake::world();
+        w.processes = {{kOtherPid, "otherapp.exe"}, {kTbPid, "thunderbird.exe"}};
+        plat::Window next = 0x1000;
+        const auto make = [&] { return fake::FakeWindow{next += 0x10, pick(classes), pick(titles), pick(owners)}; };
+        const int count = std::uniform_int_distribution<int>(0, 14)(random);
+        for (int i = 0; i < count; ++i) w.windows.push_back(make());
+        TRule rule;
+        rule.TBExe = "thunderbird.exe";
+        TSearchCache cache;
+        for (int search = 0; search < 8; ++search) {
+            if (search == 0 || chance(15)) {
+                rule.ExeCheck = chance(50);
+                rule.AddTitle = chance(50) ? "Posteingang" : "";
+            }
+            w.toolHelp = !chance(5);
+            auto& ws = w.windows;
+            const auto at = [&] { return std::uniform_int_distribution<std::size_t>(0, ws.size() - 1)(random); };
+            switch (ws.empty() ? 3 : std::uniform_int_distribution<int>(0, 5)(random)) {
+            case 0: ws[at()].title = pick(titles); break;
+            case 1: ws.erase(ws.begin() + static_cast<std::ptrdiff_t>(at())); break;
+            case 2: std::rotate(ws.begin(), ws.begin() + static_cast<std::ptrdiff_t>(at()), ws.end()); break;
+            case 3: ws.insert(ws.begin() + static_cast<std::ptrdiff_t>(ws.empty() ? 0 : at()), make()); break;
+            case 4: {  // the handle of a window that closed, given to a new one
+                const std::size_t i = at();
+                const plat::Window handle = ws[i].handle;
+                ws[i] = make();
+                ws[i].handle = handle;
+                break;
+            }
+            default: break;
+            }
+            SCOPED_TRACE(testing::Message() << "desktop " << desktop << ", search " << search << ", exe mode "
+                                            << rule.ExeCheck);
+            const plat::Window expected = WalkForMainWindow(rule);
+            // A failed snapshot refuses a window the walk cannot name; a verdict learnt before stays good.
+            if (w.toolHelp) {
+                EXPECT_EQ(FindMainWindow(rule, &cache), expected);
+            }
+            EXPECT_EQ(FindMainWindow(rule), expected);
+            std::size_t held = 0;
+            const auto list = ListCandidates(rule, held);
+            std::vector<plat::Window> accepted, listed;
+            for (const auto& fw : ws)
+                if (IsAcceptedClass(fw.className)) accepted.push_back(fw.handle);
+            for (const auto& c : list) listed.push_back(c.Window);
+            EXPECT_EQ(listed, accepted);
+            EXPECT_EQ(held == std::string::npos ? plat::NoWindow : list[held].Window, expected);
+            EXPECT_EQ(w.snapshotsOpen, 0);
+        }
+    }
+}
+
+// With no window of either class the window manager answers the search in two calls, however many other
+// windows there are; a browser window of the class that stays open is read (its title), never judged again.
+TEST_F(RecognitionTest, ASearchReadsNothingOfOtherProgramsWindows) {
+    struct Case {
+        const char* name;
+        bool browser, exeCheck;
+        std::vector<std::string> later;  // the calls of every search after the first ("B": the browser window)
+    };
+    const std::vector<std::string> none = {"FindClassWindow MozillaUIWindowClass 0", "FindClassWindow MozillaWindowClass 0"};
+    const std::vector<std::string> browser = {"FindClassWindow MozillaUIWindowClass 0", "FindClassWindow MozillaWindowClass 0",
+                                              "ReadClassName B", "ReadWindowTitle B",
+                                              "FindClassWindow MozillaWindowClass B", "WindowExists B"};
+    const Case cases[] = {
+        {"nothing of either class", false, false, none},
+        {"nothing of either class, exe mode", false, true, none},
+        {"a browser window", true, false, browser},
+        {"a browser window, exe mode", true, true, browser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        auto& w = fake::world();
+        w.processes = {{kOtherPid, "otherapp.exe"}, {kTbPid, "thunderbird.exe"}};
+        for (int i = 0; i < 75; ++i) w.AddWindow("Other" + std::to_string(i % 7), "Window", kTbPid);
+        const plat::Window b = c.browser ? w.AddWindow("MozillaWindowClass", "Page - Mozilla Firefox", kOtherPid) : 0;
+        for (int i = 0; i < 75; ++i) w.AddWindow("Other", "Inbox - Mozilla Thunderbird", kTbPid);
+        TParams p;
+        p.ExeCheck = c.exeCheck;
+        p.TBExe = "thunderbird.exe";
+        TThunderbird tb(p);
+        tb.Search();
+        std::vector<std::string> later;
+        for (std::string call : c.later) {
+            if (call.back() == 'B') call = call.substr(0, call.size() - 1) + std::to_string(b);
+            later.push_back(call);
+        }
+        for (int search = 0; search < 3; ++search) {
+            w.calls.clear();
+            tb.Search();
+            EXPECT_EQ(tb.Window, plat::NoWindow);
+            EXPECT_EQ(w.calls, later);
+        }
+    }
+}
+
+// A window already judged is judged again when it may be another window: a new title, or its handle given to
+// another program's window with the same title; and a search goes on when the window it was at closes.
+TEST_F(RecognitionTest, AJudgedWindowIsJudgedAgainWhenItMayBeAnotherOne) {
+    auto& w = fake::world();
+    w.processes = {{kOtherPid, "otherapp.exe"}, {kTbPid, "thunderbird.exe"}};
+    const plat::Window b = w.AddWindow("MozillaWindowClass", "Inbox - Mozilla Thunderbird", kOtherPid);
+    TRule rule{true, "thunderbird.exe", ""};
+    TSearchCache cache;
+    EXPECT_EQ(FindMainWindow(rule, &cache), plat::NoWindow);
+    w.windows[0].processId = kTbPid;  // the handle comes again, for Thunderbird's window
+    EXPECT_EQ(FindMainWindow(rule, &cache), b);
+
+    rule.ExeCheck = false;
+    w.windows[0].title = "Page - Mozilla Firefox";
+    EXPECT_EQ(FindMainWindow(rule, &cache), plat::NoWindow);
+    w.windows[0].title = "Inbox - Mozilla Thunderbird";
+    EXPECT_EQ(FindMainWindow(rule, &cache), b);
+    w.windows[0].className = "mozillawindowclass";  // the handle again, the same title, a foreign class
+    EXPECT_EQ(FindMainWindow(rule, &cache), plat::NoWindow);
+
+    // A compose window above the main window closes while the search is at it.
+    fake::Reset();
+    const plat::Window compose = w.AddWindow("MozillaWindowClass", "Write: A - Thunderbird", kTbPid);
+    const plat::Window main = w.AddWindow("MozillaWindowClass", "Inbox - Mozilla Thunderbird", kTbPid);
+    int finds = 0;
+    w.beforeClassFind = [&] {
+        if (++finds == 3) w.windows.erase(w.windows.begin());
+    };
+    EXPECT_EQ(FindMainWindow(rule, &cache), main);
+    EXPECT_NE(compose, main);
 }
 
 }  // namespace

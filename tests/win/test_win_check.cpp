@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 #include "StandIn.h"
 #include "uParams.h"
 #include "uThunderbird.h"
@@ -97,6 +100,94 @@ TEST(WinCheck, ACheckOfTheHeldWindowMakesThePlacementCallAndVisibilityOnlyWhereN
         EXPECT_EQ(g_placements, 10);
         EXPECT_EQ(g_visibilities, c.visibilities);
         EXPECT_EQ(controller.State, c.state);
+    }
+}
+
+int g_finds = 0, g_enums = 0, g_classReads = 0;
+decltype(&FindWindowExA) g_realFind = nullptr;
+decltype(&EnumWindows) g_realEnum = nullptr;
+decltype(&GetClassNameA) g_realClass = nullptr;
+
+HWND WINAPI CountedFind(HWND parent, HWND after, LPCSTR className, LPCSTR title) {
+    ++g_finds;
+    return g_realFind(parent, after, className, title);
+}
+
+BOOL WINAPI CountedEnum(WNDENUMPROC visit, LPARAM context) {
+    ++g_enums;
+    return g_realEnum(visit, context);
+}
+
+int WINAPI CountedClass(HWND window, LPSTR buffer, int count) {
+    ++g_classReads;
+    return g_realClass(window, buffer, count);
+}
+
+// Hidden top-level windows of another class, as a desktop holds them by the hundred.
+class OtherWindows {
+public:
+    explicit OtherWindows(int count) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "MPerchTestOther";
+        RegisterClassA(&wc);
+        for (int i = 0; i < count; ++i)
+            windows_.push_back(CreateWindowExA(0, wc.lpszClassName, "Inbox - Mozilla Thunderbird", WS_OVERLAPPEDWINDOW,
+                                               0, 0, 100, 100, nullptr, nullptr, wc.hInstance, nullptr));
+    }
+    ~OtherWindows() {
+        for (HWND w : windows_) DestroyWindow(w);
+        UnregisterClassA("MPerchTestOther", GetModuleHandleA(nullptr));
+    }
+    OtherWindows(const OtherWindows&) = delete;
+    OtherWindows& operator=(const OtherWindows&) = delete;
+
+private:
+    std::vector<HWND> windows_;
+};
+
+// With Thunderbird not running a check is a search: the window manager answers it by class, so it costs the
+// same on a desktop of 150 other windows, and a browser window of the same class is read, not walked past.
+TEST(WinCheck, ASearchWithoutThunderbirdAsksTheWindowManagerByClass) {
+    struct Case {
+        const char* name;
+        bool browser, exeCheck;
+        int finds, classReads;  // per check
+    };
+    const Case cases[] = {
+        {"no window of either class", false, false, 2, 0},
+        {"no window of either class, exe mode", false, true, 2, 0},
+        {"a browser window of the class", true, false, 3, 1},
+        {"a browser window of the class, exe mode", true, true, 3, 1},
+    };
+    OtherWindows others(150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StandIn> browser;
+        if (c.browser) {
+            browser = std::make_unique<StandIn>("otherapp.exe", "\"--title=Page - Mozilla Firefox\"", SW_HIDE);
+            ASSERT_NE(browser->MainWindow(), nullptr);
+        }
+        TParams params;
+        params.ExeCheck = c.exeCheck;
+        params.TBExe = "thunderbird.exe";
+        TThunderbird controller(params);
+        controller.Check();
+
+        ImportHook find("FindWindowExA", reinterpret_cast<void*>(CountedFind));
+        ImportHook enumerate("EnumWindows", reinterpret_cast<void*>(CountedEnum));
+        ImportHook className("GetClassNameA", reinterpret_cast<void*>(CountedClass));
+        ASSERT_TRUE(find.Installed() && enumerate.Installed() && className.Installed());
+        g_realFind = reinterpret_cast<decltype(g_realFind)>(find.Original());
+        g_realEnum = reinterpret_cast<decltype(g_realEnum)>(enumerate.Original());
+        g_realClass = reinterpret_cast<decltype(g_realClass)>(className.Original());
+        g_finds = g_enums = g_classReads = 0;
+        for (int i = 0; i < 10; ++i) controller.Check();
+        EXPECT_EQ(controller.State, stNotRunning);
+        EXPECT_EQ(g_finds, 10 * c.finds);
+        EXPECT_EQ(g_classReads, 10 * c.classReads);
+        EXPECT_EQ(g_enums, 0);
     }
 }
 
