@@ -24,10 +24,9 @@ std::string WindowLine(const TCandidate& c) {
 std::string Quoted(const std::string& text) { return "\"" + ShortText(text) + "\""; }
 
 // Why a window the agent passes over is not taken, in the words of the rule in force.
-std::string Reason(const TCandidate& c, const TRule& rule, bool isHeld) {
+std::string Reason(const TCandidate& c, const TRule& rule) {
     switch (c.Verdict.Why) {
-        case wyMain:
-            return isHeld ? std::string() : "also looks like the main window, but M-Perch takes the first one listed";
+        case wyMain: return "also looks like the main window, but M-Perch takes the one above";
         case wyOther: return "taken only when no main window is open (a compose or message window)";
         case wyTitle:
             return "its title does not end in \"- Mozilla Thunderbird\" or \"- Thunderbird\"";
@@ -110,7 +109,7 @@ TTestAnswer ComposeTestAnswer(const std::vector<TCandidate>& candidates, std::si
                 continue;
             }
             ++listed;
-            t += kBullet + WindowLine(c) + kBreak + kIndent + Reason(c, rule, false) + "." + kBreak;
+            t += kBullet + WindowLine(c) + kBreak + kIndent + Reason(c, rule) + "." + kBreak;
         }
         if (more > 0) t += kBullet + "and " + std::to_string(more) + (more == 1 ? " more." : " more windows.") + kBreak;
         if (titleRefused) {
