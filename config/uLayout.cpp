@@ -30,9 +30,14 @@ const std::vector<ControlLayout> kControls = {
     {idLabelPath2, 0, Kind::Note, "(Only leave blank if M-Perch is in the same dir as TB)", 104, 8, 249, 13, nullptr,
      idEditPath, false},
     {idLabelPath, 0, Kind::Label, "Thunderbird Path:", 8, 8, 87, 13, nullptr, idEditPath, false},
-    {idEditPath, 0, Kind::Edit, "", 8, 24, 209, 21, kHintPath, 0, false},
-    {idButtonDetect, 0, Kind::Button, "Detect", 224, 24, 75, 25, nullptr, 0, false},
-    {idButtonSelect, 0, Kind::Button, "Select", 304, 24, 75, 25, nullptr, 0, false},
+    // The path edit gives up room so that Test sits in the row of the two buttons that fill it.
+    {idEditPath, 0, Kind::Edit, "", 8, 24, 180, 21, kHintPath, 0, false},
+    {idButtonDetect, 0, Kind::Button, "Detect", 195, 24, 58, 25, nullptr, 0, false},
+    {idButtonSelect, 0, Kind::Button, "Select", 258, 24, 58, 25, nullptr, 0, false},
+    {idButtonTest, 0, Kind::Button, "Test", 321, 24, 58, 25,
+     "Shows which window M-Perch would take for Thunderbird's with the values shown here, why it passes over the "
+     "others, and which program it would start. Nothing is saved.",
+     0, false},
     {idCheckBoxCheckExe, 0, Kind::Check, "Use the exe name to detect the Thunderbird window", 8, 64, 281, 16,
      kHintCheckExe, 0, false},
     {idLabelExe, 0, Kind::Note, "Only turn off if M-Perch doesn't detect Thunderbird correctly", 8, 80, 290, 13,

@@ -14,6 +14,7 @@
 #include "uLayout.h"
 #include "uSettings.h"
 #include "uShortcut.h"
+#include "uWindowTest.h"
 #include "version.h"
 
 namespace {
@@ -152,6 +153,11 @@ INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC:
             return OnColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_CLOSE:
+            // While a restart waits for the old agent the form is disabled; the close comes after the wait.
+            if (waitingForAgent_) {
+                closeAfterWait_ = true;
+                return TRUE;
+            }
             if (FormClose()) DestroyWindow(form_);
             return TRUE;
         case WM_DESTROY:
@@ -487,6 +493,7 @@ void TForm1::OnCommand(int id, int code, HWND) {
         case idButtonExit: ButtonExitClick(); return;
         case idButtonDetect: ButtonDetectClick(); return;
         case idButtonSelect: ButtonSelectClick(); return;
+        case idButtonTest: ButtonTestClick(); return;
         case idButtonSave:
             // Enter reaches the default button even while it is disabled.
             if (IsWindowEnabled(Item(idButtonSave))) ButtonSaveClick();
@@ -593,7 +600,11 @@ void TForm1::ButtonExitClick() { SendMessageA(form_, WM_CLOSE, 0, 0); }
 // Saving -----------------------------------------------------------------------------------------
 
 SaveOutcome TForm1::ButtonSaveClick() {
-    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, SaveStartupShortcut);
+    TShortcutResult shortcut;
+    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, [&](bool want) {
+        shortcut = SaveStartupShortcut(want);
+        return shortcut.fault == ShortcutFault::None;
+    });
     switch (outcome) {
         case SaveOutcome::BadDelay:
             MessageBoxA(form_, "'Thunderbird start delay' is not a number!", kCaption, MB_OK | MB_ICONERROR);
@@ -605,6 +616,11 @@ SaveOutcome TForm1::ButtonSaveClick() {
         case SaveOutcome::WriteFailed:
             MessageBoxUtf8(form_, "The settings could not be saved to\r\n" + SettingsPath(), kCaption,
                            MB_OK | MB_ICONERROR);
+            break;
+        case SaveOutcome::ShortcutFailed:
+            // The keys are written; the shortcut's change stays marked, so Save can try it again.
+            MessageBoxUtf8(form_, ShortcutFaultText(shortcut), kCaption, MB_OK | MB_ICONWARNING);
+            if (FindAgent()) OfferRestart();
             break;
         case SaveOutcome::Saved:
             SettingsChanged = false;
@@ -623,15 +639,49 @@ void TForm1::OfferRestart() {
                     kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     startGuard_.Holds(true, GetTickCount());  // the agent was seen: an earlier Start click holds nothing back
-    ButtonCloseClick();
-    const DWORD asked = GetTickCount();
-    while (FindAgent() && GetTickCount() - asked < kAgentGoneTimeout) Sleep(50);
+    // Asked without waiting for the answer, which an agent closing Thunderbird may take long to give: the wait
+    // below keeps the dialog answering meanwhile.
+    if (HWND agent = FindAgent()) SendNotifyMessageA(agent, WM_CLOSE, 0, 0);
+    WaitForAgentGone(GetTickCount());
     if (FindAgent()) {
         MessageBoxA(form_, "M-Perch did not close, so it was not restarted.", kCaption, MB_OK | MB_ICONWARNING);
         return;
     }
     TimerTrayTimer();  // Start is enabled again now that the agent is gone
     ButtonStartClick();
+}
+
+// Waits for the closed agent's window to go, up to kAgentGoneTimeout from `asked`. The dialog's messages are
+// handled meanwhile, so it repaints and its status follows the agent; the form is disabled, so nothing in it
+// can be pressed a second time before the wait ends.
+void TForm1::WaitForAgentGone(DWORD asked) {
+    HWND focus = GetFocus();
+    waitingForAgent_ = true;
+    EnableWindow(form_, FALSE);
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (!quit && FindAgent() && GetTickCount() - asked < kAgentGoneTimeout) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = msg.wParam;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    EnableWindow(form_, TRUE);
+    waitingForAgent_ = false;
+    if (focus && IsWindow(focus)) SetFocus(focus);
+    // A quit seen here belongs to the program's own loop.
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
+    if (closeAfterWait_) {
+        closeAfterWait_ = false;
+        PostMessageA(form_, WM_CLOSE, 0, 0);
+    }
 }
 
 // Agent status and control -------------------------------------------------------------------------
@@ -697,4 +747,17 @@ void TForm1::ButtonSelectClick() {
     if (!chosen) return;
     wchar_t path[MAX_PATH] = {};
     if (SHGetPathFromIDListW(chosen.get(), path)) SetPath(plat::NarrowZ(path));
+}
+
+// Thunderbird recognition --------------------------------------------------------------------------
+
+// The recognition rule applied with the values shown now, saved or not; reads only, so the change mark stays.
+void TForm1::ButtonTestClick() {
+    TTestValues values;
+    values.exeCheck = SendMessageA(Item(idCheckBoxCheckExe), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    values.exeName = WindowText(Item(idEditExeName));
+    values.folder = WindowText(Item(idEditPath));
+    const TTestAnswer answer = RunWindowTest(values);
+    const UINT icon = answer.windowFound && answer.programFound ? MB_ICONINFORMATION : MB_ICONWARNING;
+    MessageBoxUtf8(form_, answer.text, kCaption, MB_OK | icon);
 }

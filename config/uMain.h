@@ -81,6 +81,7 @@ private:
     void ButtonCloseClick();
     void ButtonDetectClick();
     void ButtonSelectClick();
+    void ButtonTestClick();
     INT_PTR OnColorStatic(HDC dc, HWND control);
 
     // Control values.
@@ -90,6 +91,7 @@ private:
     void ShowValues(const TFormValues& values);
     void SetPath(const std::string& path);
     void OfferRestart();
+    void WaitForAgentGone(DWORD asked);
 
     HINSTANCE instance_ = nullptr;
     HWND form_ = nullptr;
@@ -107,4 +109,6 @@ private:
     TStartGuard startGuard_;
     bool loading_ = false;  // notifications raised while the controls are being filled change nothing
     bool SettingsChanged = false;
+    bool waitingForAgent_ = false;
+    bool closeAfterWait_ = false;
 };

@@ -147,7 +147,7 @@ bool DelayInUse(const TFormValues& values) {
 }
 
 SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
-                     const std::function<void(bool wantShortcut)>& shortcutStep) {
+                     const std::function<bool(bool wantShortcut)>& shortcutStep) {
     const auto value = [&](int control) {
         const auto found = values.find(control);
         return found == values.end() ? TControlValue{} : found->second;
@@ -183,7 +183,8 @@ SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& 
         // The keys after a failed one keep their stored values, and the shortcut stays as it is.
         if (!written) return SaveOutcome::WriteFailed;
     }
-    if (shortcutStep) shortcutStep(value(idComboBoxWinStart).index == kWinStartShortcut);
+    if (shortcutStep && !shortcutStep(value(idComboBoxWinStart).index == kWinStartShortcut))
+        return SaveOutcome::ShortcutFailed;
     return SaveOutcome::Saved;
 }
 

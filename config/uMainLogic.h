@@ -33,6 +33,7 @@ enum ControlId : int {
     idEditExeName,
     idLabelProfile,
     idEditProfile,
+    idButtonTest,
     // TabSheet2 "Tray/Menu"
     idLabelLang = 300,
     idComboBoxLang,
@@ -126,13 +127,16 @@ constexpr std::int32_t kDelayMax = 65535;
 // The delay edit is in use (enabled) only while a start action is chosen.
 bool DelayInUse(const TFormValues& values);
 
-enum class SaveOutcome : std::uint8_t { Saved, BadDelay, DelayOutOfRange, WriteFailed };
+// ShortcutFailed: every key is written, but the Startup shortcut could not be brought in line, so the change
+// it stands for is still unsaved.
+enum class SaveOutcome : std::uint8_t { Saved, BadDelay, DelayOutOfRange, WriteFailed, ShortcutFailed };
 
 // Converts the delay while it is in use (an unused one keeps the stored value), then writes the keys in
 // table order and stops at the first write that fails; only when all of them are written is `shortcutStep`
-// called with whether "Start M-Perch" is chosen. A refused delay writes nothing and calls nothing.
+// called with whether "Start M-Perch" is chosen, and gives whether the shortcut is now as chosen. A refused
+// delay writes nothing and calls nothing.
 SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
-                     const std::function<void(bool wantShortcut)>& shortcutStep);
+                     const std::function<bool(bool wantShortcut)>& shortcutStep);
 
 // One agent per click burst: Start stays disabled from a click until the status sees the agent, or
 // kStartWait ms pass. Times are the platform's millisecond tick, which wraps.

@@ -61,10 +61,34 @@ TShortcutPlan PlanShortcut(bool wantShortcut, const TShortcut& shortcut) {
     return plan;
 }
 
-void SaveStartupShortcut(bool wantShortcut) {
+TShortcutResult SaveStartupShortcut(bool wantShortcut) {
     const TShortcut shortcut = ReadStartupShortcut();
     const TShortcutPlan plan = PlanShortcut(wantShortcut, shortcut);
-    if (plan.remove) plat::RemoveFile(shortcut.file);
-    if (plan.write) CreateShortcut(ProgramFolder() + kAgentName, shortcut.file, "Mailperch");
+    TShortcutResult result;
+    result.file = shortcut.file;
+    if (plan.remove && !plat::RemoveFile(shortcut.file) && plat::FileExists(shortcut.file)) {
+        result.fault = ShortcutFault::NotRemoved;
+        return result;
+    }
+    if (plan.write && !CreateShortcut(ProgramFolder() + kAgentName, shortcut.file, "Mailperch")) {
+        result.fault = ShortcutFault::NotWritten;
+        return result;
+    }
     if (plan.switchOn) plat::WriteRegistryBinary(plat::Hive::CurrentUser, kApprovedKey, kLinkName, kSwitchedOn);
+    return result;
+}
+
+std::string ShortcutFaultText(const TShortcutResult& result) {
+    switch (result.fault) {
+        case ShortcutFault::NotWritten:
+            return "The settings are saved, but the shortcut that starts M-Perch with Windows could not be "
+                   "written:\r\n" +
+                   result.file + "\r\n\r\nThe Startup folder may be missing or read-only.";
+        case ShortcutFault::NotRemoved:
+            return "The settings are saved, but the shortcut that starts M-Perch with Windows could not be "
+                   "deleted:\r\n" +
+                   result.file + "\r\n\r\nM-Perch still starts with Windows.";
+        case ShortcutFault::None: break;
+    }
+    return {};
 }

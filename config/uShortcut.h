@@ -43,5 +43,15 @@ struct TShortcutPlan {
 };
 TShortcutPlan PlanShortcut(bool wantShortcut, const TShortcut& shortcut);
 
-// Brings the Startup shortcut in line with the Windows-start choice.
-void SaveStartupShortcut(bool wantShortcut);
+// What went wrong with the shortcut in a save: the link file could not be made, or not be deleted.
+enum class ShortcutFault : std::uint8_t { None, NotWritten, NotRemoved };
+struct TShortcutResult {
+    ShortcutFault fault = ShortcutFault::None;
+    std::string file;  // the link's full name
+};
+
+// Brings the Startup shortcut in line with the Windows-start choice; says which step failed, if one did.
+TShortcutResult SaveStartupShortcut(bool wantShortcut);
+
+// The message for a shortcut that a save could not bring in line; it names the link file.
+std::string ShortcutFaultText(const TShortcutResult& result);

@@ -1,14 +1,18 @@
 // A stand-in for the tray agent as the configuration program sees it: a window of class and title "MPerch".
-// --hang makes it stop answering once it is asked to close, as a hung agent would. Each start and each close
+// --hang makes it stop answering once it is asked to close, as a hung agent would; --linger=MS keeps its window
+// for MS ms after it has answered the close request, as an agent closing Thunderbird does. Each start and each close
 // request is a line of MPerch.log beside the program, so a test can count the agents a click started.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 bool g_hang = false;
+UINT g_lingerMs = 0;
+constexpr UINT_PTR kLingerTimer = 1;
 
 void Log(const char* line) {
     char path[MAX_PATH] = {};
@@ -31,7 +35,14 @@ LRESULT CALLBACK AgentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             Log("close");
             if (g_hang) Sleep(30000);
+            if (g_lingerMs > 0) {
+                SetTimer(hwnd, kLingerTimer, g_lingerMs, nullptr);
+                return 0;
+            }
             DestroyWindow(hwnd);
+            return 0;
+        case WM_TIMER:
+            if (wParam == kLingerTimer) DestroyWindow(hwnd);
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -46,6 +57,8 @@ LRESULT CALLBACK AgentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     Log("start");
     g_hang = std::strstr(commandLine, "--hang") != nullptr;
+    if (const char* linger = std::strstr(commandLine, "--linger="))
+        g_lingerMs = static_cast<UINT>(std::strtoul(linger + 9, nullptr, 10));
     WNDCLASSA wc{};
     wc.lpfnWndProc = AgentProc;
     wc.hInstance = instance;

@@ -1,9 +1,14 @@
 // Screenshot helper: brings tab sheet N (0 to 3) of a running configuration dialog to the front, the way the
 // arrow keys do on the tab control, and writes the dialog's screen rectangle ("WxH+X+Y") to a file.
+// "test FILE FOLDER" instead puts FOLDER into the Thunderbird path, presses Test and writes the rectangle of
+// the answer's box.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "uMainLogic.h"
 
 namespace {
 
@@ -15,12 +20,58 @@ BOOL CALLBACK FindTabs(HWND hwnd, LPARAM lParam) {
     return FALSE;
 }
 
+struct ChildById {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindById(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<ChildById*>(lParam);
+    if (GetDlgCtrlID(hwnd) != s.id) return TRUE;
+    s.found = hwnd;
+    return FALSE;
+}
+
+HWND Child(HWND form, int id) {
+    ChildById search{id, nullptr};
+    EnumChildWindows(form, FindById, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void WriteRect(HWND window, const char* file) {
+    RECT box{};
+    GetWindowRect(window, &box);
+    if (FILE* f = std::fopen(file, "w")) {
+        std::fprintf(f, "%ldx%ld+%ld+%ld\n", box.right - box.left, box.bottom - box.top, box.left, box.top);
+        std::fclose(f);
+    }
+}
+
+int PressTest(HWND form, const char* file, const char* folder) {
+    SetForegroundWindow(form);
+    SendMessageA(Child(form, idEditPath), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder));
+    // Posted: the click opens a modal box.
+    PostMessageA(Child(form, idButtonTest), BM_CLICK, 0, 0);
+    for (int i = 0; i < 100; ++i) {
+        for (HWND box = FindWindowExA(nullptr, nullptr, "#32770", "M-Perch Configuration"); box;
+             box = FindWindowExA(nullptr, box, "#32770", "M-Perch Configuration"))
+            if (box != form && IsWindowVisible(box)) {
+                Sleep(300);  // drawn
+                WriteRect(box, file);
+                return 0;
+            }
+        Sleep(100);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int sheet = argc > 1 ? std::atoi(argv[1]) : 0;
     HWND form = FindWindowA("#32770", "M-Perch Configuration");
     if (!form) return 1;
+    if (argc > 3 && std::strcmp(argv[1], "test") == 0) return PressTest(form, argv[2], argv[3]);
     HWND tabs = nullptr;
     EnumChildWindows(form, FindTabs, reinterpret_cast<LPARAM>(&tabs));
     if (!tabs) return 1;

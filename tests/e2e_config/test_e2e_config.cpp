@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,7 +142,8 @@ public:
         CloseHandle(pi.hThread);
         process_ = pi.hProcess;
         pid_ = pi.dwProcessId;
-        WaitFor([&] { return (form_ = FindDialog(kCaption)) != nullptr; }, 10000);
+        // A loaded machine may take long to start a Wine program.
+        WaitFor([&] { return (form_ = FindDialog(kCaption)) != nullptr; }, 30000);
         // The form is shown loaded; let its first messages pass before a test reads it.
         if (form_) Settle();
     }
@@ -1410,9 +1413,9 @@ void ExpectFocusAfter(const Config& c, std::initializer_list<WORD> keys, int id)
 TEST_F(ConfigE2E, TabAndShiftTabReachTheStripAndEveryControlOfTheShownSheet) {
     Config c;
     ASSERT_TRUE(c.Form());
-    const std::vector<int> order = {idPageControl1, idEditPath,  idButtonDetect, idButtonSelect,
+    const std::vector<int> order = {idPageControl1, idEditPath,    idButtonDetect, idButtonSelect, idButtonTest,
                                     idCheckBoxCheckExe, idCheckBoxMax, idEditExeName, idEditProfile,
-                                    idButtonStart,  idButtonExit, idButtonAbout,  idPageControl1};
+                                    idButtonStart,  idButtonExit,  idButtonAbout,  idPageControl1};
     FocusOn(c, idPageControl1);
     for (std::size_t i = 1; i < order.size() && !HasFailure(); ++i) ExpectFocusAfter(c, {VK_TAB}, order[i]);
     for (std::size_t i = order.size() - 1; i-- > 0 && !HasFailure();) ExpectFocusAfter(c, {VK_SHIFT, VK_TAB}, order[i]);
@@ -1483,6 +1486,185 @@ TEST_F(ConfigE2E, AButtonThatDisablesItselfHandsTheFocusOn) {
     EXPECT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idButtonExit); }, 2000)) << Name(Focus(c));
     EXPECT_NE(ReadFile(kIni).find("ProfileName=work\r\n"), std::string::npos);
     Press({VK_SPACE});
+    EXPECT_TRUE(c.WaitForExit());
+}
+
+// A Startup folder that refuses files ------------------------------------------------------------------
+
+TEST_F(ConfigE2E, AShortcutThatCannotBeWrittenIsReportedAndItsChangeStaysMarked) {
+    const std::string startup = FolderPath(CSIDL_STARTUP) + "\\";
+    Config c;
+    ASSERT_TRUE(c.Form());
+    {
+        ProtectedFolder guard(startup);
+        if (guard.Writable()) GTEST_SKIP() << "the Startup folder could not be made read-only (chattr +i refused)";
+        c.Type(idEditProfile, "work");
+        c.Choose(idComboBoxWinStart, 1);
+        c.Click(idButtonSave);
+        Box box = c.WaitForBox(Config::kCaption);
+        ASSERT_TRUE(box.window);
+        EXPECT_NE(box.text.find("could not be written:\r\n" + StartupLink() + "\r\n"), std::string::npos) << box.text;
+        box.Answer(IDOK);
+        c.Settle();
+        EXPECT_FALSE(Exists(StartupLink()));
+        // The keys are written all the same; the shortcut's change is still to be saved.
+        EXPECT_NE(ReadFile(kIni).find("ProfileName=work\r\n"), std::string::npos);
+        EXPECT_NE(ReadFile(kIni).find("HotkeyKey=T\r\n"), std::string::npos);
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+    }
+    // Once the folder takes files again, Save makes the shortcut.
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_TRUE(Exists(StartupLink()));
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+}
+
+// The restart after a save ------------------------------------------------------------------------
+
+TEST_F(ConfigE2E, TheRestartWaitsForTheOldAgentWhileTheDialogKeepsAnswering) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Agent old("--linger=3000");  // answers the close request at once, and keeps its window for 3 s
+    const HWND first = FindWindowA("MPerch", "MPerch");
+    ASSERT_TRUE(first);
+    Config c;
+    ASSERT_TRUE(c.Form());
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    c.Click(idCheckBoxMax);
+    c.Click(idButtonSave);
+    Box offer = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(offer.window);
+    offer.Answer(IDYES);
+    // While the old agent's window is still there, the dialog answers at once and takes no input. The box
+    // disables the form too: the wait has begun once the box is gone and the form is disabled again.
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(offer.window) && !IsWindowEnabled(c.Form()); }, 10000));
+    int answered = 0;
+    while (IsWindow(first)) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutA(c.Form(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) {
+            ++answered;
+        } else {
+            ADD_FAILURE() << "the dialog did not answer within a second while it waited";
+            break;
+        }
+        if (IsWindow(first)) {
+            EXPECT_FALSE(IsWindowEnabled(c.Form()));
+        }
+        Sleep(100);
+    }
+    EXPECT_GT(answered, 3);
+    // Then a new agent, and the dialog in use again.
+    EXPECT_TRUE(WaitFor([&] {
+        HWND now = FindWindowA("MPerch", "MPerch");
+        return now != nullptr && now != first;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(c.Form()) != FALSE; }));
+    c.Settle();
+    EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    EndAgents();
+}
+
+// The Test button ---------------------------------------------------------------------------------
+
+// A message box's text in Unicode, as UTF-8: its static text control, read whole.
+std::string BoxTextUtf8(HWND box) {
+    HWND label = GetDlgItem(box, 0xFFFF);
+    const int length = static_cast<int>(SendMessageW(label, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+    wide.resize(static_cast<std::size_t>(
+        SendMessageW(label, WM_GETTEXT, wide.size(), reinterpret_cast<LPARAM>(wide.data()))));
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+    return text;
+}
+
+// Presses Test and gives the answer's text; the box is closed again.
+std::string TestAnswer(const Config& c) {
+    c.Click(idButtonTest);
+    const Box box = c.WaitForBox(Config::kCaption);
+    if (!box.window) return "<no box>";
+    const std::string text = BoxTextUtf8(box.window);
+    box.Answer(IDOK);
+    c.Settle();
+    return text;
+}
+
+TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
+    char full[MAX_PATH] = {};
+    GetFullPathNameA(wintest::StandInPath("").c_str(), MAX_PATH, full, nullptr);
+    std::string standins = full;  // the folder as a user would type it: no final backslash
+    if (!standins.empty() && standins.back() == '\\') standins.pop_back();
+    const std::string program = standins + "\\thunderbird.exe";
+    struct Case {
+        const char* name;
+        const char* exe;  // nullptr: no stand-in
+        std::string args;
+        int windows;
+        bool exeCheck;
+        std::string folder;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"found", "thunderbird.exe", "", 1, false, standins,
+         {"M-Perch would take this window for Thunderbird's:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
+          "M-Perch starts Thunderbird as:\r\n" + program + "\r\nThis file exists."}},
+        {"refused by title", "thunderbird.exe", "--title=Inbox", 1, false, standins,
+         {"would find no Thunderbird window",
+          "\"Inbox\" (thunderbird.exe)\r\n    its title does not end in \"- Mozilla Thunderbird\" or \"- Thunderbird\"",
+          "Whole titles taken as well"}},
+        {"refused by exe name", "otherapp.exe", "", 1, true, standins,
+         {"would find no Thunderbird window",
+          "\"Inbox - Mozilla Thunderbird\" (otherapp.exe)\r\n    its program is \"otherapp.exe\", not \"thunderbird.exe\""}},
+        {"only a compose window", "thunderbird.exe", "\"--title=Write: (no subject) - Thunderbird\"", 1, false, standins,
+         {"as no main window is open:\r\n\u2022 \"Write: (no subject) - Thunderbird\" (thunderbird.exe)"}},
+        {"two main-like windows", "thunderbird.exe", "\"--extra=Lunch on Friday - Mozilla Thunderbird\"", 2, false,
+         standins,
+         {"Thunderbird's:\r\n\u2022 \"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)",
+          "2 windows look like Thunderbird's main window",
+          "close the message window, and M-Perch takes the main window for sure",
+          "\"Inbox - Mozilla Thunderbird\" (thunderbird.exe)\r\n    also looks like the main window"}},
+        {"nothing at all", nullptr, "", 0, false, standins,
+         {"would find no Thunderbird window", "No window of Thunderbird's window classes is open."}},
+        {"a missing program file", "thunderbird.exe", "", 1, false, kRun,
+         {"M-Perch starts Thunderbird as:\r\n" + kRun + "thunderbird.exe\r\nThis file does not exist."}},
+        {"a folder that does not exist, without a final backslash", nullptr, "", 0, false, "C:\\No such folder",
+         {"C:\\No such folder\\thunderbird.exe\r\nThe folder \"C:\\No such folder\" does not exist."}},
+        // Outside the code page, en and em dashes, and a title far longer than a box can show.
+        {"Cyrillic with an en dash", "thunderbird.exe", "--title={u+0412}{u+0445}{u+0456}{u+0434}{en}Mozilla", 1,
+         false, standins, {"\"\xD0\x92\xD1\x85\xD1\x96\xD0\xB4\xE2\x80\x93Mozilla\" (thunderbird.exe)\r\n    its title"}},
+        {"CJK with an em dash", "thunderbird.exe", "\"--title={u+53D7}{u+4FE1} {em} Mozilla Thunderbird\"", 1, false,
+         standins,
+         {"Thunderbird's:\r\n\u2022 \"\xE5\x8F\x97\xE4\xBF\xA1 \xE2\x80\x94 Mozilla Thunderbird\" (thunderbird.exe)"}},
+        {"10,000 characters", "thunderbird.exe", "--title-length=10000", 1, false, standins,
+         {"Thunderbird's:\r\n\u2022 \"" + std::string(80, 's') + "\xE2\x80\xA6\" (thunderbird.exe)"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<wintest::StandIn> standIn;
+        if (k.exe) standIn = std::make_unique<wintest::StandIn>(k.exe, k.args, SW_SHOWNORMAL, k.windows);
+        Config c;
+        ASSERT_TRUE(c.Form());
+        c.Type(idEditPath, k.folder);
+        if (k.exeCheck) c.Click(idCheckBoxCheckExe);
+        c.Settle();
+        const std::string answer = TestAnswer(c);
+        for (const auto& s : k.says) EXPECT_NE(answer.find(s), std::string::npos) << s << "\n---\n" << answer;
+        // The values shown were used unsaved, and the test wrote nothing and left the change mark as it was.
+        EXPECT_FALSE(Exists(kIni));
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+    }
+}
+
+TEST_F(ConfigE2E, TestUsesAddTitleAsSavedAndLeavesAnUnchangedDialogUnchanged) {
+    WriteFile(kIni, "[M-Perch]\r\nAddTitle=My Mail\r\n");
+    wintest::StandIn standIn("thunderbird.exe", "\"--title=My Mail\"");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const std::string answer = TestAnswer(c);
+    EXPECT_NE(answer.find("Thunderbird's:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << answer;
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nAddTitle=My Mail\r\n");
+    c.Close();  // nothing changed: no prompt
     EXPECT_TRUE(c.WaitForExit());
 }
 

@@ -104,6 +104,9 @@ bool FileExists(const std::string& path) { return fake::world().files.count(fake
 
 bool RemoveFile(const std::string& path) {
     fake::world().calls.push_back("RemoveFile " + path);
+    // A read-only file cannot be deleted.
+    const auto& readOnly = fake::world().readOnly;
+    if (std::find(readOnly.begin(), readOnly.end(), fake::Lower(path)) != readOnly.end()) return false;
     g_config.links.erase(fake::Lower(path));
     return fake::world().files.erase(fake::Lower(path)) != 0;
 }

@@ -19,13 +19,15 @@
 //                       a plain start meanwhile is refused ("refused: already running" in the log) and ends
 //   --refuse-requests   once shown, the main window ignores being minimised, hidden or shown by others, as a
 //                       window of a program run with higher rights ignores a lower one's requests
-// Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash.
+// Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash, "{u+XXXX}" for
+// the character of that hexadecimal code (below U+10000), so titles outside the code page can be given.
 // Thunderbird's own: -p "profile" is only logged; -compose and -addressbook open a secondary window instead.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,9 @@ std::wstring Wide(const std::string& text) {
     for (const auto& [marker, dash] : {std::pair<const wchar_t*, wchar_t>{L"{en}", L'\x2013'}, {L"{em}", L'\x2014'}})
         for (auto at = out.find(marker); at != std::wstring::npos; at = out.find(marker))
             out.replace(at, 4, 1, dash);
+    for (auto at = out.find(L"{u+"); at != std::wstring::npos && at + 8 <= out.size() && out[at + 7] == L'}';
+         at = out.find(L"{u+", at + 1))
+        out.replace(at, 8, 1, static_cast<wchar_t>(std::wcstoul(out.substr(at + 3, 4).c_str(), nullptr, 16)));
     return out;
 }
 

@@ -131,6 +131,7 @@ TEST_F(ConfigMapping, SaveWritesSeventeenKeysInOrderThenTheShortcut) {
     const auto step = [&](bool want) {
         order = Writes();
         order.push_back(want ? "<create shortcut>" : "<no shortcut>");
+        return true;
     };
     ASSERT_EQ(SaveForm(v, kLanguages, step), SaveOutcome::Saved);
     const std::vector<std::string> expected = {
@@ -170,7 +171,7 @@ TEST_F(ConfigMapping, RefusedDelayWritesNothingAndTouchesNoShortcut) {
         TFormValues v = LoadForm(kLanguages, false);
         v[idEditDelay].text = c.delay;
         bool stepped = false;
-        EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; }), c.outcome) << c.delay;
+        EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; return true; }), c.outcome) << c.delay;
         EXPECT_FALSE(stepped);
         EXPECT_TRUE(Writes().empty());
         EXPECT_EQ(fake::world().FileContent(kIni), "[M-Perch]\r\nOnStart=1\r\n");
@@ -227,7 +228,7 @@ TEST_F(ConfigMapping, WritesStopAtTheFirstFailureAndTheShortcutStays) {
         v[idComboBoxWinStart].index = kWinStartShortcut;
         fake::world().failWriteAt = failing;
         bool stepped = false;
-        EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; }), SaveOutcome::WriteFailed) << failing;
+        EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; return true; }), SaveOutcome::WriteFailed) << failing;
         EXPECT_FALSE(stepped) << failing;
         EXPECT_EQ(Writes().size(), static_cast<std::size_t>(failing)) << failing;  // none after the failed one
         // Only the keys before the failed one changed.
@@ -275,6 +276,18 @@ TEST(DecideShortcut, CreatesOrDeletesOnlyToMatchAndNeverWithoutAFolder) {
         {false, true, false, ShortcutAction::None},   {false, false, true, ShortcutAction::None},
     };
     for (const auto& c : cases) EXPECT_EQ(DecideShortcut(c.folderKnown, c.want, c.exists), c.action);
+}
+
+TEST_F(ConfigMapping, AShortcutLeftOutOfLineStillWritesEveryKeyAndSaysSo) {
+    Settings("OnStart=1\r\n");
+    TFormValues v = LoadForm(kLanguages, false);
+    v[idEditProfile].text = "work";
+    v[idComboBoxWinStart].index = kWinStartShortcut;
+    bool asked = false;
+    EXPECT_EQ(SaveForm(v, kLanguages, [&](bool want) { return !(asked = want); }), SaveOutcome::ShortcutFailed);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Writes().size(), 17u);
+    EXPECT_EQ(ReadSettingString("ProfileName", ""), "work");
 }
 
 }  // namespace

@@ -109,4 +109,38 @@ TEST_F(Shortcut, TheUsersOwnShortcutStaysAndAMissingFolderTouchesNothing) {
     EXPECT_EQ(w.links.size(), 1u);  // nothing made at the drive's root
 }
 
+TEST_F(Shortcut, AShortcutThatCannotBeWrittenOrDeletedIsReportedByItsName) {
+    struct Case {
+        const char* name;
+        bool want, present, saveFails, readOnly;
+        ShortcutFault fault;
+        bool presentAfter;
+    } cases[] = {
+        {"made", true, false, false, false, ShortcutFault::None, true},
+        {"cannot be written", true, false, true, false, ShortcutFault::NotWritten, false},
+        {"deleted", false, true, false, false, ShortcutFault::None, false},
+        {"read-only, cannot be deleted", false, true, false, true, ShortcutFault::NotRemoved, true},
+        {"already as wanted: nothing to fail", true, true, true, true, ShortcutFault::None, true},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        fake::ResetConfig();
+        auto& w = fake::configWorld();
+        w.shellFolders[plat::kCsidlStartup] = kStartup;
+        if (c.present) w.AddLink(kLink, "C:\\MPerch\\MPerch.exe");
+        w.linkSaveFails = c.saveFails;
+        if (c.readOnly) fake::world().readOnly.push_back("c:\\users\\me\\startup\\m-perch.lnk");
+        const TShortcutResult result = SaveStartupShortcut(c.want);
+        EXPECT_EQ(result.fault, c.fault) << c.name;
+        EXPECT_EQ(plat::FileExists(kLink), c.presentAfter) << c.name;
+        const std::string text = ShortcutFaultText(result);
+        if (c.fault == ShortcutFault::None) {
+            EXPECT_EQ(text, "") << c.name;
+        } else {
+            EXPECT_NE(text.find(std::string("\r\n") + kLink + "\r\n"), std::string::npos) << c.name << ": " << text;
+            EXPECT_NE(text.find("The settings are saved"), std::string::npos) << c.name;
+        }
+    }
+}
+
 }  // namespace
