@@ -21,14 +21,7 @@ using plat::Narrow;
 using plat::NarrowZ;
 using plat::Wide;
 
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(20);
-    }
-    return true;
-}
+using wintest::WaitFor;
 
 std::string ReadBytes(const std::wstring& path) {
     std::string bytes;

@@ -213,30 +213,7 @@ std::uint32_t SystemProfileInt(const char* section, const char* key, std::int32_
     g_world.calls.push_back(std::string("ProfileInt ") + key);
     // The value is read as text into 30 characters first, as the platform does.
     const auto value = fake::ReadValue(path, section, key);
-    if (!value || value->empty()) return static_cast<std::uint32_t>(def);
-    std::string_view text = std::string_view(*value).substr(0, 29);
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    bool minus = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        minus = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // A "0b", "0o" or "0x" prefix (lower case only) picks the base; digits run until one does not fit it.
-    std::uint32_t base = 10;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'o' || text[1] == 'x')) {
-        base = text[1] == 'b' ? 2 : text[1] == 'o' ? 8 : 16;
-        text.remove_prefix(2);
-    }
-    std::uint32_t total = 0;
-    for (char c : text) {
-        const std::uint32_t digit = c >= '0' && c <= '9'   ? static_cast<std::uint32_t>(c - '0')
-                                    : c >= 'A' && c <= 'Z' ? static_cast<std::uint32_t>(c - 'A' + 10)
-                                    : c >= 'a' && c <= 'z' ? static_cast<std::uint32_t>(c - 'a' + 10)
-                                                           : 99;
-        if (digit >= base) break;
-        total = total * base + digit;
-    }
-    return minus ? 0u - total : total;
+    return value ? IniInteger(std::string_view(*value).substr(0, 29), def) : static_cast<std::uint32_t>(def);
 }
 
 std::string SystemProfileString(const char* section, const char* key, const std::string& def, const std::string& path,

@@ -4,6 +4,15 @@
 
 namespace wintest {
 
+bool WaitFor(const std::function<bool()>& done, DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 std::string HereFolder() {
     const std::string path = plat::ModuleFileName();
     return path.substr(0, path.rfind('\\') + 1);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace wintest {
 std::string HereFolder();
 // Full path of a stand-in program ("thunderbird.exe" or "otherapp.exe").
 std::string StandInPath(const char* exe);
+// Polls the condition until it holds or the time has passed; whether it holds.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000);
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
