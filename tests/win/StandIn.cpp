@@ -59,12 +59,20 @@ StandIn::StandIn(const char* exe, const std::string& args, int show, int windows
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = static_cast<WORD>(show);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-    CloseHandle(pi.hThread);
-    process_.reset(pi.hProcess);
-    processId_ = pi.dwProcessId;
-    for (int i = 0; i < 200 && static_cast<int>(Windows().size()) < windows; ++i) Sleep(50);
+    // On a loaded machine Wine now and then fails to start a program at all (the process is not made, or ends
+    // before its first window): the start is tried again, three times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            Sleep(500);
+            continue;
+        }
+        CloseHandle(pi.hThread);
+        process_.reset(pi.hProcess);
+        processId_ = pi.dwProcessId;
+        WaitFor([&] { return static_cast<int>(Windows().size()) >= windows || WaitForExit(0); }, 20000);
+        if (!Windows().empty() || !WaitForExit(0)) return;
+    }
 }
 
 StandIn::~StandIn() {
