@@ -239,18 +239,29 @@ void TThunderbird::TellRefused() {
     Agent->Tray->Balloon(kTrayTip, Agent->Lang->HigherRights);
 }
 
+namespace {
+
+// Every command line names the profile the agent starts: without "-p" a command goes to (or starts) the default
+// profile. No profile and no option give no text at all.
+std::string CommandLine(const std::string& profile, const std::string& option) {
+    std::string line = profile.empty() ? std::string() : "-p \"" + profile + "\"";
+    if (!line.empty() && !option.empty()) line += ' ';
+    return line + option;
+}
+
+}  // namespace
+
 bool TThunderbird::Launch(int show) {
     // Thunderbird not appearing from this launch is no reason to react as if it had been closed. A launch
     // while it runs (the delayed start action) leaves the reaction to its closing as it was.
     const bool running = State != stNotRunning && Window != plat::NoWindow && !Awaiting();
     if (State == stNotRunning) IgnoreClose = true;
     State = stShown;
-    const std::string& profile = Params().ProfileName;
-    const std::string parameters = "-p \"" + profile + "\"";
+    const std::string parameters = CommandLine(Params().ProfileName, "");
     if (Params().AlwaysMax && show == plat::kSwShowNormal) show = plat::kSwShowMaximized;
     const std::string program = ProgramFile();
     // No profile means no parameter text at all, not an empty one.
-    if (!plat::ShellExecuteFile("open", program, profile.empty() ? nullptr : parameters.c_str(), "", show)) {
+    if (!plat::ShellExecuteFile("open", program, parameters.empty() ? nullptr : parameters.c_str(), "", show)) {
         Pending = {};
         State = stNotRunning;
         UpdateIcon();
@@ -369,22 +380,12 @@ void TThunderbird::CloseAnswered(plat::Window window) {
 }
 
 
-namespace {
-
-// A command goes to the Thunderbird of the profile the agent starts: without "-p" it goes to (or starts) the
-// default profile.
-std::string WithProfile(const std::string& profile, const char* option) {
-    return profile.empty() ? option : "-p \"" + profile + "\" " + option;
-}
-
-}  // namespace
-
 void TThunderbird::WriteMail() {
-    plat::ShellExecuteFile("open", ProgramFile(), WithProfile(Params().ProfileName, "-compose").c_str(), "",
+    plat::ShellExecuteFile("open", ProgramFile(), CommandLine(Params().ProfileName, "-compose").c_str(), "",
                            Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
 }
 
 void TThunderbird::OpenAddressBook() {
-    plat::ShellExecuteFile("open", ProgramFile(), WithProfile(Params().ProfileName, "-addressbook").c_str(), "",
+    plat::ShellExecuteFile("open", ProgramFile(), CommandLine(Params().ProfileName, "-addressbook").c_str(), "",
                            Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
 }
