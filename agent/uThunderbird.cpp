@@ -1,17 +1,15 @@
 #include "uThunderbird.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "MPerch.h"
 #include "PlatAgent.h"
+#include "PlatText.h"
 #include "uMisc.h"
 #include "uParams.h"
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Whether any process runs the program file: file names compare without letter case, as Windows matches them.
 bool ProgramRuns(const std::string& programFile) {
@@ -22,10 +20,7 @@ bool ProgramRuns(const std::string& programFile) {
     if (!snapshot) return false;
     plat::ProcessEntry entry;
     for (bool more = plat::FirstProcess(snapshot, entry); more; more = plat::NextProcess(snapshot, entry)) {
-        const std::size_t n = strnlen(entry.exeFile, sizeof entry.exeFile);
-        if (n != name.size()) continue;
-        if (std::equal(name.begin(), name.end(), entry.exeFile,
-                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); }))
+        if (plat::EqualNoCase(name, std::string_view(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile))))
             return true;
     }
     return false;
@@ -330,13 +325,14 @@ void TThunderbird::Minimize() {
         UpdateIcon();
         return;
     }
-    // Posted: a busy or hung Thunderbird would hold a sent message, and the agent with it. Until it has
-    // minimised, the window still reads as on screen; that is no reason to count it shown again.
-    plat::PostMsg(Window, plat::kWmSysCommand, plat::kScMinimize, 0);
-    if (Window != plat::NoWindow)
+    if (Window != plat::NoWindow) {
+        // Posted: a busy or hung Thunderbird would hold a sent message, and the agent with it. Until it has
+        // minimised, the window still reads as on screen; that is no reason to count it shown again.
+        plat::PostMsg(Window, plat::kWmSysCommand, plat::kScMinimize, 0);
         AskFor(Ask::Minimize);
-    else
+    } else {
         Pending = {};
+    }
     UpdateIcon();
 }
 
@@ -379,13 +375,11 @@ void TThunderbird::CloseAnswered(plat::Window window) {
     Pending.checks = 0;
 }
 
-
-void TThunderbird::WriteMail() {
-    plat::ShellExecuteFile("open", ProgramFile(), CommandLine(Params().ProfileName, "-compose").c_str(), "",
+void TThunderbird::OpenWindow(const char* option) {
+    plat::ShellExecuteFile("open", ProgramFile(), CommandLine(Params().ProfileName, option).c_str(), "",
                            Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
 }
 
-void TThunderbird::OpenAddressBook() {
-    plat::ShellExecuteFile("open", ProgramFile(), CommandLine(Params().ProfileName, "-addressbook").c_str(), "",
-                           Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
-}
+void TThunderbird::WriteMail() { OpenWindow("-compose"); }
+
+void TThunderbird::OpenAddressBook() { OpenWindow("-addressbook"); }

@@ -112,6 +112,8 @@ private:
     void ReactToClose();
     void FoundWhileStarting(Ask launch, std::uint8_t wish);
     void TellRefused();
+    // Another of Thunderbird's windows (compose, address book) through the program and its command-line option.
+    void OpenWindow(const char* option);
 
     const TParams* DirectParams = nullptr;
     TAgent* Agent = nullptr;

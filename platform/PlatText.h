@@ -18,6 +18,8 @@ bool IsUtf8(std::string_view bytes);
 // The longest start of the UTF-8 text that takes at most `units` UTF-16 code units, cut only between two
 // characters, so a surrogate pair is never split.
 std::string CutToUtf16Units(std::string_view utf8, std::size_t units);
+// Equal without regard to ASCII letter case, as the platform compares key and file names.
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 // How an initialisation file's bytes are encoded. The platform's profile functions read Ansi (the system code
 // page) and the UTF-16 forms with their byte order mark; a UTF-8 byte order mark they take for three ANSI
