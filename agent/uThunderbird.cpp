@@ -356,16 +356,23 @@ void TThunderbird::Restore() {
 }
 
 void TThunderbird::Close() {
-    IgnoreClose = true;
-    State = stNotRunning;
     Pending = {};
     if (KeepingHidden) StopKeepingHidden();
     // Asked, never forced: Thunderbird may answer with its own questions (an unsent draft) and may be told
     // to stay. Sent without waiting: its answer comes back as a message once its handler has returned.
-    if (Window != plat::NoWindow &&
-        plat::SendMsgWithAnswer(Window, plat::kWmClose, 0, 0, Agent ? Agent->AgentWindow : plat::NoWindow,
-                                kCloseAnsweredMessage))
-        AskFor(Ask::Close);
+    const bool asked = Window != plat::NoWindow &&
+                       plat::SendMsgWithAnswer(Window, plat::kWmClose, 0, 0,
+                                               Agent ? Agent->AgentWindow : plat::NoWindow, kCloseAnsweredMessage);
+    if (!asked && Window != plat::NoWindow && plat::WindowExists(Window)) {
+        // The system dropped the request (Thunderbird runs with higher rights than the agent): it stays, and
+        // so does the reaction to its closing.
+        Refusing = Window;
+        TellRefused();
+        return;
+    }
+    IgnoreClose = true;
+    State = stNotRunning;
+    if (asked) AskFor(Ask::Close);
     UpdateIcon();
 }
 

@@ -200,7 +200,7 @@ bool SendMsgWithAnswer(Window window, std::uint32_t msg, std::uintptr_t wParam, 
                        std::uint32_t answerMsg) {
     Record("SendMessageCallback " + N(window) + " " + N(msg) + " " + N(wParam) + " " + std::to_string(lParam) +
            " answer " + N(answerTo) + " " + N(answerMsg));
-    return fake::WindowExists(window);
+    return fake::WindowExists(window) && fake::g_agent.higherRights.count(window) == 0;
 }
 
 void ShowWindowAsync(Window window, int command) {

@@ -688,6 +688,48 @@ TEST_F(ControllerTableTest, ARefusedCloseBringsTheReactionToClosingBack) {
     }
 }
 
+// A close the system drops (Thunderbird runs with higher rights) leaves it held as it is, is told, and its
+// later closing by its user is reacted to; a window gone just before the close is simply not running.
+TEST_F(ControllerTableTest, ACloseTheSystemDropsLeavesThunderbirdHeldAndTheReactionOn) {
+    struct Case {
+        const char* name;
+        bool higherRights;
+        bool goneBefore;  // the window went between the last check and the close
+        std::uint8_t after;
+        bool told;
+        bool restartedWhenClosedLater;
+    };
+    const Case cases[] = {
+        {"dropped: higher rights", true, false, stShown, true, true},
+        {"gone meanwhile", false, true, stNotRunning, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb() = TThunderbird(agent);
+        agent.Lang->Load(params());
+        params().OnTBClose = 1;
+        RemoveWindows();
+        fake::agentWorld().higherRights.clear();
+        const plat::Window w = AddThunderbird();
+        tb().Check();
+        agent.Tray->UpdateIcon();
+        if (c.higherRights) fake::agentWorld().higherRights.insert(w);
+        if (c.goneBefore) RemoveWindows();
+        ClearCalls();
+        tb().Close();
+        EXPECT_EQ(tb().State, c.after);
+        EXPECT_EQ(tb().Pending.ask, Ask::None);
+        int told = 0;
+        for (const auto& line : Calls({"Shell_NotifyIcon"})) told += line.find("higher rights") != std::string::npos;
+        EXPECT_EQ(told, c.told ? 1 : 0);
+        tb().Check();
+        RemoveWindows();
+        ClearCalls();
+        tb().Check();
+        EXPECT_EQ(Calls({"ShellExecute"}).size(), c.restartedWhenClosedLater ? 1u : 0u);
+    }
+}
+
 // A click while Thunderbird starts (no window yet) is kept: the icon tells the state asked for, and the window
 // is hidden or shown when it appears, as a hidden or a shown start would leave it. No second launch.
 TEST_F(ControllerTableTest, AClickWhileThunderbirdStartsIsAppliedWhenTheWindowAppears) {
