@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "MorkText.h"
 #include "StandIn.h"
 
 namespace {
@@ -101,30 +102,8 @@ private:
     std::vector<std::string> calls_;
 };
 
-// A summary file as Thunderbird writes it: the dictionaries, the folder-info row with its unread count (hex),
-// and later groups that change the count.
-std::string SummaryFile(int unread) {
-    char count[16];
-    std::snprintf(count, sizeof count, "%X", unread);
-    return std::string("// <!-- <mdb:mork:z v=\"1.4\"/> -->\n"
-                       "< <(a=c)> // (f=iso-8859-1)\n"
-                       "  (80=ns:msg:db:row:scope:msgs:all)(81=subject)(82=message-id)\n"
-                       "  (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A0=ns:msg:db:table:kind:dbfolderinfo)\n"
-                       "  (A1=numMsgs)(A2=numNewMsgs)>\n"
-                       "\n{1:^9F {(k^A0:c)(s=9)} 1:^9F}\n"
-                       "[1:^9F(^A1=9)(^A2=") + count + ")]\n";
-}
-
-std::string Group(int id, int unread, bool closed = true) {
-    char text[128];
-    std::snprintf(text, sizeof text, "@$${%X{@\n[1:^9F(^A2=%X)]\n", id, unread);
-    std::string group = text;
-    if (closed) {
-        std::snprintf(text, sizeof text, "@$$}%X}@\n", id);
-        group += text;
-    }
-    return group;
-}
+using mork_text::Group;
+using mork_text::SummaryFile;
 
 class AgentUnreadE2E : public ::testing::Test {
 protected:

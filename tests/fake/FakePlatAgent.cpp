@@ -72,7 +72,8 @@ void ChangeWatchTraits::Close(Handle h) noexcept {
 
 ChangeWatch WatchFolder(const std::string& folder) {
     Record("FindFirstChangeNotification " + folder);
-    if (fake::g_agent.unwatchable.count(folder)) return ChangeWatch();
+    for (const std::string& part : fake::g_agent.unwatchable)
+        if (folder.find(part) != std::string::npos) return ChangeWatch();
     void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
     fake::g_agent.liveWatches[handle] = folder;
     return ChangeWatch(handle);

@@ -58,8 +58,9 @@ struct AgentWorld {
     // Runs while the popup menu is open, as the user's choice or the modal loop's other messages would.
     std::function<void()> whileMenuOpen;
     bool badgeFails = false;
-    // Folders that cannot be watched, and the open watches by handle with their folder.
-    std::set<std::string> unwatchable;
+    // Folders that cannot be watched (those whose path holds one of these), and the open watches by handle with
+    // their folder.
+    std::vector<std::string> unwatchable;
     std::map<void*, std::string> liveWatches;
     // Watches whose re-arm fails, by folder (the folder went).
     std::set<std::string> brokenWatches;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "AgentFixture.h"
+#include "MorkText.h"
 #include "PlatText.h"
 #include "uUnreadIcon.h"
 
@@ -143,6 +144,139 @@ TEST_F(UnreadTrayTest, ABadgeThatCannotBeDrawnLeavesThePlainPictureWithTheTip) {
     agent.Tray->SetUnread("3", "Mailperch\n3 unread");
     EXPECT_EQ(Calls({"Shell_NotifyIcon"}),
               (std::vector<std::string>{"Shell_NotifyIcon MODIFY icon=ON" + kRecordStart + "Mailperch\n3 unread"}));
+}
+
+// The agent's side of following the count: a profile in the in-memory platform, its summary files appended to
+// as Thunderbird appends, and the watches' signals and timers delivered as the message loop would.
+class UnreadWatchTest : public AgentTest {
+protected:
+    const std::string work = "C:\\Profile\\ImapMail\\mail.example.org\\INBOX.msf";
+    const std::string home = "C:\\Profile\\Mail\\Local Folders\\Inbox.msf";
+
+    void SetUp() override {
+        AgentTest::SetUp();
+        agent.Started = false;
+        fake::world().AddFile("C:\\Profile\\prefs.js",
+                              "user_pref(\"mail.accountmanager.accounts\", \"account1,account2\");\n"
+                              "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+                              "user_pref(\"mail.account.account2.server\", \"server2\");\n"
+                              "user_pref(\"mail.server.server1.type\", \"imap\");\n"
+                              "user_pref(\"mail.server.server1.hostname\", \"mail.example.org\");\n"
+                              "user_pref(\"mail.server.server1.name\", \"Work\");\n"
+                              "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/mail.example.org\");\n"
+                              "user_pref(\"mail.server.server2.type\", \"none\");\n"
+                              "user_pref(\"mail.server.server2.hostname\", \"Local Folders\");\n"
+                              "user_pref(\"mail.server.server2.name\", \"Home\");\n"
+                              "user_pref(\"mail.server.server2.directory-rel\", \"[ProfD]Mail/Local Folders\");\n");
+        fake::world().AddFile(work, mork_text::SummaryFile(5));
+        fake::world().AddFile(home, mork_text::SummaryFile(2));
+    }
+    void Start(const std::string& settings = "") {
+        Settings("ProfilePath=C:\\Profile\r\nHotkey=0\r\nCheckInterval=60000\r\n" + settings);
+        Send(plat::kWmCreate);
+    }
+    static void Append(const std::string& path, const std::string& bytes) {
+        fake::world().AddFile(path, fake::world().FileContent(path) + bytes);
+    }
+    std::vector<std::string> Folders() const { return agent.Unread->Source().WatchFolders(); }
+    // The index the message loop would report for that folder's watch.
+    std::size_t IndexOf(const std::string& folder) const {
+        const auto handles = agent.Unread->WaitHandles();
+        const auto at = std::find(handles.begin(), handles.end(), fake::WatchOf(folder));
+        return static_cast<std::size_t>(at - handles.begin());
+    }
+    static std::string LastTip() {
+        const auto calls = Calls({"Shell_NotifyIcon"});
+        if (calls.empty()) return "(none)";
+        return calls.back().substr(calls.back().find("tip=") + 4);
+    }
+};
+
+TEST_F(UnreadWatchTest, EachCountedFolderIsWatchedAndTheCountShownAtStart) {
+    Start();
+    ASSERT_EQ(Folders().size(), 2u);
+    for (const std::string& folder : Folders()) EXPECT_NE(fake::WatchOf(folder), nullptr) << folder;
+    EXPECT_EQ(agent.Unread->WaitHandles().size(), 2u);
+    EXPECT_TRUE(Calls({"SetTimer 77 5"}).empty()) << "no slow look where notices come";
+    EXPECT_EQ(LastTip(), "Mailperch\n7 unread\nWork: 5\nHome: 2");
+    EXPECT_EQ(Calls({"Shell_NotifyIcon"}).back().substr(0, 31), "Shell_NotifyIcon MODIFY icon=OF");
+    EXPECT_NE(Calls({"Shell_NotifyIcon"}).back().find("icon=OFF+7 "), std::string::npos);
+    // The teardown closes every watch.
+    agent.FreeObjects();
+    EXPECT_TRUE(fake::agentWorld().liveWatches.empty());
+}
+
+TEST_F(UnreadWatchTest, ABurstOfSignalsIsReadOnceSettledAndAHalfWrittenGroupWaitsForItsEnd) {
+    Start();
+    ASSERT_EQ(Folders().size(), 2u);
+    const std::size_t workWatch = IndexOf(Folders()[0]);
+    ASSERT_LT(workWatch, 2u);
+    ClearCalls();
+    Append(work, mork_text::Group(2, 6));
+    AgentWatchSignalled(agent, workWatch);
+    Append(work, mork_text::Group(3, 8));
+    AgentWatchSignalled(agent, workWatch);
+    // Re-armed at each signal; one settle timer for the burst, and nothing read or shown before it fires.
+    EXPECT_EQ(Calls({"FindNextChangeNotification", "SetTimer", "Shell_NotifyIcon"}),
+              (std::vector<std::string>{"FindNextChangeNotification " + Folders()[0], "SetTimer 77 4 300",
+                                        "FindNextChangeNotification " + Folders()[0]}));
+    Send(plat::kWmTimer, kUnreadSettleTimer);
+    EXPECT_EQ(Calls({"KillTimer"}), std::vector<std::string>{"KillTimer 77 4"});
+    EXPECT_EQ(LastTip(), "Mailperch\n10 unread\nWork: 8\nHome: 2");
+
+    ClearCalls();
+    Append(work, mork_text::Group(4, 9, false));
+    AgentWatchSignalled(agent, workWatch);
+    Send(plat::kWmTimer, kUnreadSettleTimer);
+    EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty()) << "a group not yet closed counts for nothing";
+    Append(work, "@$$}4}@\n");
+    AgentWatchSignalled(agent, workWatch);
+    Send(plat::kWmTimer, kUnreadSettleTimer);
+    EXPECT_EQ(LastTip(), "Mailperch\n11 unread\nWork: 9\nHome: 2");
+}
+
+TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOver) {
+    enum class Trouble { Unwatchable, RearmFails, WaitFails };
+    for (Trouble trouble : {Trouble::Unwatchable, Trouble::RearmFails, Trouble::WaitFails}) {
+        SCOPED_TRACE(static_cast<int>(trouble));
+        TearDown();
+        SetUp();
+        if (trouble == Trouble::Unwatchable) fake::agentWorld().unwatchable = {"mail.example.org"};
+        Start();
+        ASSERT_EQ(Folders().size(), 2u);
+        if (trouble == Trouble::RearmFails) {
+            fake::agentWorld().brokenWatches.insert(Folders()[0]);
+            AgentWatchSignalled(agent, IndexOf(Folders()[0]));
+        }
+        if (trouble == Trouble::WaitFails) AgentWaitFailed(agent);
+        EXPECT_EQ(Calls({"SetTimer 77 5"}), std::vector<std::string>{"SetTimer 77 5 30000"});
+        EXPECT_LT(agent.Unread->WaitHandles().size(), 2u);
+        // The look reads what was appended, with no notice at all.
+        Append(home, mork_text::Group(2, 4));
+        Send(plat::kWmTimer, kUnreadSlowTimer);
+        EXPECT_EQ(LastTip(), "Mailperch\n9 unread\nWork: 5\nHome: 4");
+    }
+}
+
+TEST_F(UnreadWatchTest, UnreadShowOffReadsAndWatchesNothingAndReadingTheSettingsAgainFollows) {
+    Start("UnreadShow=0\r\n");
+    EXPECT_TRUE(Calls({"FindFirstChangeNotification", "DrawBadge", "SetTimer 77 4", "SetTimer 77 5"}).empty());
+    EXPECT_EQ(LastTip(), "Mailperch");
+
+    // Turned on: the count is read, watched and shown at once.
+    params().UnreadShow = true;
+    params().ProfilePath = "C:\\Profile";
+    agent.Unread->Configure();
+    EXPECT_EQ(agent.Unread->WaitHandles().size(), 2u);
+    EXPECT_EQ(LastTip(), "Mailperch\n7 unread\nWork: 5\nHome: 2");
+
+    // Off again: the watches close, the badge goes.
+    ClearCalls();
+    params().UnreadShow = false;
+    agent.Unread->Configure();
+    EXPECT_TRUE(fake::agentWorld().liveWatches.empty());
+    EXPECT_EQ(LastTip(), "Mailperch");
+    EXPECT_EQ(Calls({"DestroyIcon"}), (std::vector<std::string>{"DestroyIcon ON+7", "DestroyIcon OFF+7"}));
 }
 
 }  // namespace
