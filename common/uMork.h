@@ -34,7 +34,8 @@ public:
     // Parsing of bytes in memory, for the fuzz target: the whole text, then the count (-1 unknown).
     static int CountOf(const std::string& bytes);
 
+    struct State_;  // defined beside the grammar
+
 private:
-    struct State_;
     std::unique_ptr<State_> s_;
 };
