@@ -156,6 +156,9 @@ protected:
     void SetUp() override {
         AgentTest::SetUp();
         agent.Started = false;
+        for (const char* folder : {"C:\\Profile", "C:\\Profile\\ImapMail", "C:\\Profile\\ImapMail\\mail.example.org",
+                                   "C:\\Profile\\Mail", "C:\\Profile\\Mail\\Local Folders"})
+            fake::world().AddFolder(folder);
         fake::world().AddFile("C:\\Profile\\prefs.js",
                               "user_pref(\"mail.accountmanager.accounts\", \"account1,account2\");\n"
                               "user_pref(\"mail.account.account1.server\", \"server1\");\n"
