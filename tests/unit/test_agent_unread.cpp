@@ -306,6 +306,11 @@ TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOver) {
         Append(home, mork_text::Group(2, 4));
         Send(plat::kWmTimer, kUnreadSlowTimer);
         EXPECT_EQ(LastTip(), "Mailperch\n9 unread\nWork: 5\nHome: 4");
+        // Each look tries the lost watches again: where they open, the notices take over once more.
+        const bool back = trouble != Trouble::Unwatchable;
+        EXPECT_EQ(agent.Unread->WaitHandles().size(), back ? 2u : 1u);
+        EXPECT_EQ(agent.Unread->SlowLook(), !back);
+        EXPECT_EQ(Calls({"KillTimer 77 5"}).size(), back ? 1u : 0u);
     }
 }
 
