@@ -162,7 +162,11 @@ public:
     void Run() {
         bool inGroup = false;
         for (;;) {
-            if (!SkipSpace()) break;
+            if (!SkipSpace()) {
+                // Blanks at the end are read past for good; a comment still open is not.
+                if (!inGroup && !openComment_) Mark(in_.Pos());
+                break;
+            }
             const std::uint64_t itemStart = in_.Pos();
             const int c = in_.Peek();
             bool complete = true;
@@ -212,11 +216,25 @@ private:
             } else if (c == '/') {
                 in_.Get();
                 if (in_.Peek() != '/') continue;  // a lone slash: skipped as a stray byte
-                for (int d = in_.Get(); d >= 0 && d != '\n' && d != '\r'; d = in_.Get()) {
-                }
+                openComment_ = true;
+                for (int d = in_.Get(); d >= 0; d = in_.Get())
+                    if (d == '\n' || d == '\r') {
+                        openComment_ = false;
+                        break;
+                    }
             } else {
                 return true;
             }
+        }
+    }
+
+    // Blanks only (the writer breaks a long line between an id and its "="); false at the end of the stream.
+    bool SkipBlank() {
+        for (;;) {
+            const int c = in_.Peek();
+            if (c < 0) return false;
+            if (!IsSpace(c)) return true;
+            in_.Get();
         }
     }
 
@@ -338,6 +356,7 @@ private:
         } else if (!Name(cell.columnName, "=^)")) {
             return false;
         }
+        if (!SkipBlank()) return false;
         const int sep = in_.Peek();
         if (sep < 0) return false;
         bool cut = false;
@@ -348,7 +367,7 @@ private:
             in_.Get();
             cell.byAtom = true;
             bool atomOk = true;
-            if (!Hex(cell.atom, atomOk)) return false;
+            if (!Hex(cell.atom, atomOk) || !SkipBlank()) return false;
             ok = ok && atomOk;
             std::string rest;
             if (!Value(rest, cut)) return false;  // anything up to ")" is not ours
@@ -399,7 +418,7 @@ private:
             in_.Get();  // (
             std::uint64_t id = 0;
             bool ok = true;
-            if (!Hex(id, ok)) return false;
+            if (!Hex(id, ok) || !SkipBlank()) return false;
             std::string value;
             bool cut = false;
             if (in_.Peek() == '=') in_.Get();
@@ -550,6 +569,7 @@ private:
 
     Stream& in_;
     TMorkCount::State_& s_;
+    bool openComment_ = false;
 };
 
 }  // namespace
