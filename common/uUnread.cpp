@@ -342,6 +342,7 @@ using namespace unread;
 struct TUnreadSource::State {
     TUnreadSettings settings;
     Found profile;
+    TProfileWhy foundBy = TProfileWhy::NoProfilesIni;  // how the folder was found, before any problem with it
     std::vector<Account> accounts;
     std::vector<TUnreadFolder> folders;
     std::vector<std::unique_ptr<TMorkCount>> readers;
@@ -351,6 +352,7 @@ struct TUnreadSource::State {
 
     void Discover() {
         profile = FindProfile(settings);
+        foundBy = profile.why;
         accounts.clear();
         folders.clear();
         readers.clear();
@@ -536,7 +538,7 @@ std::vector<std::string> TUnreadSource::ReportLines() const {
     std::vector<std::string> lines;
     const std::string quoted = "\"" + s.profile.detail + "\"";
     const std::string& folder = s.profile.folder;
-    switch (s.profile.why) {
+    switch (s.foundBy) {
         case TProfileWhy::Setting: lines.push_back("Profile folder (ProfilePath in MPerch.ini): " + folder); break;
         case TProfileWhy::Name:
             lines.push_back("Profile folder (the profile named " + quoted + " in profiles.ini): " + folder);
@@ -554,23 +556,22 @@ std::vector<std::string> TUnreadSource::ReportLines() const {
             lines.push_back("No profile folder: the application data folder (%APPDATA%) is not known.");
             break;
         case TProfileWhy::NoProfilesIni:
-            lines.push_back("No profile folder: " + s.profile.detail + " cannot be read (is Thunderbird installed for this user?).");
+            lines.push_back("No profile folder: " + s.profile.detail +
+                            " cannot be read (is Thunderbird set up for this user?).");
             break;
         case TProfileWhy::NoSuchName:
             lines.push_back("No profile folder: profiles.ini has no profile named " + quoted + ".");
             break;
         case TProfileWhy::NoDefault:
-            lines.push_back("No profile folder: profiles.ini names several profiles and no default. Set the profile name.");
+            lines.push_back("No profile folder: profiles.ini names no default profile. Set the profile name.");
             break;
-        case TProfileWhy::Vanished: lines.push_back("The profile folder " + folder + " is not there."); break;
-        case TProfileWhy::NoPrefs:
-            lines.push_back("Profile folder: " + folder);
-            lines.push_back("Its prefs.js cannot be read, so the accounts are not known.");
-            break;
-        case TProfileWhy::NoAccounts:
-            lines.push_back("Profile folder: " + folder);
-            lines.push_back("Its prefs.js names no mail account with a folder.");
-            break;
+        default: break;
+    }
+    switch (s.profile.why) {
+        case TProfileWhy::Vanished: lines.push_back("That folder is not there."); break;
+        case TProfileWhy::NoPrefs: lines.push_back("Its prefs.js cannot be read, so the accounts are not known."); break;
+        case TProfileWhy::NoAccounts: lines.push_back("Its prefs.js names no mail account with a folder."); break;
+        default: break;
     }
     if (s.network && !folder.empty())
         lines.push_back("It is on a network drive, which may send no change notices: M-Perch looks every 30 s as well.");
