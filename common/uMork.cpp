@@ -215,7 +215,12 @@ private:
                 in_.Get();
             } else if (c == '/') {
                 in_.Get();
-                if (in_.Peek() != '/') continue;  // a lone slash: skipped as a stray byte
+                const int next = in_.Peek();
+                if (next < 0) {  // a comment's first slash, maybe: undecided until more comes
+                    openComment_ = true;
+                    return false;
+                }
+                if (next != '/') continue;  // a lone slash: skipped as a stray byte
                 openComment_ = true;
                 for (int d = in_.Get(); d >= 0; d = in_.Get())
                     if (d == '\n' || d == '\r') {
