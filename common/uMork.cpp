@@ -37,6 +37,28 @@ public:
         if (c >= 0) ++pos_;
         return c;
     }
+    // Past the next ")" that no backslash escapes; false at the end. The cells of rows we do not need are read
+    // past this way, a buffer at a time.
+    bool SkipCell() {
+        for (;;) {
+            if (Peek() < 0) return false;
+            const char* begin = buf_.data() + (pos_ - bufStart_);
+            const char* end = buf_.data() + std::min<std::uint64_t>(buf_.size(), limit_ - bufStart_);
+            for (const char* p = begin; p < end; ++p) {
+                if (*p == ')') {
+                    pos_ += static_cast<std::uint64_t>(p - begin) + 1;
+                    return true;
+                }
+                if (*p == '\\' && ++p == end) {  // the escaped byte is in the next buffer
+                    pos_ += static_cast<std::uint64_t>(p - begin);
+                    if (Get() < 0) return false;
+                    begin = nullptr;
+                    break;
+                }
+            }
+            if (begin) pos_ += static_cast<std::uint64_t>(end - begin);
+        }
+    }
     std::uint64_t Pos() const { return pos_; }
     std::uint64_t BytesTaken() const { return taken_; }
     bool Failed() const { return failed_; }
@@ -298,11 +320,22 @@ private:
                     continue;
                 }
             } else if (c == '$') {
-                const int h = in_.Get();
+                // "$" and two hex digits is a byte; anything else leaves the "$" as it is, and never takes a ")".
+                const int h = in_.Peek();
                 if (h < 0) return false;
-                const int l = in_.Get();
-                if (l < 0) return false;
-                c = HexDigit(h) >= 0 && HexDigit(l) >= 0 ? HexDigit(h) * 16 + HexDigit(l) : '?';
+                if (HexDigit(h) >= 0) {
+                    in_.Get();
+                    const int l = in_.Peek();
+                    if (l < 0) return false;
+                    if (HexDigit(l) >= 0) {
+                        in_.Get();
+                        c = HexDigit(h) * 16 + HexDigit(l);
+                    } else {
+                        if (out.size() < kMaxValue) out += '$';
+                        else cut = true;
+                        c = h;
+                    }
+                }
             }
             if (out.size() < kMaxValue) out += static_cast<char>(c);
             else cut = true;
@@ -505,10 +538,13 @@ private:
                 in_.Get();
                 continue;
             }
+            if (!folderInfo) {
+                if (!in_.SkipCell()) return false;
+                continue;
+            }
             Cell cell;
             if (!ReadCell(cell)) return false;
             const bool cutCell = std::exchange(cutNext, false);
-            if (!folderInfo) continue;
             const bool isCount = cell.columnById ? m.countColumn != kNone && cell.column == m.countColumn
                                                  : cell.columnName == kCountColumn;
             if (!isCount) continue;

@@ -187,6 +187,21 @@ TEST_F(MorkTest, UnusableFiles) {
     }
 }
 
+// Cells of message rows are read past a buffer at a time: an escaped ")" stays escaped where the reader's
+// 256 KiB buffers meet, and a value that looks like Mork stays a value.
+TEST_F(MorkTest, EscapesAcrossTheReadersBuffers) {
+    constexpr std::size_t kBuffer = 256 * 1024;
+    for (std::size_t shift = 0; shift < 6; ++shift) {
+        SCOPED_TRACE(shift);
+        std::string bytes = kBase + "{2:^80 [2(^81=";
+        bytes += std::string(kBuffer - 3 + shift - bytes.size(), 'x');
+        bytes += "\\)][1:^9F(^A2=9)]$29\\\\)(^82=b)]}\n";
+        EXPECT_EQ(ReadCount(bytes), 3);
+        EXPECT_EQ(reader.State(), TMorkCount::Status::Counted);
+        reader.Reset();
+    }
+}
+
 // A file that only ever grows with garbage is read on from where it stopped, never buffered whole.
 TEST_F(MorkTest, GarbageAppendedIsNotReadTwice) {
     EXPECT_EQ(ReadCount(kBase), 3);
