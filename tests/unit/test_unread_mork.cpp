@@ -202,6 +202,25 @@ TEST_F(MorkTest, EscapesAcrossTheReadersBuffers) {
     }
 }
 
+// The short hex atoms kept are capped: one dictionary past the cap keeps its first ones, a later one that
+// would pass it replaces the older ones, so atoms defined after still count.
+TEST_F(MorkTest, AtomsBeyondTheCapKeepTheNewest) {
+    std::string bytes = kBase + "<";
+    char atom[32];
+    for (int i = 0; i < 300000; ++i) {
+        std::snprintf(atom, sizeof atom, "(%X=%d)", 0x1000000 + i, i % 9);
+        bytes += atom;
+    }
+    bytes += ">\n";
+    EXPECT_EQ(ReadCount(bytes + "[1:^9F(^A2^1000007)]"), 7);  // defined before the cap was reached, then kept
+    reader.Reset();
+    fake::world().AddFile(kPath, bytes);
+    reader.Read(kPath);
+    fake::world().AppendFile(kPath, "<(90=c)>[1:^9F(^A2^90)]");
+    reader.Read(kPath);
+    EXPECT_EQ(reader.Count(), 12);
+}
+
 // A file that only ever grows with garbage is read on from where it stopped, never buffered whole.
 TEST_F(MorkTest, GarbageAppendedIsNotReadTwice) {
     EXPECT_EQ(ReadCount(kBase), 3);
