@@ -129,8 +129,10 @@ std::map<std::string, std::string> ParsePrefs(const std::string& text) {
                     out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
                     continue;
                 }
-                for (; digits > 0 && pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos])); --digits)
-                    code = code * 16 + static_cast<unsigned>(std::stoi(std::string(1, text[pos++]), nullptr, 16));
+                for (; digits > 0 && pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos])); --digits) {
+                    const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos++])));
+                    code = code * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'a' + 10);
+                }
                 if (digits > 0) return false;
                 // Surrogates are not joined: prefs.js writes text as UTF-8 and escapes only control characters.
                 if (code < 0x80) {
@@ -158,7 +160,8 @@ std::map<std::string, std::string> ParsePrefs(const std::string& text) {
             const std::size_t end = text.find_first_of(")\n", pos);
             value = Trim(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
         }
-        prefs[name] = value;  // a later line wins, as Thunderbird reads them
+        // Only the accounts' prefs are kept; a later line wins, as Thunderbird reads them.
+        if (name.compare(0, 5, "mail.") == 0) prefs[name] = value;
     }
     return prefs;
 }

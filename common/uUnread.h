@@ -39,7 +39,7 @@
 struct TUnreadSettings {
     std::string profilePath;      // ProfilePath
     std::string profileName;      // ProfileName
-    std::string thunderbirdPath;  // the configured Thunderbird folder (only shown in the report)
+    std::string thunderbirdPath;  // the configured Thunderbird folder; not needed to pick the profile (above)
     std::string folders;          // UnreadFolders
 };
 

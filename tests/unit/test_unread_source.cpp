@@ -1,5 +1,6 @@
 // The count's source: which profile, which accounts, which folders and files, and what the Test button says.
 #include <algorithm>
+#include <cstdio>
 
 #include "Fixture.h"
 #include "uUnread.h"
