@@ -353,7 +353,8 @@ private:
             const int d = HexDigit(c);
             if (d < 0) break;
             in_.Get();
-            if (++digits <= 16) v = v << 4 | static_cast<std::uint64_t>(d);
+            if (digits < 17) ++digits;  // counted no further: a run of any length is too long
+            if (digits <= 16) v = v << 4 | static_cast<std::uint64_t>(d);
         }
         valid = digits > 0 && digits <= 16;
         return true;
