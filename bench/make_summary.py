@@ -30,4 +30,4 @@ with open(out, "w", newline="\n") as f:
                    40 + i % 300, i + 1, i + 1, i + 1, i * 4096, 20 + i, i, i, i, i))
     f.write("}\n<(82=INBOX)>\n{1:^9F {(k^A0:c)(s=9)}\n  [1(^A1=%x)(^A2=%x)]}\n" % (messages, messages // 7))
     for g in range(1, 4):
-        f.write("@$${%X{@\n[%X:^80(^88=81)]\n[1:^9F(^A2=%x)]\n@$$}%X}@\n" % (g, g, messages // 7 - g, g))
+        f.write("@$${%X{@\n[%X:^80(^88=81)]\n[1:^9F(^A2=%x)]\n@$$}%X}@\n" % (g, g, max(messages // 7 - g, 0), g))

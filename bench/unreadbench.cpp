@@ -1,7 +1,13 @@
-// The first read of a large summary file and a read of one appended group, on real files: the reader and a
-// minimal file layer over POSIX calls. Prints the count, the times and the peak resident memory.
+// The first read of a large summary file and a read of one appended group, on real files: on Linux the reader
+// and a minimal file layer over POSIX calls, on Windows the reader and the platform layer itself. Prints the
+// count, the times and the peak memory.
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +17,7 @@
 #include "Plat.h"
 #include "uMork.h"
 
+#ifndef _WIN32
 namespace plat {
 
 FileStamp StampFile(const std::string& path) {
@@ -38,6 +45,24 @@ bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBy
 }
 
 }  // namespace plat
+#endif
+
+namespace {
+// Peak resident memory in kB: the peak working set on Windows.
+long PeakKilobytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)
+               ? static_cast<long>(counters.PeakWorkingSetSize / 1024)
+               : -1;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#endif
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -55,11 +80,9 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     reader.Read(path);
     const double again = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("size %llu bytes\ncount %d\nfirst read %.1f ms\nappended group %.3f ms (%llu bytes read), count %d\n"
                 "peak resident %ld kB\n",
                 static_cast<unsigned long long>(plat::StampFile(path).size), count, first, again,
-                static_cast<unsigned long long>(reader.LastBytesRead()), reader.Count(), usage.ru_maxrss);
+                static_cast<unsigned long long>(reader.LastBytesRead()), reader.Count(), PeakKilobytes());
     return count >= 0 && reader.Count() == 1 ? 0 : 1;
 }
