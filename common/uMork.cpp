@@ -37,6 +37,28 @@ public:
         if (c >= 0) ++pos_;
         return c;
     }
+    // Past the next ")" that no backslash escapes; false at the end. The cells of rows we do not need are read
+    // past this way, a buffer at a time.
+    bool SkipCell() {
+        for (;;) {
+            if (Peek() < 0) return false;
+            const char* begin = buf_.data() + (pos_ - bufStart_);
+            const char* end = buf_.data() + std::min<std::uint64_t>(buf_.size(), limit_ - bufStart_);
+            for (const char* p = begin; p < end; ++p) {
+                if (*p == ')') {
+                    pos_ += static_cast<std::uint64_t>(p - begin) + 1;
+                    return true;
+                }
+                if (*p == '\\' && ++p == end) {  // the escaped byte is in the next buffer
+                    pos_ += static_cast<std::uint64_t>(p - begin);
+                    if (Get() < 0) return false;
+                    begin = nullptr;
+                    break;
+                }
+            }
+            if (begin) pos_ += static_cast<std::uint64_t>(end - begin);
+        }
+    }
     std::uint64_t Pos() const { return pos_; }
     std::uint64_t BytesTaken() const { return taken_; }
     bool Failed() const { return failed_; }
@@ -162,7 +184,11 @@ public:
     void Run() {
         bool inGroup = false;
         for (;;) {
-            if (!SkipSpace()) break;
+            if (!SkipSpace()) {
+                // Blanks at the end are read past for good; a comment still open is not.
+                if (!inGroup && !openComment_) Mark(in_.Pos());
+                break;
+            }
             const std::uint64_t itemStart = in_.Pos();
             const int c = in_.Peek();
             bool complete = true;
@@ -211,12 +237,31 @@ private:
                 in_.Get();
             } else if (c == '/') {
                 in_.Get();
-                if (in_.Peek() != '/') continue;  // a lone slash: skipped as a stray byte
-                for (int d = in_.Get(); d >= 0 && d != '\n' && d != '\r'; d = in_.Get()) {
+                const int next = in_.Peek();
+                if (next < 0) {  // a comment's first slash, maybe: undecided until more comes
+                    openComment_ = true;
+                    return false;
                 }
+                if (next != '/') continue;  // a lone slash: skipped as a stray byte
+                openComment_ = true;
+                for (int d = in_.Get(); d >= 0; d = in_.Get())
+                    if (d == '\n' || d == '\r') {
+                        openComment_ = false;
+                        break;
+                    }
             } else {
                 return true;
             }
+        }
+    }
+
+    // Blanks only (the writer breaks a long line between an id and its "="); false at the end of the stream.
+    bool SkipBlank() {
+        for (;;) {
+            const int c = in_.Peek();
+            if (c < 0) return false;
+            if (!IsSpace(c)) return true;
+            in_.Get();
         }
     }
 
@@ -275,11 +320,22 @@ private:
                     continue;
                 }
             } else if (c == '$') {
-                const int h = in_.Get();
+                // "$" and two hex digits is a byte; anything else leaves the "$" as it is, and never takes a ")".
+                const int h = in_.Peek();
                 if (h < 0) return false;
-                const int l = in_.Get();
-                if (l < 0) return false;
-                c = HexDigit(h) >= 0 && HexDigit(l) >= 0 ? HexDigit(h) * 16 + HexDigit(l) : '?';
+                if (HexDigit(h) >= 0) {
+                    in_.Get();
+                    const int l = in_.Peek();
+                    if (l < 0) return false;
+                    if (HexDigit(l) >= 0) {
+                        in_.Get();
+                        c = HexDigit(h) * 16 + HexDigit(l);
+                    } else {
+                        if (out.size() < kMaxValue) out += '$';
+                        else cut = true;
+                        c = h;
+                    }
+                }
             }
             if (out.size() < kMaxValue) out += static_cast<char>(c);
             else cut = true;
@@ -297,7 +353,8 @@ private:
             const int d = HexDigit(c);
             if (d < 0) break;
             in_.Get();
-            if (++digits <= 16) v = v << 4 | static_cast<std::uint64_t>(d);
+            if (digits < 17) ++digits;  // counted no further: a run of any length is too long
+            if (digits <= 16) v = v << 4 | static_cast<std::uint64_t>(d);
         }
         valid = digits > 0 && digits <= 16;
         return true;
@@ -338,6 +395,7 @@ private:
         } else if (!Name(cell.columnName, "=^)")) {
             return false;
         }
+        if (!SkipBlank()) return false;
         const int sep = in_.Peek();
         if (sep < 0) return false;
         bool cut = false;
@@ -348,7 +406,7 @@ private:
             in_.Get();
             cell.byAtom = true;
             bool atomOk = true;
-            if (!Hex(cell.atom, atomOk)) return false;
+            if (!Hex(cell.atom, atomOk) || !SkipBlank()) return false;
             ok = ok && atomOk;
             std::string rest;
             if (!Value(rest, cut)) return false;  // anything up to ")" is not ours
@@ -399,7 +457,7 @@ private:
             in_.Get();  // (
             std::uint64_t id = 0;
             bool ok = true;
-            if (!Hex(id, ok)) return false;
+            if (!Hex(id, ok) || !SkipBlank()) return false;
             std::string value;
             bool cut = false;
             if (in_.Peek() == '=') in_.Get();
@@ -481,10 +539,13 @@ private:
                 in_.Get();
                 continue;
             }
+            if (!folderInfo) {
+                if (!in_.SkipCell()) return false;
+                continue;
+            }
             Cell cell;
             if (!ReadCell(cell)) return false;
             const bool cutCell = std::exchange(cutNext, false);
-            if (!folderInfo) continue;
             const bool isCount = cell.columnById ? m.countColumn != kNone && cell.column == m.countColumn
                                                  : cell.columnName == kCountColumn;
             if (!isCount) continue;
@@ -550,6 +611,7 @@ private:
 
     Stream& in_;
     TMorkCount::State_& s_;
+    bool openComment_ = false;
 };
 
 }  // namespace

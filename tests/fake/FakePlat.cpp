@@ -189,8 +189,15 @@ int CopyOut(const std::string& text, char* buffer, int count) {
 World& world() { return g_world; }
 void Reset() { g_world = World{}; }
 
-void World::AddFile(const std::string& path, const std::string& content) { files[Lower(path)] = content; }
-void World::AddFolder(const std::string& path) { folders[Lower(path)] = true; }
+void World::AddFile(const std::string& path, const std::string& content) {
+    files[Lower(path)] = content;
+    spelling[Lower(path)] = path;
+}
+void World::AddFolder(const std::string& path) {
+    folders[Lower(path)] = true;
+    spelling[Lower(path)] = path;
+}
+void World::SetWriteTime(const std::string& path, std::uint64_t time) { writeTimes[Lower(path)] = time; }
 std::string World::FileContent(const std::string& path) const {
     const auto it = files.find(Lower(path));
     return it == files.end() ? std::string() : it->second;
@@ -201,7 +208,7 @@ void World::AppendFile(const std::string& path, const std::string& bytes) {
     writeTimes[Lower(path)] = ++clock;
 }
 void World::ReplaceFile(const std::string& path, const std::string& content) {
-    files[Lower(path)] = content;
+    AddFile(path, content);
     writeTimes[Lower(path)] = ++clock;
     fileIds[Lower(path)] = ++clock;
 }
@@ -329,7 +336,12 @@ std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit) 
     auto consider = [&](const std::string& path, bool directory) {
         if (found.size() >= limit || path.compare(0, folder.size(), folder) != 0) return;
         const std::string name = path.substr(folder.size());
-        if (name.find('\\') == std::string::npos && fake::Matches(namePattern, name)) found.push_back({name, directory});
+        if (name.find('\\') == std::string::npos && fake::Matches(namePattern, name)) {
+            // The name as it was spelt when added: Windows keeps letter case and matches without it.
+            const auto spelt = g_world.spelling.find(path);
+            const bool same = spelt != g_world.spelling.end() && spelt->second.size() == path.size();
+            found.push_back({same ? spelt->second.substr(folder.size()) : name, directory});
+        }
     };
     for (const auto& [path, content] : g_world.files) consider(path, false);
     for (const auto& [path, present] : g_world.folders) consider(path, true);

@@ -53,6 +53,7 @@ struct World {
     // Shared reads: a file's stamp is its size, its write time (bumped by AppendFile and ReplaceFile) and its
     // identity (changed by ReplaceFile: another file under the same name).
     std::map<std::string, std::uint64_t> writeTimes, fileIds;
+    std::map<std::string, std::string> spelling;  // each path as it was added, for the file search's names
     std::uint64_t clock = 1;
     std::vector<std::string> locked;      // paths whose reads fail (lower case)
     std::uint64_t bytesRead = 0;          // by ReadFileAt
@@ -66,6 +67,7 @@ struct World {
     void AddFolder(const std::string& path);
     std::string FileContent(const std::string& path) const;
     void AppendFile(const std::string& path, const std::string& bytes);
+    void SetWriteTime(const std::string& path, std::uint64_t time);
     void ReplaceFile(const std::string& path, const std::string& content);
     plat::Window AddWindow(const std::string& className, const std::string& title, std::uint32_t processId = 0);
 };

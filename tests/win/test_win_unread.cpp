@@ -1,132 +1,86 @@
-// The unread count's platform calls on the real Win32: the badge drawn on a picture, and the change watch on a
-// folder that wakes the agent when a summary file grows.
-#include <windows.h>
-
+// The shared reads on real files: a file another program holds open for writing is read, the writer may
+// still append, rename and delete it, and the stamp tells an append from a file put in its place.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
+#include <windows.h>
 
-#include "PlatAgent.h"
+#include <string>
+
+#include "Plat.h"
 #include "StandIn.h"
+#include "uMork.h"
 
 namespace {
 
-// A picture of one colour at that size, as the agent's pictures come: with alpha (the PNG images) or as a
-// bitmap with a mask (the 16 px images), transparent in its top left quarter either way.
-plat::Icon Picture(int size, bool alpha) {
-    std::vector<DWORD> pixels(static_cast<std::size_t>(size * size));
-    std::vector<BYTE> mask(static_cast<std::size_t>((size + 15) / 16 * 2 * size), 0);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const bool clear = x < size / 2 && y < size / 2;
-            pixels[static_cast<std::size_t>(y * size + x)] = clear ? 0 : (alpha ? 0xFF3060C0u : 0x003060C0u);
-            if (clear && !alpha) mask[static_cast<std::size_t>(y * ((size + 15) / 16 * 2) + x / 8)] |= 0x80 >> (x % 8);
-        }
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP color = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::copy(pixels.begin(), pixels.end(), static_cast<DWORD*>(bits));
-    HBITMAP maskBitmap = CreateBitmap(size, size, 1, 1, mask.data());
-    ICONINFO info{TRUE, 0, 0, maskBitmap, color};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(color);
-    DeleteObject(maskBitmap);
-    return plat::Icon(icon);
-}
-
-// The icon's colour pixels with alpha (0xAARRGGBB), rows top to bottom.
-std::vector<DWORD> Pixels(const plat::Icon& icon, int size) {
-    std::vector<DWORD> out(static_cast<std::size_t>(size * size));
-    ICONINFO info{};
-    if (!GetIconInfo(static_cast<HICON>(icon.get()), &info)) return {};
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    HDC dc = CreateCompatibleDC(nullptr);
-    const int lines = GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(size), out.data(), &bi, DIB_RGB_COLORS);
-    DeleteDC(dc);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return lines == size ? out : std::vector<DWORD>();
-}
-
-bool IsBadgeRed(DWORD p) { return (p >> 24) == 0xFF && ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80; }
-bool IsWhite(DWORD p) { return (p >> 24) == 0xFF && (p & 0xFFFFFF) == 0xFFFFFF; }
-
-TEST(WinUnreadBadge, EveryIconSizeGetsARedBadgeWithWhiteTextAndKeepsThePicture) {
-    for (int size : {16, 20, 24, 32, 48}) {
-        for (bool alpha : {false, true}) {
-            for (const char* text : {"1", "99+"}) {
-                SCOPED_TRACE(testing::Message() << size << " px, alpha " << alpha << ", " << text);
-                const plat::Icon base = Picture(size, alpha);
-                ASSERT_TRUE(base);
-                const plat::Icon badged = plat::DrawBadge(base, size, text);
-                ASSERT_TRUE(badged);
-                const std::vector<DWORD> p = Pixels(badged, size);
-                ASSERT_EQ(p.size(), static_cast<std::size_t>(size * size));
-                // The picture's transparent corner stays transparent, its colour stays where the badge is not.
-                EXPECT_EQ(p[0] >> 24, 0u);
-                EXPECT_EQ(p[static_cast<std::size_t>(size - 1)], 0xFF3060C0u);
-                int red = 0, white = 0, whiteLeftHalf = 0;
-                for (int y = size / 2; y < size; ++y)
-                    for (int x = 0; x < size; ++x) {
-                        const DWORD px = p[static_cast<std::size_t>(y * size + x)];
-                        red += IsBadgeRed(px);
-                        white += IsWhite(px);
-                        whiteLeftHalf += IsWhite(px) && x < size / 2;
-                    }
-                EXPECT_GE(red, size) << "no badge";
-                // Digits in white inside it, not only its outline: "99+" reaches into the left half.
-                EXPECT_GE(white, size / 2) << "no text";
-                if (std::string(text) == "99+") {
-                    EXPECT_GT(whiteLeftHalf, 0);
-                }
-            }
-        }
+struct Closer {
+    HANDLE h;
+    ~Closer() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
+};
+
+bool Append(HANDLE h, const std::string& bytes) {
+    DWORD n = 0;
+    return WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
 }
 
-TEST(WinUnreadBadge, NothingToDrawOnGivesNoIcon) {
-    EXPECT_FALSE(plat::DrawBadge(plat::Icon(), 16, "5"));
-    EXPECT_FALSE(plat::DrawBadge(Picture(16, true), 16, ""));
-}
+const std::string kSummary =
+    "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A2=numNewMsgs)>\n"
+    "{1:^9F [1(^A2=3)]}\n";
 
-void Append(const std::string& path, const std::string& bytes) {
-    if (FILE* f = std::fopen(path.c_str(), "ab")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
-TEST(WinUnreadWatch, AnAppendInTheFolderSignalsAndARearmedWatchSignalsAgain) {
-    const std::string folder = wintest::HereFolder() + "unread_watch\\";
+TEST(WinUnread, ReadsWhatAWriterHoldsOpenAndNeverHindersIt) {
+    const std::string folder = wintest::HereFolder() + "wintest-unread\\";
     CreateDirectoryA(folder.c_str(), nullptr);
-    wintest::WriteFile(folder + "INBOX.msf", "start\n");
+    const std::string path = folder + "INBOX.msf", moved = folder + "INBOX-1.msf";
+    DeleteFileA(path.c_str());
+    DeleteFileA(moved.c_str());
+    {
+        // The writer shares reading only, as a program that keeps its file to itself would.
+        Closer writer{CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr)};
+        ASSERT_NE(writer.h, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(Append(writer.h, kSummary));
+        std::string bytes;
+        ASSERT_TRUE(plat::ReadFileAt(path, 3, 5, bytes));
+        EXPECT_EQ(bytes, "<!-- ");
+        ASSERT_TRUE(plat::ReadFileAt(path, kSummary.size() - 2, 100, bytes));  // fewer at the end
+        EXPECT_EQ(bytes, "}\n");
+        ASSERT_TRUE(plat::ReadFileAt(path, kSummary.size() + 10, 100, bytes));
+        EXPECT_EQ(bytes, "");
 
-    const plat::ChangeWatch watch = plat::WatchFolder(folder);
-    ASSERT_TRUE(watch);
-    EXPECT_EQ(WaitForSingleObject(watch.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    Append(folder + "INBOX.msf", "@$${2{@[1:^9F(^A2=5)]@$$}2}@\n");
-    ASSERT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
-    // Until re-armed it stays signalled; re-armed, it waits for the next change.
-    EXPECT_EQ(WaitForSingleObject(watch.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
-    ASSERT_TRUE(plat::RearmWatch(watch));
-    Append(folder + "INBOX.msf", "@$${3{@[1:^9F(^A2=6)]@$$}3}@\n");
-    EXPECT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
+        TMorkCount reader;
+        reader.Read(path);
+        EXPECT_EQ(reader.Count(), 3);
+        const plat::FileStamp before = plat::StampFile(path);
+        EXPECT_TRUE(before.exists);
+        EXPECT_FALSE(before.directory);
+        EXPECT_EQ(before.size, kSummary.size());
+        ASSERT_TRUE(Append(writer.h, "@$${1{@[1:^9F(^A2=5)]@$$}1}@\n"));
+        EXPECT_TRUE(reader.Read(path));
+        EXPECT_EQ(reader.Count(), 5);
+        const plat::FileStamp after = plat::StampFile(path);
+        EXPECT_EQ(after.fileId, before.fileId);
+        EXPECT_GT(after.size, before.size);
+    }
+    // Between reads the file is renamed and another one takes its name: the identity tells.
+    const plat::FileStamp first = plat::StampFile(path);
+    ASSERT_TRUE(MoveFileA(path.c_str(), moved.c_str()));
+    wintest::WriteFile(path, kSummary);
+    EXPECT_NE(plat::StampFile(path).fileId, first.fileId);
+    EXPECT_EQ(plat::StampFile(moved).fileId, first.fileId);
+    EXPECT_TRUE(plat::StampFile(folder).directory);
+    EXPECT_FALSE(plat::StampFile(folder + "none.msf").exists);
+    std::string bytes;
+    EXPECT_FALSE(plat::ReadFileAt(folder + "none.msf", 0, 10, bytes));
+    EXPECT_TRUE(DeleteFileA(path.c_str()));
+    EXPECT_TRUE(DeleteFileA(moved.c_str()));
 }
 
-TEST(WinUnreadWatch, AFolderThatIsNotThereCannotBeWatched) {
-    EXPECT_FALSE(plat::WatchFolder(wintest::HereFolder() + "no_such_folder\\"));
+TEST(WinUnread, ApplicationDataAndNetworkPaths) {
+    EXPECT_FALSE(plat::RoamingAppData().empty());
+    EXPECT_TRUE(plat::IsNetworkPath("\\\\server\\share\\profile"));
+    EXPECT_FALSE(plat::IsNetworkPath("C:\\Users\\me"));
+    EXPECT_FALSE(plat::IsNetworkPath("relative\\path"));
 }
 
 }  // namespace
