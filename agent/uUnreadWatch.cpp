@@ -5,9 +5,9 @@
 
 namespace {
 
-// A profile that is there but gone (a drive unplugged), or one without accounts yet: nothing can be watched, and
-// only a look notices it coming back or Thunderbird writing its first account. A profile the settings do not
-// lead to is another matter: it is looked for again when the settings are read.
+// A profile folder that was named but is gone (a drive unplugged), or one without prefs.js or accounts yet:
+// nothing can be watched, and only a look notices it coming back or Thunderbird writing its first account. A
+// profile the settings lead to nowhere is another matter: it is looked for again when they are read.
 bool NeedsLookForProfile(const TUnreadSource& source) {
     switch (source.ProfileWhy()) {
     case TProfileWhy::Vanished:
