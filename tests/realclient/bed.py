@@ -343,18 +343,19 @@ const f = folder(arguments[0], arguments[1]);
 return f ? f.getTotalMessages(false) : -1;
 """, n, name)
 
-    def settled(self, n=1, name="INBOX", expect=None, quiet=2.0, timeout=120):
+    def settled(self, n=1, name="INBOX", expect=None, quiet=2.0, timeout=120, since=False):
         """Thunderbird's own unread count once it has stopped changing for `quiet` seconds (and equals expect,
-        when given: the count reads high for a moment while new mail is pending)."""
+        when given: the count reads high for a moment while new mail is pending). With since, returns instead
+        the moment (seconds since 1970) the count was first seen at that value."""
         deadline = time.monotonic() + timeout
-        last, since = None, time.monotonic()
+        last, changed, changed_wall = None, time.monotonic(), time.time()
         while True:
             value = self.unread(n, name)
             now = time.monotonic()
             if value != last:
-                last, since = value, now
-            elif now - since >= quiet and (expect is None or value == expect):
-                return value
+                last, changed, changed_wall = value, now, time.time()
+            elif now - changed >= quiet and (expect is None or value == expect):
+                return changed_wall if since else value
             if now > deadline:
                 raise TimeoutError(f"Thunderbird's count of {name} (account {n}) did not settle"
                                    f"{'' if expect is None else f' at {expect}'}: last {value}")
