@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the summary-file fixtures of tests/fixtures/thunderbird/ with the real Thunderbird and Dovecot.
 
-    python3 tests/realclient/make_fixtures.py RUN_DIR [OUT_DIR]
+    python3 tests/realclient/make_fixtures.py RUN_DIR [OUT_DIR] [THUNDERBIRD]
 
 Prints Thunderbird's own count at each stage; the fixtures' README records them.
 """
@@ -34,7 +34,7 @@ def main(cleanups):
     dovecot = Dovecot(run)
     cleanups.append(dovecot.stop)
     dovecot.start()
-    tb = Thunderbird(run, dovecot, ["alice", "bob"])
+    tb = Thunderbird(run, dovecot, ["alice", "bob"], binary=sys.argv[3] if len(sys.argv) > 3 else "thunderbird")
     cleanups.append(tb.stop)
     for i in range(3):
         dovecot.deliver("alice", f"First {i + 1}")
