@@ -39,4 +39,5 @@ void TLang::Load(const TParams& params) {
     HigherRights = ReadString("HigherRights",
                               "Thunderbird runs with higher rights than M-Perch (as administrator), so M-Perch "
                               "cannot hide or show it. Start Thunderbird without administrator rights.");
+    Unread = ReadString("Unread", "%1 unread");
 }

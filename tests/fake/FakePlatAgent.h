@@ -57,12 +57,21 @@ struct AgentWorld {
     std::function<void()> whileNotifying;
     // Runs while the popup menu is open, as the user's choice or the modal loop's other messages would.
     std::function<void()> whileMenuOpen;
+    bool badgeFails = false;
+    // Folders that cannot be watched (those whose path holds one of these), and the open watches by handle with
+    // their folder.
+    std::vector<std::string> unwatchable;
+    std::map<void*, std::string> liveWatches;
+    // Watches whose re-arm fails, by folder (the folder went).
+    std::set<std::string> brokenWatches;
 };
 
 AgentWorld& agentWorld();
 void ResetAgent();
 // The name an icon handle was loaded from with its size ("ON16", "OFF20"), or "none".
 std::string IconName(void* icon);
+// The open watch on that folder's handle, or null.
+void* WatchOf(const std::string& folder);
 // The shell restarted and forgot every icon.
 void ShellRestarted();
 
