@@ -38,8 +38,6 @@ def main(cleanups):
     cleanups.append(tb.stop)
     for i in range(3):
         dovecot.deliver("alice", f"First {i + 1}")
-    for i in range(2):
-        dovecot.deliver("bob", f"For Bob {i + 1}")
     tb.start()
     for n in (1, 2):
         tb.wait_folders(n, ["INBOX", "Work", "Trash"])
@@ -59,6 +57,11 @@ def main(cleanups):
         log(stages[-1])
 
     stage(1, "initial sync of 3 new messages", 3)
+    # bob's Inbox is empty so far: the file of a folder that never had mail.
+    tb.settled(n=2, expect=0)
+    copy(os.path.join(tb.account_dirs()[1], "INBOX.msf"), out, "INBOX-empty-0.msf")
+    for i in range(2):
+        dovecot.deliver("bob", f"For Bob {i + 1}")
     for i in range(2):
         dovecot.deliver("alice", f"Second {i + 1}")
     stage(2, "2 more arrive", 5)
