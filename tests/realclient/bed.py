@@ -238,7 +238,9 @@ class Thunderbird:
     def write_profile(self):
         os.makedirs(self.profile)
         self.marionette_port = free_port()
-        accounts = ",".join(f"account{n}" for n in range(1, len(self.users) + 1))
+        # Local Folders last, as Thunderbird adds it (140 does on its own; most profiles have it).
+        local = len(self.users) + 1
+        accounts = ",".join(f"account{n}" for n in range(1, local + 1))
         lines = [
             f'user_pref("marionette.port", {self.marionette_port});',
             'user_pref("mail.accountmanager.accounts", "%s");' % accounts,
@@ -274,6 +276,16 @@ class Thunderbird:
                 f'user_pref("{s}.check_new_mail", true);',
                 f'user_pref("{s}.check_time", 1);',
             ]
+        s = f"mail.server.server{local}"
+        lines += [
+            f'user_pref("mail.account.account{local}.server", "server{local}");',
+            f'user_pref("mail.accountmanager.localfoldersserver", "server{local}");',
+            f'user_pref("{s}.type", "none");',
+            f'user_pref("{s}.hostname", "Local Folders");',
+            f'user_pref("{s}.name", "Local Folders");',
+            f'user_pref("{s}.userName", "nobody");',
+            f'user_pref("{s}.directory-rel", "[ProfD]Mail/Local Folders");',
+        ]
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             f.write("\n".join(lines) + "\n")
 

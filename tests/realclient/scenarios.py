@@ -190,8 +190,11 @@ def main(cleanups):
 
         def shown(tip):
             got_total, lines = parse_tip(tip)
-            return got_total == total and (total == 0 or (account_count(lines, "alice") == expect_alice and
-                                                          account_count(lines, "bob") == expect_bob))
+            # Thunderbird knows every count here: no account line may read unknown (Local Folders, which has
+            # no Inbox, has no count to show).
+            known = all(re.search(r"\d+\s*$", line) for line in lines)
+            return got_total == total and (total == 0 or (known and account_count(lines, "alice") == expect_alice
+                                                          and account_count(lines, "bob") == expect_bob))
 
         # Wait until the deadline has passed (or the tip is right), then judge from the tips' own times.
         try:
