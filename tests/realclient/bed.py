@@ -136,6 +136,7 @@ service imap-login {{
         self.proc = subprocess.Popen(["dovecot", "-F", "-c", self.conf], stdin=subprocess.DEVNULL,
                                      stdout=open(os.path.join(self.dir, "stdout.log"), "w"),
                                      stderr=subprocess.STDOUT, start_new_session=True)
+        remember(os.path.dirname(self.dir), self.proc)
 
         def listening():
             if self.proc.poll() is not None:
@@ -300,6 +301,7 @@ class Thunderbird:
              "-remote-allow-system-access"],
             stdin=subprocess.DEVNULL, stdout=open(os.path.join(os.path.dirname(self.profile), "thunderbird.log"), "a"),
             stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        remember(os.path.dirname(self.profile), self.proc)
         self.client = Marionette(self._port(), timeout=180)
         self.run("""
 const logins = [];
@@ -445,7 +447,33 @@ def run_guarded(main):
     return code
 
 
+def remember(run_dir, proc):
+    """Notes a started process, so a later run can end it if this one was killed before its cleanups ran."""
+    with open(os.path.join(run_dir, "pids"), "a") as f:
+        f.write(f"{proc.pid}\n")
+
+
+def end_leftovers(run_dir):
+    """Ends the process groups a killed earlier run of this folder left, by their noted ids: only those whose
+    command line still names this folder, so a reused id is never touched."""
+    try:
+        with open(os.path.join(run_dir, "pids")) as f:
+            pids = [int(line) for line in f if line.strip().isdigit()]
+    except OSError:
+        return
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if os.path.abspath(run_dir).encode() not in f.read():
+                    continue
+            os.killpg(pid, signal.SIGKILL)
+            log(f"ended process group {pid} left by an earlier run")
+        except (OSError, ProcessLookupError):
+            pass
+
+
 def fresh_dir(path):
+    end_leftovers(path)
     if os.path.exists(path):
         shutil.rmtree(path)
     os.makedirs(path)
