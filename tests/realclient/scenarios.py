@@ -177,16 +177,18 @@ def main(cleanups):
 
     expected = {"alice": 3, "bob": 0}
 
-    def check(name, expect_alice, expect_bob, started=None):
-        """Waits for Thunderbird to settle at the expected counts, then judges the tooltip from the tips' own
-        times: the right counts must be shown from at most FOLLOW_LIMIT after the changed account settled."""
-        times = {"alice": tb.settled(1, expect=expect_alice, since=True),
-                 "bob": tb.settled(2, expect=expect_bob, since=True)}
-        changed = [times[a] for a, e in (("alice", expect_alice), ("bob", expect_bob)) if expected[a] != e]
+    def check(name, expect_alice, expect_bob, since=None, limit=FOLLOW_LIMIT, hold=False):
+        """Waits for Thunderbird to settle at the expected counts (or takes `since` as that moment), then judges
+        the tooltip from the tips' own times: the right counts must be shown from at most `limit` seconds after
+        the changed account settled on. With hold, it also watches the tooltip until that limit has passed."""
+        if since is None:
+            times = {"alice": tb.settled(1, expect=expect_alice, since=True),
+                     "bob": tb.settled(2, expect=expect_bob, since=True)}
+            changed = [times[a] for a, e in (("alice", expect_alice), ("bob", expect_bob)) if expected[a] != e]
+            since = max(changed or times.values())
         expected.update(alice=expect_alice, bob=expect_bob)
-        settled_at = started if started else max(changed or times.values())
+        settled_at = since
         total = expect_alice + expect_bob
-        limit = 90 if started else FOLLOW_LIMIT
 
         def shown(tip):
             got_total, lines = parse_tip(tip)
@@ -198,7 +200,7 @@ def main(cleanups):
 
         # Wait until the deadline has passed (or the tip is right), then judge from the tips' own times.
         try:
-            wait_for("the tooltip", lambda: (tray.tips() and shown(tray.tips()[-1][1])) or
+            wait_for("the tooltip", lambda: (not hold and tray.tips() and shown(tray.tips()[-1][1])) or
                      time.time() > settled_at + limit + 1, limit + 30, 0.1)
         except TimeoutError:
             pass
@@ -218,7 +220,7 @@ def main(cleanups):
         (passed if ok else failed).append(name)
         log(("PASS " if ok else "FAIL ") + name + ": " + detail)
 
-    check("the agent starts with the profile's count", 3, 0, started=agent_started)
+    check("the agent starts with the profile's count", 3, 0, since=agent_started, limit=90)
     for i in range(2):
         dovecot.deliver("alice", f"New {i + 1}")
     check("new mail arrives", 5, 0)
@@ -237,6 +239,9 @@ def main(cleanups):
     check("a second account receives mail", 0, 2)
     dovecot.deliver("alice", "Again for Alice")
     check("both accounts have unread mail", 1, 2)
+    # Thunderbird writes its files once more as it quits; the counts stay what they were.
+    tb.quit()
+    check("Thunderbird quits and the counts stay", 1, 2, since=time.time(), hold=True)
 
     print(f"{len(passed)} passed, {len(failed)} failed")
     return 1 if failed else 0
