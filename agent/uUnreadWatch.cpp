@@ -70,8 +70,9 @@ void TUnreadWatch::Look() {
     Settling = false;
     if (!Enabled) return;
     const bool changed = Counts.Refresh();
-    // A folder that appeared, went or moved to another directory (a profile found again, prefs.js changed).
-    if (Counts.WatchFolders() != Folders) {
+    // A folder that appeared, went or moved to another directory (a profile found again, prefs.js changed), or
+    // a watch that was lost: a folder back from a drive that went, say, is watched again and the look ends.
+    if (WatchLost || Counts.WatchFolders() != Folders) {
         Watches.clear();
         WatchLost = false;
         FollowFolders();

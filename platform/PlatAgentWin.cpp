@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PlatBadge.h"
 #include "PlatText.h"
 #include "PlatWinText.h"
 
@@ -113,25 +114,21 @@ BadgeColors ChooseBadgeColors() {
     return {RGB(208, 30, 38), RGB(255, 255, 255), RGB(255, 255, 255)};
 }
 
-}  // namespace
+// COLORREF (0x00BBGGRR) as a pixel's 0x00RRGGBB.
+std::uint32_t Argb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
-Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
-    if (!picture || size <= 0 || size > 256 || text.empty()) return Icon();
-    const std::size_t n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-    std::vector<std::uint32_t> pixels(n);
-    if (!ReadPicture(static_cast<HICON>(picture.get()), size, pixels.data())) return Icon();
-
-    // The badge is drawn on its own canvas filled with a key colour none of its colours has: GDI leaves alpha
-    // at zero, so what it touched is found by colour and copied opaque. Text without smoothing keeps the
-    // digits crisp at 16 px and leaves no blend with the key.
+// The badge in a bold system font sized to the icon, for the larger sizes. It is drawn on a canvas of its own
+// filled with a key colour none of its colours has: GDI leaves alpha at zero, so what it touched is found by
+// colour and copied opaque. Text without smoothing leaves no blend with the key.
+bool DrawFontBadge(std::vector<std::uint32_t>& pixels, int size, const std::string& text, const BadgeColors& colors) {
+    const std::size_t n = pixels.size();
     std::uint32_t* canvas = nullptr;
     GdiObject canvasImage = NewImage(size, canvas);
     MemoryDc dc(CreateCompatibleDC(nullptr));
-    if (!canvasImage || !dc) return Icon();
-    const BadgeColors colors = ChooseBadgeColors();
+    if (!canvasImage || !dc) return false;
     std::uint32_t key = 0x00010203;
     for (COLORREF c : {colors.fill, colors.outline, colors.text})
-        if ((((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)) == key) key = 0x00040506;
+        if (Argb(c) == key) key = 0x00040506;
     std::fill(canvas, canvas + n, key);
     Selected canvasSelected(dc.get(), canvasImage.get());
 
@@ -144,7 +141,7 @@ Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
     for (int em = height + 1; em >= 6; --em) {
         font.reset(CreateFontW(-em, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
-        if (!font) return Icon();
+        if (!font) return false;
         Selected fontSelected(dc.get(), font.get());
         GetTextExtentPoint32W(dc.get(), wide.c_str(), static_cast<int>(wide.size()), &extent);
         if (extent.cx + 2 * pad <= size) break;
@@ -154,7 +151,7 @@ Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
     {
         GdiObject brush(CreateSolidBrush(colors.fill));
         GdiObject pen(CreatePen(PS_SOLID, size >= 32 ? 2 : 1, colors.outline));
-        if (!brush || !pen) return Icon();
+        if (!brush || !pen) return false;
         Selected brushSelected(dc.get(), brush.get());
         Selected penSelected(dc.get(), pen.get());
         RoundRect(dc.get(), badge.left, badge.top, badge.right, badge.bottom, height, height);
@@ -169,6 +166,22 @@ Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
     GdiFlush();
     for (std::size_t i = 0; i < n; ++i)
         if ((canvas[i] & 0xFFFFFF) != key) pixels[i] = canvas[i] | 0xFF000000u;
+    return true;
+}
+
+}  // namespace
+
+Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
+    if (!picture || size <= 0 || size > 256 || text.empty()) return Icon();
+    const std::size_t n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    std::vector<std::uint32_t> pixels(n);
+    if (!ReadPicture(static_cast<HICON>(picture.get()), size, pixels.data())) return Icon();
+
+    const BadgeColors colors = ChooseBadgeColors();
+    if (size >= kPixelBadgeBelow ||
+        !PaintPixelBadge(pixels, size, text, Argb(colors.fill), Argb(colors.outline), Argb(colors.text))) {
+        if (!DrawFontBadge(pixels, size, text, colors)) return Icon();
+    }
 
     std::uint32_t* bits = nullptr;
     GdiObject color = NewImage(size, bits);

@@ -62,12 +62,21 @@ public:
         }
         return {};
     }
-    // The colour bits of the last call's picture: the payload ends with them, size * size pixels of 32 bits.
+    // The colour bits of the last call's picture: the payload ends with them, size * size pixels of 32 bits,
+    // after the record (960 bytes and more) and the mask.
     std::string Picture(int size) const {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::size_t n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4;
-        if (calls_.empty() || calls_.back().size() < n + 1000) return {};
+        if (calls_.empty() || calls_.back().size() < n + 960) return {};
         return calls_.back().substr(calls_.back().size() - n);
+    }
+
+    // The sizes of the calls kept, for a failure's message.
+    std::string Sizes() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string out;
+        for (const auto& c : calls_) out += std::to_string(c.size()) + " ";
+        return out;
     }
 
 private:
@@ -170,7 +179,7 @@ TEST_F(AgentUnreadE2E, TheWatchBringsAppendedCountsToTipAndBadgeAndAHalfGroupWai
     StartAgent("");
     ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch"; })) << tray.Tip();
     const std::string plain = tray.Picture(iconSize);
-    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(plain.empty()) << tray.Sizes();
 
     // New mail: Thunderbird appends a group; no timer runs within this time, only the watch can tell.
     Append(inbox, Group(2, 5));
@@ -195,6 +204,7 @@ TEST_F(AgentUnreadE2E, UnreadShowOffGivesThePlainIconAndTip) {
     StartAgent("UnreadShow=0\r\n");
     ASSERT_TRUE(WaitFor([&] { return !tray.Tip().empty(); }));
     const std::string plain = tray.Picture(iconSize);
+    ASSERT_FALSE(plain.empty()) << tray.Sizes();
     EXPECT_EQ(tray.Tip(), "Mailperch");
     EXPECT_FALSE(Badged(plain, std::string()));
     // Nothing watches the file: a change leaves the icon alone.

@@ -4,6 +4,7 @@
 
 #include "AgentFixture.h"
 #include "MorkText.h"
+#include "PlatBadge.h"
 #include "PlatText.h"
 #include "uUnreadIcon.h"
 
@@ -15,6 +16,53 @@ TEST(UnreadBadge, OneToNinetyNineThenNinetyNinePlusAndNoneForZeroOrUnknown) {
         const char* badge;
     } cases[] = {{-1, ""}, {0, ""}, {1, "1"}, {9, "9"}, {10, "10"}, {99, "99"}, {100, "99+"}, {123456, "99+"}};
     for (const auto& c : cases) EXPECT_EQ(BadgeText(c.total), c.badge) << c.total;
+}
+
+// The badge at 16 px, drawn from the pixel font: '.' the picture, 'o' outline, '#' fill, 'W' the digits.
+std::vector<std::string> PixelBadgeArt(const std::string& text, int size = 16) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size * size), 0x00123456);
+    if (!plat::PaintPixelBadge(pixels, size, text, 0xD01E26, 0xFFFFFE, 0xFFFFFF)) return {};
+    std::vector<std::string> rows;
+    for (int y = 0; y < size; ++y) {
+        std::string row;
+        for (int x = 0; x < size; ++x) {
+            switch (pixels[static_cast<std::size_t>(y * size + x)]) {
+            case 0x00123456: row += '.'; break;
+            case 0xFFD01E26: row += '#'; break;
+            case 0xFFFFFFFE: row += 'o'; break;
+            case 0xFFFFFFFF: row += 'W'; break;
+            default: row += '?';
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(UnreadBadge, AtSixteenPixelsNinetyNinePlusIsDrawnFromThePixelFontAndFits) {
+    const std::vector<std::string> art = PixelBadgeArt("99+");
+    ASSERT_EQ(art.size(), 16u);
+    for (int y = 0; y < 7; ++y) EXPECT_EQ(art[static_cast<std::size_t>(y)], std::string(16, '.'));
+    EXPECT_EQ(std::vector<std::string>(art.begin() + 7, art.end()), (std::vector<std::string>{
+                                                                        "..ooooooooooooo.",
+                                                                        ".oo###########oo",
+                                                                        ".o#WWW#WWW#####o",
+                                                                        ".o#W#W#W#W##W##o",
+                                                                        ".o#WWW#WWW#WWW#o",
+                                                                        ".o###W###W##W##o",
+                                                                        ".o#WWW#WWW#####o",
+                                                                        ".oo###########oo",
+                                                                        "..ooooooooooooo.",
+                                                                    }));
+    // One digit: a round badge in the corner, the digit in its middle.
+    const std::vector<std::string> one = PixelBadgeArt("7");
+    ASSERT_EQ(one.size(), 16u);
+    EXPECT_EQ(one[7], "........ooooooo.");
+    EXPECT_EQ(one[9], ".......o##WWW##o");
+    // Nothing it cannot draw, and nothing wider than the icon: the caller falls back to a font.
+    EXPECT_TRUE(PixelBadgeArt("").empty());
+    EXPECT_TRUE(PixelBadgeArt("9a").empty());
+    EXPECT_TRUE(PixelBadgeArt("99+", 14).empty());
 }
 
 std::size_t Units(const std::string& text) { return plat::Utf8ToUtf16(text).size(); }
@@ -156,6 +204,9 @@ protected:
     void SetUp() override {
         AgentTest::SetUp();
         agent.Started = false;
+        for (const char* folder : {"C:\\Profile", "C:\\Profile\\ImapMail", "C:\\Profile\\ImapMail\\mail.example.org",
+                                   "C:\\Profile\\Mail", "C:\\Profile\\Mail\\Local Folders"})
+            fake::world().AddFolder(folder);
         fake::world().AddFile("C:\\Profile\\prefs.js",
                               "user_pref(\"mail.accountmanager.accounts\", \"account1,account2\");\n"
                               "user_pref(\"mail.account.account1.server\", \"server1\");\n"
@@ -255,6 +306,11 @@ TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOver) {
         Append(home, mork_text::Group(2, 4));
         Send(plat::kWmTimer, kUnreadSlowTimer);
         EXPECT_EQ(LastTip(), "Mailperch\n9 unread\nWork: 5\nHome: 4");
+        // Each look tries the lost watches again: where they open, the notices take over once more.
+        const bool back = trouble != Trouble::Unwatchable;
+        EXPECT_EQ(agent.Unread->WaitHandles().size(), back ? 2u : 1u);
+        EXPECT_EQ(agent.Unread->SlowLook(), !back);
+        EXPECT_EQ(Calls({"KillTimer 77 5"}).size(), back ? 1u : 0u);
     }
 }
 
