@@ -2,7 +2,6 @@
 driven through its remote-control port. Everything waits for conditions with time limits; every process started
 here is ended by stop(), which the users of this module call from `finally` (and on SIGTERM, see run_guarded)."""
 import email.utils
-import grp
 import os
 import pwd
 import shutil
