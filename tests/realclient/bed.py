@@ -389,7 +389,7 @@ return unread.length;
 const f = folder(arguments[0], arguments[1]);
 const h = headers(f).find(h => h.isRead != arguments[2]);
 if (!h) return false;
-f.deleteMessages([h], null, false, true, null, true);
+f.deleteMessages([h], null, false, false, null, true);
 return true;
 """, n, name, unread)
 
