@@ -223,10 +223,10 @@ bool ActsOnThunderbird(const TAgent& agent, std::uint32_t msg) {
 
 }  // namespace
 
-std::vector<void*> AgentWaitHandles(const TAgent& agent) {
+void AgentWaitHandles(const TAgent& agent, std::vector<void*>& handles) {
+    handles.clear();
     // None before the start sequence has run, nor after the teardown began.
-    if (!agent.Started || !agent.Unread) return {};
-    return agent.Unread->WaitHandles();
+    if (agent.Started && agent.Unread) agent.Unread->WaitHandles(handles);
 }
 
 void AgentWatchSignalled(TAgent& agent, std::size_t index) {

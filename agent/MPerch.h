@@ -55,8 +55,9 @@ struct TAgent {
     void FreeObjects();
 };
 
-// What the message loop waits on beside the messages: the unread count's folder watches.
-std::vector<void*> AgentWaitHandles(const TAgent& agent);
+// What the message loop waits on beside the messages: the unread count's folder watches, into a vector the loop
+// keeps, so a round allocates nothing.
+void AgentWaitHandles(const TAgent& agent, std::vector<void*>& handles);
 // The i-th of those handles was signalled, or the wait refused them (failed).
 void AgentWatchSignalled(TAgent& agent, std::size_t index);
 void AgentWaitFailed(TAgent& agent);

@@ -39,11 +39,8 @@ void TUnreadWatch::Stop() {
     Settling = false;
 }
 
-std::vector<void*> TUnreadWatch::WaitHandles() const {
-    std::vector<void*> handles;
-    handles.reserve(Watches.size());
+void TUnreadWatch::WaitHandles(std::vector<void*>& handles) const {
     for (const plat::ChangeWatch& w : Watches) handles.push_back(w.get());
-    return handles;
 }
 
 void TUnreadWatch::WatchSignalled(std::size_t index) {

@@ -26,8 +26,8 @@ public:
     // Reads the settings again: the source finds the profile anew and reads it, the watches follow its
     // folders, and the icon shows the result. UnreadShow off: nothing is read or watched, and the icon is plain.
     void Configure();
-    // The watch handles the message loop waits on; a signal on the i-th is WatchSignalled(i).
-    std::vector<void*> WaitHandles() const;
+    // Appends the watch handles the message loop waits on; a signal on the i-th is WatchSignalled(i).
+    void WaitHandles(std::vector<void*>& handles) const;
     void WatchSignalled(std::size_t index);
     // The wait refused the handles: every watch is dropped and the slow look takes over.
     void WaitFailed();

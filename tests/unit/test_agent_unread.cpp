@@ -229,10 +229,15 @@ protected:
     static void Append(const std::string& path, const std::string& bytes) {
         fake::world().AddFile(path, fake::world().FileContent(path) + bytes);
     }
+    std::vector<void*> Handles() const {
+        std::vector<void*> handles;
+        AgentWaitHandles(agent, handles);
+        return handles;
+    }
     std::vector<std::string> Folders() const { return agent.Unread->Source().WatchFolders(); }
     // The index the message loop would report for that folder's watch.
     std::size_t IndexOf(const std::string& folder) const {
-        const auto handles = agent.Unread->WaitHandles();
+        const auto handles = Handles();
         const auto at = std::find(handles.begin(), handles.end(), fake::WatchOf(folder));
         return static_cast<std::size_t>(at - handles.begin());
     }
@@ -247,7 +252,7 @@ TEST_F(UnreadWatchTest, EachCountedFolderIsWatchedAndTheCountShownAtStart) {
     Start();
     ASSERT_EQ(Folders().size(), 2u);
     for (const std::string& folder : Folders()) EXPECT_NE(fake::WatchOf(folder), nullptr) << folder;
-    EXPECT_EQ(agent.Unread->WaitHandles().size(), 2u);
+    EXPECT_EQ(Handles().size(), 2u);
     EXPECT_TRUE(Calls({"SetTimer 77 5"}).empty()) << "no slow look where notices come";
     EXPECT_EQ(LastTip(), "Mailperch\n7 unread\nWork: 5\nHome: 2");
     EXPECT_EQ(Calls({"Shell_NotifyIcon"}).back().substr(0, 31), "Shell_NotifyIcon MODIFY icon=OF");
@@ -301,14 +306,14 @@ TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOver) {
         }
         if (trouble == Trouble::WaitFails) AgentWaitFailed(agent);
         EXPECT_EQ(Calls({"SetTimer 77 5"}), std::vector<std::string>{"SetTimer 77 5 30000"});
-        EXPECT_LT(agent.Unread->WaitHandles().size(), 2u);
+        EXPECT_LT(Handles().size(), 2u);
         // The look reads what was appended, with no notice at all.
         Append(home, mork_text::Group(2, 4));
         Send(plat::kWmTimer, kUnreadSlowTimer);
         EXPECT_EQ(LastTip(), "Mailperch\n9 unread\nWork: 5\nHome: 4");
         // Each look tries the lost watches again: where they open, the notices take over once more.
         const bool back = trouble != Trouble::Unwatchable;
-        EXPECT_EQ(agent.Unread->WaitHandles().size(), back ? 2u : 1u);
+        EXPECT_EQ(Handles().size(), back ? 2u : 1u);
         EXPECT_EQ(agent.Unread->SlowLook(), !back);
         EXPECT_EQ(Calls({"KillTimer 77 5"}).size(), back ? 1u : 0u);
     }
@@ -323,7 +328,7 @@ TEST_F(UnreadWatchTest, UnreadShowOffReadsAndWatchesNothingAndReadingTheSettings
     params().UnreadShow = true;
     params().ProfilePath = "C:\\Profile";
     agent.Unread->Configure();
-    EXPECT_EQ(agent.Unread->WaitHandles().size(), 2u);
+    EXPECT_EQ(Handles().size(), 2u);
     EXPECT_EQ(LastTip(), "Mailperch\n7 unread\nWork: 5\nHome: 2");
 
     // Off again: the watches close, the badge goes.
