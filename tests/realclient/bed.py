@@ -2,7 +2,6 @@
 driven through its remote-control port. Everything waits for conditions with time limits; every process started
 here is ended by stop(), which the users of this module call from `finally` (and on SIGTERM, see run_guarded)."""
 import email.utils
-import grp
 import os
 import pwd
 import shutil
@@ -136,6 +135,7 @@ service imap-login {{
         self.proc = subprocess.Popen(["dovecot", "-F", "-c", self.conf], stdin=subprocess.DEVNULL,
                                      stdout=open(os.path.join(self.dir, "stdout.log"), "w"),
                                      stderr=subprocess.STDOUT, start_new_session=True)
+        remember(os.path.dirname(self.dir), self.proc)
 
         def listening():
             if self.proc.poll() is not None:
@@ -238,7 +238,9 @@ class Thunderbird:
     def write_profile(self):
         os.makedirs(self.profile)
         self.marionette_port = free_port()
-        accounts = ",".join(f"account{n}" for n in range(1, len(self.users) + 1))
+        # Local Folders last, as Thunderbird adds it (140 does on its own; most profiles have it).
+        local = len(self.users) + 1
+        accounts = ",".join(f"account{n}" for n in range(1, local + 1))
         lines = [
             f'user_pref("marionette.port", {self.marionette_port});',
             'user_pref("mail.accountmanager.accounts", "%s");' % accounts,
@@ -274,6 +276,16 @@ class Thunderbird:
                 f'user_pref("{s}.check_new_mail", true);',
                 f'user_pref("{s}.check_time", 1);',
             ]
+        s = f"mail.server.server{local}"
+        lines += [
+            f'user_pref("mail.account.account{local}.server", "server{local}");',
+            f'user_pref("mail.accountmanager.localfoldersserver", "server{local}");',
+            f'user_pref("{s}.type", "none");',
+            f'user_pref("{s}.hostname", "Local Folders");',
+            f'user_pref("{s}.name", "Local Folders");',
+            f'user_pref("{s}.userName", "nobody");',
+            f'user_pref("{s}.directory-rel", "[ProfD]Mail/Local Folders");',
+        ]
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             f.write("\n".join(lines) + "\n")
 
@@ -288,6 +300,7 @@ class Thunderbird:
              "-remote-allow-system-access"],
             stdin=subprocess.DEVNULL, stdout=open(os.path.join(os.path.dirname(self.profile), "thunderbird.log"), "a"),
             stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        remember(os.path.dirname(self.profile), self.proc)
         self.client = Marionette(self._port(), timeout=180)
         self.run("""
 const logins = [];
@@ -343,18 +356,19 @@ const f = folder(arguments[0], arguments[1]);
 return f ? f.getTotalMessages(false) : -1;
 """, n, name)
 
-    def settled(self, n=1, name="INBOX", expect=None, quiet=2.0, timeout=120):
+    def settled(self, n=1, name="INBOX", expect=None, quiet=2.0, timeout=120, since=False):
         """Thunderbird's own unread count once it has stopped changing for `quiet` seconds (and equals expect,
-        when given: the count reads high for a moment while new mail is pending)."""
+        when given: the count reads high for a moment while new mail is pending). With since, returns instead
+        the moment (seconds since 1970) the count was first seen at that value."""
         deadline = time.monotonic() + timeout
-        last, since = None, time.monotonic()
+        last, changed, changed_wall = None, time.monotonic(), time.time()
         while True:
             value = self.unread(n, name)
             now = time.monotonic()
             if value != last:
-                last, since = value, now
-            elif now - since >= quiet and (expect is None or value == expect):
-                return value
+                last, changed, changed_wall = value, now, time.time()
+            elif now - changed >= quiet and (expect is None or value == expect):
+                return changed_wall if since else value
             if now > deadline:
                 raise TimeoutError(f"Thunderbird's count of {name} (account {n}) did not settle"
                                    f"{'' if expect is None else f' at {expect}'}: last {value}")
@@ -375,7 +389,7 @@ return unread.length;
 const f = folder(arguments[0], arguments[1]);
 const h = headers(f).find(h => h.isRead != arguments[2]);
 if (!h) return false;
-f.deleteMessages([h], null, false, true, null, true);
+f.deleteMessages([h], null, false, false, null, true);
 return true;
 """, n, name, unread)
 
@@ -432,7 +446,33 @@ def run_guarded(main):
     return code
 
 
+def remember(run_dir, proc):
+    """Notes a started process, so a later run can end it if this one was killed before its cleanups ran."""
+    with open(os.path.join(run_dir, "pids"), "a") as f:
+        f.write(f"{proc.pid}\n")
+
+
+def end_leftovers(run_dir):
+    """Ends the process groups a killed earlier run of this folder left, by their noted ids: only those whose
+    command line still names this folder, so a reused id is never touched."""
+    try:
+        with open(os.path.join(run_dir, "pids")) as f:
+            pids = [int(line) for line in f if line.strip().isdigit()]
+    except OSError:
+        return
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if os.path.abspath(run_dir).encode() not in f.read():
+                    continue
+            os.killpg(pid, signal.SIGKILL)
+            log(f"ended process group {pid} left by an earlier run")
+        except (OSError, ProcessLookupError):
+            pass
+
+
 def fresh_dir(path):
+    end_leftovers(path)
     if os.path.exists(path):
         shutil.rmtree(path)
     os.makedirs(path)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the summary-file fixtures of tests/fixtures/thunderbird/ with the real Thunderbird and Dovecot.
 
-    python3 tests/realclient/make_fixtures.py RUN_DIR [OUT_DIR]
+    python3 tests/realclient/make_fixtures.py RUN_DIR [OUT_DIR] [THUNDERBIRD]
 
 Prints Thunderbird's own count at each stage; the fixtures' README records them.
 """
@@ -34,12 +34,10 @@ def main(cleanups):
     dovecot = Dovecot(run)
     cleanups.append(dovecot.stop)
     dovecot.start()
-    tb = Thunderbird(run, dovecot, ["alice", "bob"])
+    tb = Thunderbird(run, dovecot, ["alice", "bob"], binary=sys.argv[3] if len(sys.argv) > 3 else "thunderbird")
     cleanups.append(tb.stop)
     for i in range(3):
         dovecot.deliver("alice", f"First {i + 1}")
-    for i in range(2):
-        dovecot.deliver("bob", f"For Bob {i + 1}")
     tb.start()
     for n in (1, 2):
         tb.wait_folders(n, ["INBOX", "Work", "Trash"])
@@ -59,6 +57,11 @@ def main(cleanups):
         log(stages[-1])
 
     stage(1, "initial sync of 3 new messages", 3)
+    # bob's Inbox is empty so far: the file of a folder that never had mail.
+    tb.settled(n=2, expect=0)
+    copy(os.path.join(tb.account_dirs()[1], "INBOX.msf"), out, "INBOX-empty-0.msf")
+    for i in range(2):
+        dovecot.deliver("bob", f"For Bob {i + 1}")
     for i in range(2):
         dovecot.deliver("alice", f"Second {i + 1}")
     stage(2, "2 more arrive", 5)
