@@ -166,7 +166,7 @@ struct TMorkCount::State_ {
     Status Judge() const {
         if (notMork) return Status::NotMork;
         if (!committed.rowSeen) return Status::NoFolderInfo;
-        if (committed.cell == Model::Absent) return Status::NoCount;
+        // Thunderbird writes no count cell until the folder first has mail: an absent cell is its 0.
         if (committed.cell == Model::Bad || committed.value > 0x7FFFFFFFu) return Status::BadCount;
         return Status::Counted;
     }
@@ -516,7 +516,7 @@ private:
         Model& m = s_.pending;
         if (folderInfo) {
             m.rowSeen = true;
-            if (cutRow) m.cell = Model::Absent;  // the row is cut: its cells go, new ones may follow
+            if (cutRow) m.cell = Model::Absent, m.value = 0;  // the row is cut: its cells go, new ones may follow
         }
         bool cutNext = false;
         for (;;) {
@@ -551,6 +551,7 @@ private:
             if (!isCount) continue;
             if (cutCell) {
                 m.cell = Model::Absent;
+                m.value = 0;
                 continue;
             }
             std::optional<std::uint32_t> v;

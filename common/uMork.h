@@ -17,7 +17,7 @@ public:
     TMorkCount(const TMorkCount&) = delete;
     TMorkCount& operator=(const TMorkCount&) = delete;
 
-    enum class Status : std::uint8_t { Counted, NoFile, Unreadable, NotMork, NoFolderInfo, NoCount, BadCount };
+    enum class Status : std::uint8_t { Counted, NoFile, Unreadable, NotMork, NoFolderInfo, BadCount };
 
     // Reads the file from the last complete point; a different file (its identity), one that shrank, or one
     // whose first 64 bytes or 64 bytes before that point changed (written anew) is read from its start.

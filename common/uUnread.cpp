@@ -486,7 +486,6 @@ struct TUnreadSource::State {
             case TMorkCount::Status::Unreadable: return "the summary file cannot be read";
             case TMorkCount::Status::NotMork: return "the summary file is not in Thunderbird's format";
             case TMorkCount::Status::NoFolderInfo: return "the summary file holds no folder information yet";
-            case TMorkCount::Status::NoCount: return "the summary file holds no unread count";
             case TMorkCount::Status::BadCount: return "the summary file's unread count cannot be read";
         }
         return {};

@@ -37,7 +37,8 @@ TEST_F(MorkTest, FilesTheRealThunderbirdWrote) {
     const struct {
         const char* file;
         int count;
-    } cases[] = {{"INBOX-1-3.msf", 3}, {"INBOX-2-5.msf", 5}, {"INBOX-3-4.msf", 4}, {"INBOX-4-0.msf", 0}};
+    } cases[] = {{"INBOX-1-3.msf", 3}, {"INBOX-2-5.msf", 5}, {"INBOX-3-4.msf", 4}, {"INBOX-4-0.msf", 0},
+                 {"INBOX-empty-0.msf", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string bytes = Fixture(c.file);
@@ -137,9 +138,9 @@ TEST_F(MorkTest, GrammarCases) {
         {"other scope", "[1:^80(^A2=5)][1:m(^A2=6)]", 3},
         {"atom reference", "<(90=c)>[1:^9F(^A2^90)]", 12},
         {"unknown atom", "[1:^9F(^A2^91)]", -1},
-        {"cut row", "[-1:^9F(^A1=0)]", -1},
+        {"cut row: no count cell is 0", "[-1:^9F(^A1=0)]", 0},
         {"cut row, new cells", "[-1:^9F(^A2=1)]", 1},
-        {"cut cell", "[1:^9F-(^A2=3)]", -1},
+        {"cut cell: 0", "[1:^9F-(^A2=3)]", 0},
         {"column renamed", "< <(a=c)> (A2=other)(B9=numNewMsgs)>[1:^9F(^A2=5)(^B9=8)]", 8},
         {"escaped paren in a value", "[1:^9F(^AE=a\\)(^A2=9\\))(^A2=2)]", 2},
         {"escaped hex and continuation", "[1:^9F(^A2=1\\\n$30)]", 16},
@@ -172,8 +173,6 @@ TEST_F(MorkTest, UnusableFiles) {
         {"locked", kBase, true, TMorkCount::Status::Unreadable},
         {"not Mork", "<html>" + kBase, false, TMorkCount::Status::NotMork},
         {"no folder info", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n<(80=1)>", false, TMorkCount::Status::NoFolderInfo},
-        {"no count", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> (9F=ns:msg:db:row:scope:dbfolderinfo:all)>[1:^9F]",
-         false, TMorkCount::Status::NoCount},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
