@@ -17,6 +17,9 @@ constexpr const char* kHintCheckExe =
 const std::vector<ControlLayout> kControls = {
     {idLabelStatus1, kFormSheet, Kind::Label, "MPerch Status:", 8, 16, 72, 13, nullptr, 0, false},
     {idLabelStatus2, kFormSheet, Kind::Label, "Closed", 88, 16, 32, 13, nullptr, 0, false},
+    // Shown only while another copy's agent runs; a longer folder is shortened in the middle as it is drawn.
+    {idLabelOtherCopy, kFormSheet, Kind::Note, "Another copy of M-Perch runs, from C:\\Program Files\\Mailperch", 8,
+     34, 244, 13, nullptr, 0, false},
     {idLabel2, kFormSheet, Kind::Note,
      "Move the mouse pointer over the text controls to get additional information.", 8, 48, 366, 13, nullptr, 0,
      false},
@@ -75,6 +78,9 @@ const std::vector<ControlLayout> kControls = {
     {idComboBoxTbExit, 2, Kind::DropDown, "", 8, 136, 169, 21, "When Thunderbird is closed do:", 0, false},
     {idLabelWinStart, 2, Kind::Label, "On Windows start:", 8, 176, 90, 13, nullptr, 0, false},
     {idComboBoxWinStart, 2, Kind::DropDown, "", 8, 192, 169, 21, "When Windows is started do:", 0, false},
+    // Shown only while the Startup shortcut starts another copy; drawn as the other-copy line is.
+    {idLabelWinStartOther, 2, Kind::Note, "Windows starts another copy of M-Perch, from C:\\Program Files\\Mailperch",
+     8, 220, 284, 13, nullptr, 0, false},
 
     {idCheckBoxHotkey, 3, Kind::Check, "Global hotkey", 8, 8, 89, 16,
      "Enable global hotkey to hide/restore Thunderbird.", 0, false},

@@ -10,6 +10,7 @@
 
 #include "Plat.h"
 #include "PlatWinText.h"
+#include "uAgentControl.h"
 #include "uDetect.h"
 #include "uLayout.h"
 #include "uSettings.h"
@@ -21,14 +22,10 @@ namespace {
 
 constexpr UINT_PTR kTimerTray = 1;
 constexpr UINT kTimerTrayInterval = 250;
-// The agent may be closing Thunderbird when asked to close; a hung agent must not freeze the dialog.
-constexpr UINT kCloseRequestTimeout = 5000;
-constexpr const char* kCaption = "M-Perch Configuration";
+constexpr const char* kCaption = kDialogCaption;
 // How long a restart waits for the closed agent's window to go: a new agent finding it would only hand over.
 constexpr DWORD kAgentGoneTimeout = 5000;
 
-// The running agent's window: class and title both "MPerch".
-HWND FindAgent() { return FindWindowA("MPerch", "MPerch"); }
 
 // An empty dialog template: the controls are made in code at pixel bounds scaled by the DPI.
 struct alignas(4) EmptyTemplate {
@@ -340,8 +337,13 @@ void TForm1::BuildControls() {
             case Kind::Note:
                 // SS_NOTIFY lets a label that carries a hint receive the mouse; a note breaks into lines.
                 control = AddControl(parent, layout.id, WC_STATICA, layout.text,
-                                     SS_NOTIFY | (layout.kind == Kind::Note ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
-                                     layout.x, layout.y, layout.w, layout.h);
+                                     SS_NOTIFY | (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther
+                                                      ? SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS
+                                                  : layout.kind == Kind::Note ? SS_LEFT
+                                                                              : SS_LEFTNOWORDWRAP),
+                                     0, layout.x, layout.y, layout.w, layout.h);
+                // The lines about another copy have texts only while they apply.
+                if (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther) SetWindowTextA(control, "");
                 break;
             case Kind::Button:
             case Kind::DefaultButton:
@@ -490,7 +492,10 @@ void TForm1::OnCommand(int id, int code, HWND) {
         case idButtonStart: ButtonStartClick(); return;
         case idButtonClose: ButtonCloseClick(); return;
         case idButtonAbout: ButtonAboutClick(); return;
-        case idButtonExit: ButtonExitClick(); return;
+        case idButtonExit:
+        case IDCANCEL:  // Esc, as the dialog manager reports it
+            ButtonExitClick();
+            return;
         case idButtonDetect: ButtonDetectClick(); return;
         case idButtonSelect: ButtonSelectClick(); return;
         case idButtonTest: ButtonTestClick(); return;
@@ -540,7 +545,14 @@ void TForm1::FormShow() {
     for (const auto& language : languages_)
         SendMessageW(lang, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plat::Wide(language).c_str()));
 
-    ShowValues(LoadForm(languages_, StartsAgent(ReadStartupShortcut())));
+    LoadFromFile();
+}
+
+void TForm1::LoadFromFile() {
+    file_.Loaded();
+    const TShortcut shortcut = ReadStartupShortcut();
+    ShowValues(LoadForm(languages_, StartsAgent(shortcut)));
+    SetText(Item(idLabelWinStartOther), ShortcutLine(shortcut));
     SettingsChanged = false;
     Enable(idButtonSave, false);
 }
@@ -601,10 +613,24 @@ void TForm1::ButtonExitClick() { SendMessageA(form_, WM_CLOSE, 0, 0); }
 
 SaveOutcome TForm1::ButtonSaveClick() {
     TShortcutResult shortcut;
-    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, [&](bool want) {
+    const auto shortcutStep = [&](bool want) {
         shortcut = SaveStartupShortcut(want);
         return shortcut.fault == ShortcutFault::None;
-    });
+    };
+    SaveOutcome outcome = SaveForm(ReadControls(), languages_, shortcutStep, &file_);
+    if (outcome == SaveOutcome::ChangedOnDisk) {
+        switch (MessageBoxUtf8(form_,
+                               "The settings file was changed since this dialog loaded it (by hand or by another "
+                               "program):\r\n" +
+                                   file_.Path() +
+                                   "\r\n\r\nYes: overwrite it with the values shown here.\r\nNo: load the values now in "
+                                   "the file (the changes made here are dropped).",
+                               kCaption, MB_YESNOCANCEL | MB_ICONWARNING)) {
+            case IDYES: outcome = SaveForm(ReadControls(), languages_, shortcutStep, &file_, true); break;
+            case IDNO: LoadFromFile(); return outcome;
+            default: return outcome;
+        }
+    }
     switch (outcome) {
         case SaveOutcome::BadDelay:
             MessageBoxA(form_, "'Thunderbird start delay' is not a number!", kCaption, MB_OK | MB_ICONERROR);
@@ -613,22 +639,35 @@ SaveOutcome TForm1::ButtonSaveClick() {
             MessageBoxA(form_, "'Thunderbird start delay' must be a number from 0 to 65535!", kCaption,
                         MB_OK | MB_ICONERROR);
             break;
+        case SaveOutcome::ChangedOnDisk: break;
         case SaveOutcome::WriteFailed:
-            MessageBoxUtf8(form_, "The settings could not be saved to\r\n" + SettingsPath(), kCaption,
-                           MB_OK | MB_ICONERROR);
+            MessageBoxUtf8(form_, "The settings could not be saved to\r\n" + SettingsPath() +
+                                      "\r\n\r\nThe file is as it was before.",
+                           kCaption, MB_OK | MB_ICONERROR);
             break;
         case SaveOutcome::ShortcutFailed:
             // The keys are written; the shortcut's change stays marked, so Save can try it again.
             MessageBoxUtf8(form_, ShortcutFaultText(shortcut), kCaption, MB_OK | MB_ICONWARNING);
-            if (FindAgent()) OfferRestart();
+            AfterSave();
             break;
         case SaveOutcome::Saved:
             SettingsChanged = false;
             Enable(idButtonSave, false);
-            if (FindAgent()) OfferRestart();
+            AfterSave();
             break;
     }
     return outcome;
+}
+
+// The restart is offered only to this copy's agent: another copy reads its own settings file.
+void TForm1::AfterSave() {
+    SetText(Item(idLabelWinStartOther), ShortcutLine(ReadStartupShortcut()));
+    const TRunningAgent agent = FindRunningAgent();
+    if (agent.window == plat::NoWindow) return;
+    if (agent.own)
+        OfferRestart();
+    else
+        MessageBoxUtf8(form_, OtherCopySaveText(agent), kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 // The agent reads its settings only when it starts, so a save would otherwise wait unseen for its next start.
@@ -641,9 +680,11 @@ void TForm1::OfferRestart() {
     startGuard_.Holds(true, GetTickCount());  // the agent was seen: an earlier Start click holds nothing back
     // Asked without waiting for the answer, which an agent closing Thunderbird may take long to give: the wait
     // below keeps the dialog answering meanwhile.
-    if (HWND agent = FindAgent()) SendNotifyMessageA(agent, WM_CLOSE, 0, 0);
+    const TRunningAgent agent = FindRunningAgent();
+    if (!agent.own) return;
+    SendNotifyMessageA(reinterpret_cast<HWND>(agent.window), WM_CLOSE, 0, 0);
     WaitForAgentGone(GetTickCount());
-    if (FindAgent()) {
+    if (FindRunningAgent().own) {
         MessageBoxA(form_, "M-Perch did not close, so it was not restarted.", kCaption, MB_OK | MB_ICONWARNING);
         return;
     }
@@ -660,7 +701,7 @@ void TForm1::WaitForAgentGone(DWORD asked) {
     EnableWindow(form_, FALSE);
     bool quit = false;
     WPARAM quitCode = 0;
-    while (!quit && FindAgent() && GetTickCount() - asked < kAgentGoneTimeout) {
+    while (!quit && FindRunningAgent().own && GetTickCount() - asked < kAgentGoneTimeout) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -687,7 +728,9 @@ void TForm1::WaitForAgentGone(DWORD asked) {
 // Agent status and control -------------------------------------------------------------------------
 
 void TForm1::TimerTrayTimer() {
-    const bool found = FindAgent() != nullptr;
+    const TRunningAgent agent = FindRunningAgent();
+    const bool found = agent.window != plat::NoWindow;
+    // A second agent, of any copy, would only hand over to the one that runs.
     const bool startEnabled = !startGuard_.Holds(found, GetTickCount()) && !found;
     // The buttons to be enabled first, so that focus leaving another can land on them.
     if (startEnabled) Enable(idButtonStart, true);
@@ -702,6 +745,8 @@ void TForm1::TimerTrayTimer() {
         FitText(idLabelStatus2, status);
         InvalidateRect(label, nullptr, TRUE);
     }
+    const std::string other = OtherCopyLine(agent);
+    if (WindowText(Item(idLabelOtherCopy)) != other) SetText(Item(idLabelOtherCopy), other);
 }
 
 void TForm1::ButtonStartClick() {
@@ -709,14 +754,17 @@ void TForm1::ButtonStartClick() {
     if (!IsWindowEnabled(Item(idButtonStart))) return;
     startGuard_.Clicked(GetTickCount());
     Enable(idButtonStart, false);
-    ShellExecuteW(nullptr, L"open", plat::Wide(ProgramFolder() + "MPerch.exe").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const std::string failure = StartOwnAgent(reinterpret_cast<plat::Window>(form_));
+    if (failure.empty()) return;
+    startGuard_.Holds(true, GetTickCount());  // nothing to wait for
+    MessageBoxUtf8(form_, failure, kCaption, MB_OK | MB_ICONERROR);
+    TimerTrayTimer();
 }
 
+// Close ends whichever agent runs, this copy's or another's: the user asked for it.
 void TForm1::ButtonCloseClick() {
-    HWND agent = FindAgent();
-    if (!agent) return;
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(agent, WM_CLOSE, 0, 0, SMTO_NORMAL, kCloseRequestTimeout, &result);
+    const std::string failure = CloseAgent(FindRunningAgent());
+    if (!failure.empty()) MessageBoxUtf8(form_, failure, kCaption, MB_OK | MB_ICONWARNING);
 }
 
 // Thunderbird folder -------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "Handle.h"
 #include "uLayout.h"
 #include "uMainLogic.h"
+#include "uSettings.h"
+#include "uSettingsFile.h"
 
 struct FontTraits {
     using Handle = HFONT;
@@ -30,6 +32,9 @@ struct IconTraits {
 // Disables a button; when it has the focus the focus first moves on to the next control, as Tab would move
 // it, so that the keyboard and a screen reader keep a place in the dialog.
 void DisableKeepingFocus(HWND dialog, HWND button);
+
+// The dialog's caption, by which a second start of this copy finds it.
+constexpr const char* kDialogCaption = "M-Perch Configuration";
 
 class TForm1 {
 public:
@@ -91,6 +96,8 @@ private:
     void ShowValues(const TFormValues& values);
     void SetPath(const std::string& path);
     void OfferRestart();
+    void LoadFromFile();
+    void AfterSave();
     void WaitForAgentGone(DWORD asked);
 
     HINSTANCE instance_ = nullptr;
@@ -106,6 +113,7 @@ private:
     plat::Unique<IconTraits> smallIcon_;
     std::vector<std::string> languages_;
     bool running_ = false;  // what the status display shows
+    TSettingsFile file_{SettingsPath()};
     TStartGuard startGuard_;
     bool loading_ = false;  // notifications raised while the controls are being filled change nothing
     bool SettingsChanged = false;

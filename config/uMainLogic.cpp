@@ -1,6 +1,7 @@
 #include "uMainLogic.h"
 
 #include "uSettings.h"
+#include "uSettingsFile.h"
 
 const std::vector<TBinding> kBindings = {
     {idEditPath, "ThunderbirdPath", BindKind::Text, 0, ""},
@@ -147,7 +148,7 @@ bool DelayInUse(const TFormValues& values) {
 }
 
 SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
-                     const std::function<bool(bool wantShortcut)>& shortcutStep) {
+                     const std::function<bool(bool wantShortcut)>& shortcutStep, TSettingsFile* file, bool overwrite) {
     const auto value = [&](int control) {
         const auto found = values.find(control);
         return found == values.end() ? TControlValue{} : found->second;
@@ -158,31 +159,40 @@ SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& 
         if (!ConvertDelay(value(idEditDelay).text, delay)) return SaveOutcome::BadDelay;
         if (delay < 0 || delay > kDelayMax) return SaveOutcome::DelayOutOfRange;
     }
+    TSettingsFile unloaded(SettingsPath());
+    if (!file) file = &unloaded;
+    else if (!overwrite && file->ChangedSinceLoad()) return SaveOutcome::ChangedOnDisk;
 
-    for (const auto& b : kBindings) {
-        const TControlValue v = value(b.control);
-        bool written = true;
-        switch (b.kind) {
-            case BindKind::Text: written = WriteSettingString(b.key, v.text); break;
-            case BindKind::Flag: written = WriteSettingBool(b.key, v.checked); break;
-            case BindKind::Index: written = WriteSettingInt(b.key, v.index < 0 ? -1 : v.index); break;
-            case BindKind::TbExit: written = WriteSettingInt(b.key, TbExitStoredFromIndex(v.index)); break;
-            case BindKind::Delay:
-                // The user cannot edit an unused delay, so its stored text goes back as it was.
-                written = delayInUse ? WriteSettingInt(b.key, delay)
-                                     : WriteSettingString(b.key, ReadSettingString(b.key, std::to_string(b.numberDefault)));
-                break;
-            case BindKind::Pick: {
-                const auto items = ListItems(b.control, languages);
-                const bool selected = v.index >= 0 && v.index < static_cast<int>(items.size());
-                written = WriteSettingString(b.key, selected ? items[static_cast<std::size_t>(v.index)] : "");
-                break;
+    const auto fill = [&](const std::string& path) {
+        const auto write = [&](const char* key, const std::string& text) { return WriteSettingStringTo(path, key, text); };
+        const auto number = [](std::int32_t n) { return std::to_string(n); };
+        for (const auto& b : kBindings) {
+            const TControlValue v = value(b.control);
+            bool written = true;
+            switch (b.kind) {
+                case BindKind::Text: written = write(b.key, v.text); break;
+                case BindKind::Flag: written = write(b.key, v.checked ? "1" : "0"); break;
+                case BindKind::Index: written = write(b.key, number(v.index < 0 ? -1 : v.index)); break;
+                case BindKind::TbExit: written = write(b.key, number(TbExitStoredFromIndex(v.index))); break;
+                case BindKind::Delay:
+                    // The user cannot edit an unused delay, so its stored text goes back as it was.
+                    written = write(b.key, delayInUse ? number(delay)
+                                                      : ReadSettingStringFrom(path, b.key, number(b.numberDefault)));
+                    break;
+                case BindKind::Pick: {
+                    const auto items = ListItems(b.control, languages);
+                    const bool selected = v.index >= 0 && v.index < static_cast<int>(items.size());
+                    written = write(b.key, selected ? items[static_cast<std::size_t>(v.index)] : "");
+                    break;
+                }
+                case BindKind::Shortcut: break;
             }
-            case BindKind::Shortcut: break;
+            if (!written) return false;
         }
-        // The keys after a failed one keep their stored values, and the shortcut stays as it is.
-        if (!written) return SaveOutcome::WriteFailed;
-    }
+        return true;
+    };
+    // A failed write leaves the settings file as it was, and the shortcut too.
+    if (!file->Replace(fill)) return SaveOutcome::WriteFailed;
     if (shortcutStep && !shortcutStep(value(idComboBoxWinStart).index == kWinStartShortcut))
         return SaveOutcome::ShortcutFailed;
     return SaveOutcome::Saved;

@@ -20,6 +20,7 @@ enum ControlId : int {
     idButtonAbout,
     idButtonSave,
     idButtonExit,
+    idLabelOtherCopy,
     // TabSheet1 "Thunderbird"
     idLabelPath = 200,
     idLabelPath2,
@@ -53,6 +54,7 @@ enum ControlId : int {
     idComboBoxTbExit,
     idLabelWinStart,
     idComboBoxWinStart,
+    idLabelWinStartOther,
     // TabSheet4 "Misc"
     idCheckBoxHotkey = 500,
     idLabelMod,
@@ -127,16 +129,22 @@ constexpr std::int32_t kDelayMax = 65535;
 // The delay edit is in use (enabled) only while a start action is chosen.
 bool DelayInUse(const TFormValues& values);
 
-// ShortcutFailed: every key is written, but the Startup shortcut could not be brought in line, so the change
-// it stands for is still unsaved.
-enum class SaveOutcome : std::uint8_t { Saved, BadDelay, DelayOutOfRange, WriteFailed, ShortcutFailed };
+// ChangedOnDisk: the file is no longer what the dialog loaded, and nothing was written. ShortcutFailed: every
+// key is written, but the Startup shortcut could not be brought in line, so the change it stands for is
+// still unsaved.
+enum class SaveOutcome : std::uint8_t { Saved, BadDelay, DelayOutOfRange, ChangedOnDisk, WriteFailed, ShortcutFailed };
+
+class TSettingsFile;
 
 // Converts the delay while it is in use (an unused one keeps the stored value), then writes the keys in
-// table order and stops at the first write that fails; only when all of them are written is `shortcutStep`
-// called with whether "Start M-Perch" is chosen, and gives whether the shortcut is now as chosen. A refused
-// delay writes nothing and calls nothing.
+// table order into a new file beside the settings file and puts it in the old one's place: either every key
+// is saved or none is. Only then is `shortcutStep` called with whether "Start M-Perch" is chosen, and gives
+// whether the shortcut is now as chosen. A refused delay writes nothing and calls nothing. With `file` (what
+// the dialog loaded), a file changed since the load is left alone unless `overwrite`; without it the file is
+// SettingsPath() and not compared.
 SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
-                     const std::function<bool(bool wantShortcut)>& shortcutStep);
+                     const std::function<bool(bool wantShortcut)>& shortcutStep, TSettingsFile* file = nullptr,
+                     bool overwrite = false);
 
 // One agent per click burst: Start stays disabled from a click until the status sees the agent, or
 // kStartWait ms pass. Times are the platform's millisecond tick, which wraps.

@@ -5,7 +5,9 @@
 
 #include "Fixture.h"
 #include "uMainLogic.h"
+#include "PlatConfig.h"
 #include "uSettings.h"
+#include "uSettingsFile.h"
 
 namespace {
 
@@ -213,12 +215,15 @@ TEST_F(ConfigMapping, FailedWritesAreReported) {
     EXPECT_EQ(fake::world().FileContent(kIni), "[M-Perch]\r\nOnStart=1\r\n");
 }
 
-TEST_F(ConfigMapping, WritesStopAtTheFirstFailureAndTheShortcutStays) {
+TEST_F(ConfigMapping, AFailedWriteAtAnyStepLeavesTheWholeFileAndTheShortcutAsTheyWere) {
     const std::string stored =
         "ThunderbirdPath=old\r\nExeCheck=1\r\nTBExe=old.exe\r\nSingeClick=1\r\nHotkeyKey=Q\r\n";
-    for (int failing : {1, 2, 8, 17}) {
+    // 0: every key is written, then putting the new file in place fails.
+    for (int failing : {1, 2, 8, 17, 0}) {
         fake::Reset();
+        fake::ResetConfig();
         Settings(stored);
+        const std::string before = fake::world().FileContent(kIni);
         TFormValues v = LoadForm(kLanguages, false);
         v[idEditPath].text = "new";
         v[idCheckBoxCheckExe].checked = false;
@@ -227,16 +232,45 @@ TEST_F(ConfigMapping, WritesStopAtTheFirstFailureAndTheShortcutStays) {
         v[idComboBoxKey].index = 0;
         v[idComboBoxWinStart].index = kWinStartShortcut;
         fake::world().failWriteAt = failing;
+        fake::configWorld().replaceFails = failing == 0;
         bool stepped = false;
         EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; return true; }), SaveOutcome::WriteFailed) << failing;
         EXPECT_FALSE(stepped) << failing;
-        EXPECT_EQ(Writes().size(), static_cast<std::size_t>(failing)) << failing;  // none after the failed one
-        // Only the keys before the failed one changed.
-        EXPECT_EQ(ReadSettingString("ThunderbirdPath", ""), failing > 1 ? "new" : "old") << failing;
-        EXPECT_EQ(ReadSettingString("ExeCheck", ""), failing > 2 ? "0" : "1") << failing;
-        EXPECT_EQ(ReadSettingString("TBExe", ""), failing > 4 ? "new.exe" : "old.exe") << failing;
-        EXPECT_EQ(ReadSettingString("SingeClick", ""), failing > 7 ? "0" : "1") << failing;
-        EXPECT_EQ(ReadSettingString("HotkeyKey", ""), "Q") << failing;
+        EXPECT_EQ(Writes().size(), static_cast<std::size_t>(failing ? failing : 17)) << failing;  // none after it
+        EXPECT_EQ(fake::world().FileContent(kIni), before) << failing;
+        EXPECT_FALSE(plat::FileExists(std::string(kIni) + ".new")) << failing;
+    }
+}
+
+TEST_F(ConfigMapping, AFileChangedSinceTheLoadIsLeftAloneUntilTheUserSaysOverwrite) {
+    struct Case {
+        const char* name;
+        bool existsAtLoad;
+        const char* onDisk;  // nullptr: deleted since the load
+    } cases[] = {
+        {"edited by hand", true, "[M-Perch]\r\nOnStart=1\r\nCheckInterval=500\r\n"},
+        {"deleted", true, nullptr},
+        {"created", false, "[M-Perch]\r\nCheckInterval=500\r\n"},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        if (c.existsAtLoad) Settings("OnStart=1\r\n");
+        TSettingsFile file(kIni);
+        file.Loaded();
+        TFormValues v = LoadForm(kLanguages, false);
+        v[idEditProfile].text = "work";
+        if (c.onDisk) fake::world().AddFile(kIni, c.onDisk);
+        else fake::world().files.erase("c:\\mperch\\mperch.ini");
+        const std::string disk = c.onDisk ? c.onDisk : "";
+        EXPECT_EQ(SaveForm(v, kLanguages, nullptr, &file), SaveOutcome::ChangedOnDisk) << c.name;
+        EXPECT_EQ(fake::world().FileContent(kIni), disk) << c.name;
+        EXPECT_TRUE(Writes().empty()) << c.name;
+        // Overwriting keeps what the dialog does not show, and the file then counts as loaded.
+        EXPECT_EQ(SaveForm(v, kLanguages, nullptr, &file, true), SaveOutcome::Saved) << c.name;
+        EXPECT_EQ(ReadSettingString("ProfileName", ""), "work") << c.name;
+        EXPECT_EQ(ReadSettingInt("CheckInterval", 0), c.onDisk ? 500 : 0) << c.name;
+        EXPECT_FALSE(file.ChangedSinceLoad()) << c.name;
+        EXPECT_EQ(SaveForm(v, kLanguages, nullptr, &file), SaveOutcome::Saved) << c.name;
     }
 }
 
