@@ -37,8 +37,8 @@ struct MutexTraits {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     // One dialog per copy: two would each save over what the other loaded. A second start brings the first
     // one forward instead; another copy's dialog has its own settings file and runs beside this one.
-    plat::Unique<MutexTraits> instance(CreateMutexW(nullptr, FALSE, plat::Wide(DialogMutexName(ProgramFolder())).c_str()));
-    if (instance && GetLastError() == ERROR_ALREADY_EXISTS) {
+    plat::Unique<MutexTraits> oneDialog(CreateMutexW(nullptr, FALSE, plat::Wide(DialogMutexName(ProgramFolder())).c_str()));
+    if (oneDialog && GetLastError() == ERROR_ALREADY_EXISTS) {
         if (HWND other = reinterpret_cast<HWND>(FindOtherDialog(kDialogCaption))) {
             if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
             SetForegroundWindow(other);

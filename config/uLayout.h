@@ -88,6 +88,9 @@ int FitWidth(const ControlLayout& layout, const TFitMetrics& metrics, TTextSize 
 
 int ScaleToDpi(int pixels, int dpi);
 
+// The Alt+letter of a control's text: the upper-case character after its "&" ("&&" is a plain "&"), or 0.
+char AccessKey(const std::string& text);
+
 // Colours of texts that carry a meaning -------------------------------------------------------------
 
 // Under high contrast the system's own text colour replaces red and green, which may not be readable.

@@ -21,11 +21,47 @@
 namespace {
 
 constexpr UINT_PTR kTimerTray = 1;
+constexpr UINT kWmDpiChanged = 0x02E0;  // WM_DPICHANGED
 constexpr UINT kTimerTrayInterval = 250;
 constexpr const char* kCaption = kDialogCaption;
 // How long a restart waits for the closed agent's window to go: a new agent finding it would only hand over.
 constexpr DWORD kAgentGoneTimeout = 5000;
 
+
+// Per-monitor DPI functions of Windows 10 (1607 and 1703), looked up so that the program still starts where
+// they are missing; there the system DPI is the only one.
+template <class Function>
+Function User32Function(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+int WindowDpi(HWND window) {
+    if (const auto forWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow"))
+        if (const UINT dpi = forWindow(window)) return static_cast<int>(dpi);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+int MetricAtDpi(int index, int dpi) {
+    if (const auto forDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi"))
+        return forDpi(index, static_cast<UINT>(dpi));
+    return GetSystemMetrics(index);
+}
+
+// The dialog manager of a per-monitor (v2) program would rescale the dialogs itself on a DPI change; the
+// layout function does that here, from the texts at the new DPI.
+void KeepDialogManagerOut(HWND dialog) {
+    constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
+    if (const auto set = User32Function<BOOL(WINAPI*)(HWND, int, int)>("SetDialogDpiChangeBehavior"))
+        set(dialog, kDisableAll, kDisableAll);
+}
+
+BOOL CALLBACK SetFontOf(HWND child, LPARAM font) {
+    SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
+}
 
 // An empty dialog template: the controls are made in code at pixel bounds scaled by the DPI.
 struct alignas(4) EmptyTemplate {
@@ -149,6 +185,9 @@ INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_CTLCOLORSTATIC:
             return OnColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case kWmDpiChanged:
+            DpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            return TRUE;
         case WM_CLOSE:
             // While a restart waits for the old agent the form is disabled; the close comes after the wait.
             if (waitingForAgent_) {
@@ -157,6 +196,12 @@ INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             if (FormClose()) DestroyWindow(form_);
             return TRUE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) ShowFocusHint(0);
+            return FALSE;
+        case WM_MOVE:
+            ShowFocusHint(0);
+            return FALSE;
         case WM_DESTROY:
             KillTimer(form_, kTimerTray);
             PostQuitMessage(0);
@@ -215,9 +260,14 @@ TTextSize TForm1::MeasureText(const std::string& text, int wrapWidth) const {
 TFitMetrics TForm1::Metrics() const {
     TFitMetrics metrics;
     metrics.dpi = dpi_;
-    const int edge = GetSystemMetrics(SM_CXEDGE), focus = GetSystemMetrics(SM_CXFOCUSBORDER);
-    int box = GetSystemMetrics(SM_CXMENUCHECK);
-    if (HTHEME theme = IsAppThemed() ? OpenThemeData(form_, L"Button") : nullptr) {
+    const int edge = MetricAtDpi(SM_CXEDGE, dpi_), focus = MetricAtDpi(SM_CXFOCUSBORDER, dpi_);
+    int box = MetricAtDpi(SM_CXMENUCHECK, dpi_);
+    using OpenForDpi = HTHEME(WINAPI*)(HWND, LPCWSTR, UINT);
+    static const auto openForDpi = reinterpret_cast<OpenForDpi>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("uxtheme.dll"), "OpenThemeDataForDpi")));
+    if (HTHEME theme = !IsAppThemed()  ? nullptr
+                       : openForDpi ? openForDpi(form_, L"Button", static_cast<UINT>(dpi_))
+                                    : OpenThemeData(form_, L"Button")) {
         HDC dc = GetDC(form_);
         SIZE part{};
         if (SUCCEEDED(GetThemePartSize(theme, dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &part)))
@@ -238,8 +288,9 @@ TFitMetrics TForm1::Metrics() const {
     return metrics;
 }
 
-// Every control sized to its text in the dialog's own font; the form as large as its controls need, centred.
-void TForm1::FitControls() {
+// Every control sized to its text in the dialog's own font; the form as large as its controls need, centred
+// on the work area, or at `at` (the place Windows suggests on a DPI change).
+void TForm1::FitControls(const POINT* at) {
     metrics_ = Metrics();
     const TFitted fitted =
         FitLayout(metrics_, [this](const std::string& text, int wrapWidth) { return MeasureText(text, wrapWidth); });
@@ -256,11 +307,51 @@ void TForm1::FitControls() {
     RECT frame{0, 0, fitted.clientWidth, fitted.clientHeight};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_EXSTYLE)));
-    RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (at) {
+        SetWindowPos(form_, nullptr, at->x, at->y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        RECT work{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
+                     work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // A disabled control's hint lies over its area on the parent, which has moved.
+    for (const auto& layout : kControls) {
+        if (!layout.hint || !layout.disabled) continue;
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = layout.sheet == kFormSheet ? form_ : sheets_[layout.sheet];
+        tool.uId = static_cast<UINT_PTR>(layout.id);
+        GetWindowRect(Item(layout.id), &tool.rect);
+        MapWindowPoints(nullptr, tool.hwnd, reinterpret_cast<POINT*>(&tool.rect), 2);
+        SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TForm1::MakeFont() {
+    font_.reset(CreateFontA(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma"));
+}
+
+// The same layout function as at the start, at the DPI of the monitor the dialog is on now.
+void TForm1::DpiChanged(int dpi, const RECT* suggested) {
+    if (dpi <= 0 || dpi == dpi_) return;
+    dpi_ = dpi;
+    MakeFont();
+    EnumChildWindows(form_, SetFontOf, reinterpret_cast<LPARAM>(font_.get()));
+    SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
+    SendMessageA(focusTip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
+    POINT at{};
+    if (suggested) at = {suggested->left, suggested->top};
+    else {
+        RECT now{};
+        GetWindowRect(form_, &now);
+        at = {now.left, now.top};
+    }
+    FitControls(&at);
+    FitText(idLabelStatus2, WindowText(Item(idLabelStatus2)));
+    RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 // A label whose text changed is sized to the new text; fitting kept room for each text it may show.
@@ -286,8 +377,13 @@ void TForm1::BuildPages() {
     EmptyTemplate sheet{};
     sheet.dialog.style = WS_CHILD | DS_CONTROL;
     sheet.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
-    for (auto& page : sheets_)
+    for (int i = 0; i < kSheetCount; ++i) {
+        HWND& page = sheets_[i];
         page = CreateDialogIndirectParamW(instance_, &sheet.dialog, pages_, SheetProc, reinterpret_cast<LPARAM>(this));
+        KeepDialogManagerOut(page);
+        // A screen reader names the pane it enters by this.
+        SetWindowTextA(page, kSheetCaptions[i]);
+    }
 }
 
 void TForm1::AddHint(HWND control, const char* hint) {
@@ -301,13 +397,10 @@ void TForm1::AddHint(HWND control, const char* hint) {
 }
 
 void TForm1::BuildControls() {
-    {
-        HDC screen = GetDC(nullptr);
-        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
-    font_.reset(CreateFontA(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma"));
+    // The DPI of the monitor the dialog opens on.
+    dpi_ = WindowDpi(form_);
+    KeepDialogManagerOut(form_);
+    MakeFont();
     SetWindowTextA(form_, kCaption);
     bigIcon_.reset(static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(1), IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
@@ -322,6 +415,19 @@ void TForm1::BuildControls() {
     // A maximum width makes the tooltip break lines at the hints' line breaks.
     SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
     SendMessageA(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+    // The hint of the control the keyboard moved to, shown under it for as long as it has the focus.
+    focusTip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr, instance_,
+                                nullptr);
+    SendMessageA(focusTip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
+    {
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+        tool.hwnd = form_;
+        tool.lpszText = const_cast<char*>("");
+        SendMessageA(focusTip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 
     // Labels of the form come before the page control, which leads the form's tab order.
     bool pagesMade = false;
@@ -338,7 +444,7 @@ void TForm1::BuildControls() {
                 // SS_NOTIFY lets a label that carries a hint receive the mouse; a note breaks into lines.
                 control = AddControl(parent, layout.id, WC_STATICA, layout.text,
                                      SS_NOTIFY | (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther
-                                                      ? SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS
+                                                      ? SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS | SS_NOPREFIX
                                                   : layout.kind == Kind::Note ? SS_LEFT
                                                                               : SS_LEFTNOWORDWRAP),
                                      0, layout.x, layout.y, layout.w, layout.h);
@@ -348,7 +454,8 @@ void TForm1::BuildControls() {
             case Kind::Button:
             case Kind::DefaultButton:
                 control = AddControl(parent, layout.id, WC_BUTTONA, layout.text,
-                                     WS_TABSTOP | (layout.kind == Kind::DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                                     WS_TABSTOP | BS_NOTIFY |
+                                         (layout.kind == Kind::DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
                                      0, layout.x, layout.y, layout.w, layout.h);
                 break;
             case Kind::Edit:
@@ -356,7 +463,7 @@ void TForm1::BuildControls() {
                                      layout.x, layout.y, layout.w, layout.h);
                 break;
             case Kind::Check:
-                control = AddControl(parent, layout.id, WC_BUTTONA, layout.text, WS_TABSTOP | BS_AUTOCHECKBOX, 0, layout.x,
+                control = AddControl(parent, layout.id, WC_BUTTONA, layout.text, WS_TABSTOP | BS_NOTIFY | BS_AUTOCHECKBOX, 0, layout.x,
                                      layout.y, layout.w, layout.h);
                 break;
             case Kind::DropDown: {
@@ -428,7 +535,36 @@ void TForm1::MoveFocus(bool back) {
                  TRUE);
 }
 
+void TForm1::ShowFocusHint(int id) {
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form_;
+    const ControlLayout* layout = id ? FindLayout(id) : nullptr;
+    if (!layout || !layout->hint || !keyboardFocus_) {
+        SendMessageA(focusTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+        return;
+    }
+    tool.lpszText = const_cast<char*>(layout->hint);
+    SendMessageA(focusTip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    RECT box{};
+    GetWindowRect(Item(id), &box);
+    if (layout->kind == Kind::DropDown) {
+        // The list part's height counts in the window's; the closed box is the combo's item area.
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        if (GetComboBoxInfo(Item(id), &info)) box.bottom = box.top + (info.rcItem.bottom + info.rcItem.top);
+    }
+    SendMessageA(focusTip_, TTM_TRACKPOSITION, 0, MAKELPARAM(box.left, box.bottom + Scale(2)));
+    SendMessageA(focusTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
 bool TForm1::PreTranslate(const MSG& msg) {
+    // The focus hint is for those who move with the keyboard; a click hides it.
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) keyboardFocus_ = true;
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) {
+        keyboardFocus_ = false;
+        ShowFocusHint(0);
+    }
     if (msg.message != WM_KEYDOWN || !form_ || (msg.hwnd != form_ && !IsChild(form_, msg.hwnd)) ||
         GetKeyState(VK_MENU) < 0)
         return false;
@@ -505,8 +641,21 @@ void TForm1::OnCommand(int id, int code, HWND) {
             return;
         default: break;
     }
-    if (loading_) return;
     const ControlLayout* layout = FindLayout(id);
+    if (layout) {
+        const bool button = layout->kind == Kind::Button || layout->kind == Kind::DefaultButton || layout->kind == Kind::Check;
+        if ((button && code == BN_SETFOCUS) || (layout->kind == Kind::Edit && code == EN_SETFOCUS) ||
+            (layout->kind == Kind::DropDown && code == CBN_SETFOCUS)) {
+            ShowFocusHint(id);
+            return;
+        }
+        if ((button && code == BN_KILLFOCUS) || (layout->kind == Kind::Edit && code == EN_KILLFOCUS) ||
+            (layout->kind == Kind::DropDown && code == CBN_KILLFOCUS)) {
+            ShowFocusHint(0);
+            return;
+        }
+    }
+    if (loading_) return;
     if (!layout) return;
     if (id == idCheckBoxHotkey && code == BN_CLICKED)
         CheckBoxHotkeyClick();

@@ -63,10 +63,14 @@ private:
     void BuildPages();
     TTextSize MeasureText(const std::string& text, int wrapWidth) const;
     TFitMetrics Metrics() const;
-    void FitControls();
+    void FitControls(const POINT* at = nullptr);
+    void MakeFont();
+    void DpiChanged(int dpi, const RECT* suggested);
     void FitText(int id, const std::string& text);
     void AddDisabledHint(HWND parent, HWND control, const char* hint);
     void ShowSheet(int index);
+    // Shows the hint of the control under it while the keyboard user is there; 0 hides it.
+    void ShowFocusHint(int id);
     void SwitchSheet(int step);
     void MoveFocus(bool back);
     int Scale(int pixels) const;
@@ -105,6 +109,8 @@ private:
     HWND pages_ = nullptr;
     HWND sheets_[4] = {};
     HWND tooltip_ = nullptr;
+    HWND focusTip_ = nullptr;
+    bool keyboardFocus_ = false;  // the last input was a key: focus hints show
     int dpi_ = 96;
     TFitMetrics metrics_;
     plat::Unique<FontTraits> font_;

@@ -358,7 +358,9 @@ TEST_F(ConfigE2E, ProgramCarriesItsVersionIconAndManifest) {
                            SizeofResource(module, manifest));
     EXPECT_NE(text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
     EXPECT_NE(text.find("version=\"6.0.0.0\""), std::string::npos);
-    EXPECT_NE(text.find(">true</dpiAware>"), std::string::npos);
+    // Per monitor (v2): laid out anew, not stretched as a bitmap, on a monitor of another scale.
+    EXPECT_NE(text.find(">PerMonitorV2,PerMonitor</dpiAwareness>"), std::string::npos);
+    EXPECT_NE(text.find(">true/pm</dpiAware>"), std::string::npos);
     EXPECT_EQ(text.find("activeCodePage"), std::string::npos);
     // Saves under Program Files then fail and are reported instead of landing in the VirtualStore.
     EXPECT_NE(text.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
@@ -399,6 +401,64 @@ TEST_F(ConfigE2E, ChangesSavedWriteTheSeventeenKeysAndKeepForeignOnes) {
               "[Other]\r\nKeep=1\r\n");
     c.Close();
     EXPECT_TRUE(c.WaitForExit());  // saved: no prompt
+}
+
+TEST_F(ConfigE2E, AFileChangedSinceTheLoadIsAskedAboutBeforeItIsOverwritten) {
+    WriteFile(kIni, "[M-Perch]\r\nTBExe=tb.exe\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Type(idEditProfile, "work");
+    const std::string edited = "[M-Perch]\r\nTBExe=edited.exe\r\nCheckInterval=500\r\n";
+    WriteFile(kIni, edited);
+    c.Click(idButtonSave);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find("was changed since this dialog loaded it"), std::string::npos) << box.text;
+    box.Answer(IDNO);  // load what the file holds now
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditExeName), "edited.exe");
+    EXPECT_EQ(c.Text(idEditProfile), "");
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_EQ(ReadFile(kIni), edited);
+
+    // Edited again, and overwritten this time: the dialog's keys are written, the key it does not show stays.
+    c.Type(idEditProfile, "home");
+    WriteFile(kIni, "[M-Perch]\r\nTBExe=edited.exe\r\nCheckInterval=750\r\n");
+    c.Click(idButtonSave);
+    box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    box.Answer(IDYES);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    const std::string saved = ReadFile(kIni);
+    EXPECT_NE(saved.find("ProfileName=home\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("CheckInterval=750\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("TBExe=edited.exe\r\n"), std::string::npos) << saved;
+    EXPECT_FALSE(Exists(kIni + ".new"));
+    // Saved: the file is what the dialog now holds, so the next save asks nothing.
+    c.Type(idEditProfile, "away");
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_NE(ReadFile(kIni).find("ProfileName=away\r\n"), std::string::npos);
+}
+
+TEST_F(ConfigE2E, ASecondStartOfThisCopyLeavesTheOpenDialogAlone) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Type(idEditProfile, "unsaved");
+    std::string commandLine = "\"" + kRun + "MPerch-Config.exe\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, kRun.c_str(), &si, &pi));
+    // It hands over to the open dialog and ends, rather than load a second copy of the settings.
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(c.Text(idEditProfile), "unsaved");
+    EXPECT_TRUE(c.Enabled(idButtonSave));
 }
 
 TEST_F(ConfigE2E, RefusedDelaysLeaveTheFileAndTheChangeMarkAlone) {
@@ -713,6 +773,30 @@ TEST_F(ConfigE2E, AShortcutLeftByAMovedInstallIsRepointedAndTheUsersOwnStays) {
     CoUninitialize();
 }
 
+TEST_F(ConfigE2E, AnotherCopysShortcutIsNamedAndLeftAloneUnlessChosenHere) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const std::string other = HereFolder() + "MPerch.exe";  // a copy that is there
+    MakeLink(StartupLink(), other);
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Do nothing");
+        EXPECT_EQ(c.Text(idLabelWinStartOther),
+                  "Windows starts another copy of M-Perch, from " + HereFolder().substr(0, HereFolder().size() - 1));
+        SaveWithAChange(c);
+        EXPECT_FALSE(c.Enabled(idButtonSave));
+        EXPECT_EQ(lstrcmpiA(LinkTargetOf(StartupLink()).c_str(), other.c_str()), 0) << LinkTargetOf(StartupLink());
+        // Chosen here: the user asked for this copy to start with Windows.
+        c.Choose(idComboBoxWinStart, 1);
+        c.Click(idButtonSave);
+        c.Settle();
+        EXPECT_EQ(lstrcmpiA(LinkTargetOf(StartupLink()).c_str(), (kRun + "MPerch.exe").c_str()), 0)
+            << LinkTargetOf(StartupLink());
+        EXPECT_EQ(c.Text(idLabelWinStartOther), "");
+    }
+    CoUninitialize();
+}
+
 TEST_F(ConfigE2E, AShortcutSwitchedOffInWindowsDoesNotCountAndSavingSwitchesItOn) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     MakeLink(StartupLink(), kRun + "MPerch.exe");
@@ -1004,10 +1088,12 @@ TEST_F(ConfigE2E, SelectOfTheFolderAlreadyShownMarksNoChange) {
 
 // The agent's status and control ---------------------------------------------------------------------
 
+// An agent stand-in started from `folder`: by default the test's own, which for the dialog in the run folder is
+// another copy's agent.
 struct Agent {
     PROCESS_INFORMATION pi{};
-    explicit Agent(const char* args) {
-        std::string commandLine = "\"" + HereFolder() + "MPerch.exe\" " + args;
+    explicit Agent(const char* args, const std::string& folder = HereFolder()) {
+        std::string commandLine = "\"" + folder + "MPerch.exe\" " + args;
         STARTUPINFOA si{};
         si.cb = sizeof si;
         if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
@@ -1039,9 +1125,14 @@ TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
     const DWORD seen = GetTickCount();
     ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
     EXPECT_LT(GetTickCount() - seen, 600u);  // within a tick of 250 ms, with room for a slow machine
+    // Another copy's agent (the test's folder, not the run folder): named beside the status, and Close ends
+    // it all the same, since the user asked for it.
+    EXPECT_EQ(c.Text(idLabelOtherCopy),
+              "Another copy of M-Perch runs, from " + HereFolder().substr(0, HereFolder().size() - 1));
     c.Click(idButtonClose);
     EXPECT_TRUE(agent.Ended(5000));
     EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
+    EXPECT_EQ(c.Text(idLabelOtherCopy), "");
 }
 
 TEST_F(ConfigE2E, StartLaunchesTheAgentBesideTheProgram) {
@@ -1111,16 +1202,42 @@ TEST_F(ConfigE2E, AQuickDoubleClickOnStartStartsOneAgent) {
     EndAgents();
 }
 
-TEST_F(ConfigE2E, StartStaysDisabledForFiveSecondsWhenNoAgentComes) {
+TEST_F(ConfigE2E, AStartThatFailsSaysWhichProgramAndWhy) {
     Config c;  // no MPerch.exe beside the program
     ASSERT_TRUE(c.Form());
-    const DWORD clicked = GetTickCount();
     c.Click(idButtonStart);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_EQ(box.text.rfind("M-Perch could not be started:\r\n" + kRun + "MPerch.exe\r\n\r\n", 0), 0u) << box.text;
+    // The system's reason follows.
+    EXPECT_GT(box.text.size(), ("M-Perch could not be started:\r\n" + kRun + "MPerch.exe\r\n\r\n").size()) << box.text;
+    box.Answer(IDOK);
     c.Settle();
-    EXPECT_FALSE(c.Enabled(idButtonStart));
-    ASSERT_TRUE(WaitFor([&] { return c.Enabled(idButtonStart); }, 15000));
-    EXPECT_GE(GetTickCount() - clicked, 4500u);
+    // Nothing is coming, so Start is at hand again at once.
+    EXPECT_TRUE(c.Enabled(idButtonStart));
     EXPECT_TRUE(Closed(c));
+}
+
+TEST_F(ConfigE2E, ASaveWhileAnotherCopysAgentRunsOffersNoRestartAndLeavesItRunning) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Agent other("");
+    const HWND first = FindWindowA("MPerch", "MPerch");
+    ASSERT_TRUE(first);
+    Config c;
+    ASSERT_TRUE(c.Form());
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    c.Click(idCheckBoxMax);
+    c.Click(idButtonSave);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find("another copy"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("reads its own settings file"), std::string::npos) << box.text;
+    box.Answer(IDOK);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_FALSE(other.Ended(500));
+    EXPECT_EQ(FindWindowA("MPerch", "MPerch"), first);
+    EXPECT_EQ(AgentsRunning(), 1);  // nothing of this copy started either
 }
 
 TEST_F(ConfigE2E, ASaveWhileTheAgentRunsOffersToRestartIt) {
@@ -1177,6 +1294,46 @@ TEST_F(ConfigE2E, CloseGivesUpOnAHungAgent) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_FALSE(agent.Ended(0));
+    // And says that it gave up.
+    Box box = c.WaitForBox(Config::kCaption, 10000);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find("gave up"), std::string::npos) << box.text;
+    box.Answer(IDOK);
+}
+
+// A move to a monitor of another scale: the layout is made anew at the new DPI, and made the same again on
+// the way back. Wine never changes the DPI itself, so the test sends what Windows sends.
+TEST_F(ConfigE2E, ADpiChangeLaysTheDialogOutAnewAtTheNewDpi) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const auto client = [&] {
+        RECT r{};
+        GetClientRect(c.Form(), &r);
+        return r;
+    };
+    const auto width = [&](int id) {
+        RECT r{};
+        GetWindowRect(c.Item(id), &r);
+        return r.right - r.left;
+    };
+    const RECT before = client();
+    const int saveBefore = width(idButtonSave);
+    constexpr UINT kDpiChanged = 0x02E0;
+    SendMessageA(c.Form(), kDpiChanged, MAKEWPARAM(dpi * 2, dpi * 2), 0);
+    c.Settle();
+    const RECT doubled = client();
+    EXPECT_GE(doubled.right * 10, before.right * 18) << doubled.right << " from " << before.right;
+    EXPECT_LE(doubled.right * 10, before.right * 22) << doubled.right << " from " << before.right;
+    EXPECT_GE(doubled.bottom * 10, before.bottom * 18) << doubled.bottom << " from " << before.bottom;
+    EXPECT_GE(width(idButtonSave) * 10, saveBefore * 18);
+    SendMessageA(c.Form(), kDpiChanged, MAKEWPARAM(dpi, dpi), 0);
+    c.Settle();
+    EXPECT_EQ(client().right, before.right);
+    EXPECT_EQ(client().bottom, before.bottom);
+    EXPECT_EQ(width(idButtonSave), saveBefore);
 }
 
 // Looks: every text fits ----------------------------------------------------------------------------
@@ -1462,6 +1619,78 @@ TEST_F(ConfigE2E, CtrlTabCtrlPageAndArrowsSwitchSheets) {
     EXPECT_FALSE(IsWindowVisible(c.Item(idComboBoxLang)));
 }
 
+TEST_F(ConfigE2E, EscDoesWhatExitDoes) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    FocusOn(c, idEditProfile);
+    c.Type(idEditProfile, "work");
+    Press({VK_ESCAPE});
+    Box prompt = c.WaitForBox("M-Perch Config");
+    ASSERT_TRUE(prompt.window);
+    EXPECT_EQ(prompt.text, "Save changes?");
+    prompt.Answer(IDCANCEL);
+    EXPECT_FALSE(c.WaitForExit(500));
+    FocusOn(c, idButtonAbout);
+    Press({VK_ESCAPE});
+    prompt = c.WaitForBox("M-Perch Config");
+    ASSERT_TRUE(prompt.window);
+    prompt.Answer(IDNO);
+    EXPECT_TRUE(c.WaitForExit());
+    EXPECT_FALSE(Exists(kIni));
+}
+
+// The visible tooltip windows of the dialog's process.
+std::vector<HWND> ShownTips(const Config& c) {
+    struct Search {
+        DWORD pid;
+        std::vector<HWND> found;
+    } search{0, {}};
+    GetWindowThreadProcessId(c.Form(), &search.pid);
+    EnumWindows(
+        [](HWND hwnd, LPARAM lParam) {
+            auto& s = *reinterpret_cast<Search*>(lParam);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            if (pid == s.pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "tooltips_class32") s.found.push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A tip shown right under the control.
+bool TipUnder(const Config& c, int id) {
+    RECT control{};
+    GetWindowRect(c.Item(id), &control);
+    for (HWND tip : ShownTips(c)) {
+        RECT r{};
+        GetWindowRect(tip, &r);
+        if (r.left == control.left && r.top >= control.bottom && r.top <= control.bottom + 8) return true;
+    }
+    return false;
+}
+
+TEST_F(ConfigE2E, TheKeyboardFocusShowsItsControlsHintAndTheSheetsHaveNames) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    FocusOn(c, idCheckBoxMax);
+    EXPECT_FALSE(TipUnder(c, idEditExeName));
+    Press({VK_TAB});
+    ASSERT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idEditExeName); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return TipUnder(c, idEditExeName); }, 3000));
+    Press({VK_TAB});
+    ASSERT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idEditProfile); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return TipUnder(c, idEditProfile) && !TipUnder(c, idEditExeName); }, 3000));
+    Press({VK_TAB});  // Start: no hint of its own
+    EXPECT_TRUE(WaitFor([&] { return !TipUnder(c, idEditProfile); }, 3000));
+
+    // Each sheet is a pane named as its tab.
+    std::vector<std::string> names;
+    for (HWND child = GetWindow(c.Item(idPageControl1), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (ClassOf(child) == "#32770") names.push_back(TextOf(child));
+    EXPECT_EQ(names, (std::vector<std::string>{"Thunderbird", "Tray/Menu", "Events", "Misc"}));
+}
+
 // Start, Close and Save disable themselves after doing their work; the focus moves on first, so Space and
 // Enter keep working and a screen reader has something to read.
 TEST_F(ConfigE2E, AButtonThatDisablesItselfHandsTheFocusOn) {
@@ -1523,7 +1752,7 @@ TEST_F(ConfigE2E, AShortcutThatCannotBeWrittenIsReportedAndItsChangeStaysMarked)
 
 TEST_F(ConfigE2E, TheRestartWaitsForTheOldAgentWhileTheDialogKeepsAnswering) {
     ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
-    Agent old("--linger=3000");  // answers the close request at once, and keeps its window for 3 s
+    Agent old("--linger=3000", kRun);  // answers the close request at once, and keeps its window for 3 s
     const HWND first = FindWindowA("MPerch", "MPerch");
     ASSERT_TRUE(first);
     Config c;

@@ -70,6 +70,31 @@ TEST(LayoutTable, EachFieldIsPrecededByItsOwnCaption) {
     }
 }
 
+// Alt+letter reaches every button, box and field from the keyboard: each control that takes the focus has
+// a key, on its own or on the caption before it, and no key means two things while a sheet is shown.
+TEST(LayoutTable, AccessKeysReachEveryControlAndDifferOnEachSheet) {
+    EXPECT_EQ(AccessKey("Sa&ve"), 'V');
+    EXPECT_EQ(AccessKey("Tom && Jerry"), 0);
+    EXPECT_EQ(AccessKey("plain"), 0);
+    for (int sheet = 0; sheet < kSheetCount; ++sheet) {
+        std::string keys;
+        for (std::size_t i = 0; i < kControls.size(); ++i) {
+            const ControlLayout& c = kControls[i];
+            if (c.sheet != sheet && c.sheet != kFormSheet) continue;
+            const char key = AccessKey(c.text);
+            if (key) {
+                EXPECT_EQ(keys.find(key), std::string::npos) << "sheet " << sheet << ": " << key << " twice, " << c.text;
+                keys += key;
+            }
+            if (c.kind == Kind::Edit || c.kind == Kind::DropDown) {
+                EXPECT_NE(AccessKey(kControls[i - 1].text), 0) << c.id << " follows " << kControls[i - 1].text;
+            } else if (c.kind == Kind::Button || c.kind == Kind::DefaultButton || c.kind == Kind::Check) {
+                EXPECT_NE(key, 0) << c.text;
+            }
+        }
+    }
+}
+
 // Fitting tells rows apart by the table's bounds: no two controls of one parent may overlap there.
 TEST(LayoutTable, NoTwoControlsOfAParentOverlap) {
     for (const auto& a : kControls)
