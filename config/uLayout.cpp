@@ -17,17 +17,17 @@ constexpr const char* kHintCheckExe =
 const std::vector<ControlLayout> kControls = {
     {idLabelStatus1, kFormSheet, Kind::Label, "MPerch Status:", 8, 16, 72, 13, nullptr, 0, false},
     {idLabelStatus2, kFormSheet, Kind::Label, "Closed", 88, 16, 32, 13, nullptr, 0, false},
-    // Shown only while another copy's agent runs; a longer folder is shortened in the middle as it is drawn.
+    // Shown only while another copy's agent runs; two lines hold its folder.
     {idLabelOtherCopy, kFormSheet, Kind::Note, "Another copy of M-Perch runs, from C:\\Program Files\\Mailperch", 8,
-     34, 244, 13, nullptr, 0, false},
+     34, 366, 26, nullptr, 0, false},
     {idLabel2, kFormSheet, Kind::Note,
-     "Hints show under the focused control and where the mouse pointer rests.", 8, 48, 366, 13, nullptr, 0,
+     "Hints show under the focused control and where the mouse pointer rests.", 8, 62, 366, 13, nullptr, 0,
      false},
     {idButtonClose, kFormSheet, Kind::Button, "&Close", 312, 8, 75, 25, nullptr, 0, true},
     {idButtonStart, kFormSheet, Kind::Button, "&Start", 224, 8, 75, 25, nullptr, 0, false},
-    {idButtonSave, kFormSheet, Kind::DefaultButton, "Sa&ve", 224, 360, 75, 25, nullptr, 0, true},
-    {idButtonExit, kFormSheet, Kind::Button, "E&xit", 312, 360, 75, 25, nullptr, 0, false},
-    {idButtonAbout, kFormSheet, Kind::Button, "&About", 8, 360, 75, 25, nullptr, 0, false},
+    {idButtonSave, kFormSheet, Kind::DefaultButton, "Sa&ve", 224, 374, 75, 25, nullptr, 0, true},
+    {idButtonExit, kFormSheet, Kind::Button, "E&xit", 312, 374, 75, 25, nullptr, 0, false},
+    {idButtonAbout, kFormSheet, Kind::Button, "&About", 8, 374, 75, 25, nullptr, 0, false},
 
     // A screen reader names a field by the label created just before it.
     {idLabelPath2, 0, Kind::Note, "(Only leave blank if M-Perch is in the same dir as TB)", 104, 8, 249, 13, nullptr,
@@ -78,9 +78,9 @@ const std::vector<ControlLayout> kControls = {
     {idComboBoxTbExit, 2, Kind::DropDown, "", 8, 136, 169, 21, "When Thunderbird is closed do:", 0, false},
     {idLabelWinStart, 2, Kind::Label, "On &Windows start:", 8, 176, 90, 13, nullptr, 0, false},
     {idComboBoxWinStart, 2, Kind::DropDown, "", 8, 192, 169, 21, "When Windows is started do:", 0, false},
-    // Shown only while the Startup shortcut starts another copy; drawn as the other-copy line is.
+    // Shown only while the Startup shortcut starts another copy; two lines hold its folder.
     {idLabelWinStartOther, 2, Kind::Note, "Windows starts another copy of M-Perch, from C:\\Program Files\\Mailperch",
-     8, 220, 284, 13, nullptr, 0, false},
+     8, 220, 366, 26, nullptr, 0, false},
 
     {idCheckBoxHotkey, 3, Kind::Check, "&Global hotkey", 8, 8, 89, 16,
      "Enable global hotkey to hide/restore Thunderbird.", 0, false},

@@ -13,11 +13,11 @@
 constexpr int kSheetCount = 4;
 constexpr int kFormSheet = -1;
 constexpr int kClientWidth = 394;
-constexpr int kClientHeight = 395;
+constexpr int kClientHeight = 409;
 // A drop-down list's height includes its opened list.
 constexpr int kDropDownHeight = 200;
 // The page control's bounds on the form.
-constexpr int kPagesX = 0, kPagesY = 64, kPagesWidth = 393, kPagesHeight = 281;
+constexpr int kPagesX = 0, kPagesY = 78, kPagesWidth = 393, kPagesHeight = 281;
 
 constexpr const char* kStatusRunning = "Running";
 constexpr const char* kStatusClosed = "Closed";

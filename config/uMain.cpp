@@ -444,7 +444,7 @@ void TForm1::BuildControls() {
                 // SS_NOTIFY lets a label that carries a hint receive the mouse; a note breaks into lines.
                 control = AddControl(parent, layout.id, WC_STATICA, layout.text,
                                      SS_NOTIFY | (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther
-                                                      ? SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS | SS_NOPREFIX
+                                                      ? SS_LEFT | SS_NOPREFIX
                                                   : layout.kind == Kind::Note ? SS_LEFT
                                                                               : SS_LEFTNOWORDWRAP),
                                      0, layout.x, layout.y, layout.w, layout.h);
@@ -624,26 +624,11 @@ INT_PTR TForm1::OnColorStatic(HDC dc, HWND control) {
 // Loading and change tracking ------------------------------------------------------------------
 
 void TForm1::OnCommand(int id, int code, HWND) {
-    switch (id) {
-        case idButtonStart: ButtonStartClick(); return;
-        case idButtonClose: ButtonCloseClick(); return;
-        case idButtonAbout: ButtonAboutClick(); return;
-        case idButtonExit:
-        case IDCANCEL:  // Esc, as the dialog manager reports it
-            ButtonExitClick();
-            return;
-        case idButtonDetect: ButtonDetectClick(); return;
-        case idButtonSelect: ButtonSelectClick(); return;
-        case idButtonTest: ButtonTestClick(); return;
-        case idButtonSave:
-            // Enter reaches the default button even while it is disabled.
-            if (IsWindowEnabled(Item(idButtonSave))) ButtonSaveClick();
-            return;
-        default: break;
-    }
     const ControlLayout* layout = FindLayout(id);
+    const bool button = layout && (layout->kind == Kind::Button || layout->kind == Kind::DefaultButton ||
+                                   layout->kind == Kind::Check);
     if (layout) {
-        const bool button = layout->kind == Kind::Button || layout->kind == Kind::DefaultButton || layout->kind == Kind::Check;
+        // Buttons and boxes report their focus too (BS_NOTIFY), for the focus hint.
         if ((button && code == BN_SETFOCUS) || (layout->kind == Kind::Edit && code == EN_SETFOCUS) ||
             (layout->kind == Kind::DropDown && code == CBN_SETFOCUS)) {
             ShowFocusHint(id);
@@ -655,8 +640,26 @@ void TForm1::OnCommand(int id, int code, HWND) {
             return;
         }
     }
-    if (loading_) return;
-    if (!layout) return;
+    if (code == BN_CLICKED) {
+        switch (id) {
+            case idButtonStart: ButtonStartClick(); return;
+            case idButtonClose: ButtonCloseClick(); return;
+            case idButtonAbout: ButtonAboutClick(); return;
+            case idButtonExit:
+            case IDCANCEL:  // Esc, as the dialog manager reports it
+                ButtonExitClick();
+                return;
+            case idButtonDetect: ButtonDetectClick(); return;
+            case idButtonSelect: ButtonSelectClick(); return;
+            case idButtonTest: ButtonTestClick(); return;
+            case idButtonSave:
+                // Enter reaches the default button even while it is disabled.
+                if (IsWindowEnabled(Item(idButtonSave))) ButtonSaveClick();
+                return;
+            default: break;
+        }
+    }
+    if (loading_ || !layout) return;
     if (id == idCheckBoxHotkey && code == BN_CLICKED)
         CheckBoxHotkeyClick();
     else if (id == idComboBoxTrayStart && code == CBN_SELCHANGE)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -1665,9 +1666,23 @@ bool TipUnder(const Config& c, int id) {
     for (HWND tip : ShownTips(c)) {
         RECT r{};
         GetWindowRect(tip, &r);
-        if (r.left == control.left && r.top >= control.bottom && r.top <= control.bottom + 8) return true;
+        // The tooltip's own frame may shift it by a pixel or two.
+        if (std::abs(r.left - control.left) <= 4 && r.top >= control.bottom && r.top <= control.bottom + 8) return true;
     }
     return false;
+}
+
+// What a failure shows: the control's place and every shown tip's.
+std::string Tips(const Config& c, int id) {
+    const auto show = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    std::string text = "control " + show(c.Item(id)) + "; tips:";
+    for (HWND tip : ShownTips(c)) text += " " + show(tip);
+    return text;
 }
 
 TEST_F(ConfigE2E, TheKeyboardFocusShowsItsControlsHintAndTheSheetsHaveNames) {
@@ -1677,10 +1692,11 @@ TEST_F(ConfigE2E, TheKeyboardFocusShowsItsControlsHintAndTheSheetsHaveNames) {
     EXPECT_FALSE(TipUnder(c, idEditExeName));
     Press({VK_TAB});
     ASSERT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idEditExeName); }, 3000));
-    EXPECT_TRUE(WaitFor([&] { return TipUnder(c, idEditExeName); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return TipUnder(c, idEditExeName); }, 3000)) << Tips(c, idEditExeName);
     Press({VK_TAB});
     ASSERT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idEditProfile); }, 3000));
-    EXPECT_TRUE(WaitFor([&] { return TipUnder(c, idEditProfile) && !TipUnder(c, idEditExeName); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return TipUnder(c, idEditProfile) && !TipUnder(c, idEditExeName); }, 3000))
+        << Tips(c, idEditProfile);
     Press({VK_TAB});  // Start: no hint of its own
     EXPECT_TRUE(WaitFor([&] { return !TipUnder(c, idEditProfile); }, 3000));
 

@@ -109,9 +109,9 @@ TEST(FitLayout, TextsThatFitTheTableChangeNothing) {
     for (int dpi : {96, 144}) {
         const TFitted fitted = FitLayout(Metrics(dpi), FixedFont(ScaleToDpi(4, dpi), ScaleToDpi(13, dpi)));
         for (const auto& layout : kControls) EXPECT_EQ(Show(fitted.controls.at(layout.id)), Show(Scaled(layout, dpi))) << layout.id;
-        EXPECT_EQ(Show(fitted.pages), Show({0, ScaleToDpi(64, dpi), ScaleToDpi(393, dpi), ScaleToDpi(281, dpi)}));
+        EXPECT_EQ(Show(fitted.pages), Show({0, ScaleToDpi(78, dpi), ScaleToDpi(393, dpi), ScaleToDpi(281, dpi)}));
         EXPECT_EQ(fitted.clientWidth, ScaleToDpi(394, dpi));
-        EXPECT_EQ(fitted.clientHeight, ScaleToDpi(395, dpi));
+        EXPECT_EQ(fitted.clientHeight, ScaleToDpi(409, dpi));
     }
 }
 
