@@ -957,7 +957,12 @@ void TForm1::ButtonTestClick() {
     values.exeCheck = SendMessageA(Item(idCheckBoxCheckExe), BM_GETCHECK, 0, 0) == BST_CHECKED;
     values.exeName = WindowText(Item(idEditExeName));
     values.folder = WindowText(Item(idEditPath));
-    const TTestAnswer answer = RunWindowTest(values);
+    TUnreadSettings unread;
+    unread.profileName = WindowText(Item(idEditProfile));
+    unread.profilePath = ReadSettingString("ProfilePath", "");
+    unread.folders = ReadSettingString("UnreadFolders", "");
+    unread.thunderbirdPath = values.folder;
+    const TTestAnswer answer = RunWindowTest(values, unread);
     const UINT icon = answer.windowFound && answer.programFound ? MB_ICONINFORMATION : MB_ICONWARNING;
     MessageBoxUtf8(form_, answer.text, kCaption, MB_OK | icon);
 }

@@ -54,6 +54,27 @@ std::string AnsiToUtf8(const std::string& bytes);
 // Whether the ANSI code page holds every character of the text (WideCharToMultiByte without a default char).
 bool FitsAnsi(const std::string& utf8);
 
+// Shared reads (files another program keeps writing) -------------------------------------------
+// Each call opens the file read-only and shared for reading, writing and deleting (FILE_SHARE_READ |
+// FILE_SHARE_WRITE | FILE_SHARE_DELETE) and closes it again, so the writer is never hindered.
+
+struct FileStamp {
+    bool exists = false;
+    bool directory = false;
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;  // FILETIME as one number
+    std::uint64_t fileId = 0;     // volume serial and file index together: another file under the same name differs
+};
+// GetFileInformationByHandle of the file or folder; exists false when it cannot be opened.
+FileStamp StampFile(const std::string& path);
+// Up to maxBytes from offset (fewer at the end); false when the file cannot be opened or read (missing, locked).
+bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBytes, std::string& bytes);
+// The roaming application data folder (the known folder, else %APPDATA%); empty when neither is there.
+std::string RoamingAppData();
+// Whether the path lies on a network share (UNC, or a drive GetDriveTypeW calls remote), where change notices
+// may not come.
+bool IsNetworkPath(const std::string& path);
+
 // File search ----------------------------------------------------------------------------------
 
 struct FoundFile {
