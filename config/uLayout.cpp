@@ -90,7 +90,7 @@ const std::vector<ControlLayout> kControls = {
     {idComboBoxKey, 3, Kind::DropDown, "", 88, 48, 73, 21, "The key you have to press.", 0, true},
 };
 
-const char* const kSheetCaptions[kSheetCount] = {"Thunderbird", "Tray/Menu", "Events", "Misc"};
+const char* const kSheetCaptions[kSheetCount] = {"Thunderbird", "Tray/Menu", "Events", "Misc", "Unread"};
 
 const ControlLayout* FindLayout(int id) {
     for (const auto& layout : kControls)

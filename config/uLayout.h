@@ -10,7 +10,7 @@
 
 #include "uMainLogic.h"
 
-constexpr int kSheetCount = 4;
+constexpr int kSheetCount = 5;
 constexpr int kFormSheet = -1;
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 409;
@@ -23,7 +23,8 @@ constexpr const char* kStatusRunning = "Running";
 constexpr const char* kStatusClosed = "Closed";
 
 // A Note is a label that breaks into lines at its parent's edge instead of widening the parent.
-enum class Kind : std::uint8_t { Label, Note, Button, DefaultButton, Edit, Check, DropDown };
+// A List is a list box whose items are picked one by one (Space or a click picks or drops an item).
+enum class Kind : std::uint8_t { Label, Note, Button, DefaultButton, Edit, Check, DropDown, List };
 
 struct ControlLayout {
     int id;

@@ -1,5 +1,7 @@
 #include "uMainLogic.h"
 
+#include <algorithm>
+
 #include "uSettings.h"
 #include "uSettingsFile.h"
 
@@ -22,6 +24,10 @@ const std::vector<TBinding> kBindings = {
     {idCheckBoxHotkey, "Hotkey", BindKind::Flag, 1, nullptr},
     {idComboBoxMod, "HotkeyMod", BindKind::Pick, 0, "WIN"},
     {idComboBoxKey, "HotkeyKey", BindKind::Pick, 0, "T"},
+    // The unread count: on by default, the Inbox of every account, the profile found from the profile name.
+    {idCheckBoxUnreadShow, "UnreadShow", BindKind::Flag, 1, nullptr},
+    {idListUnreadFolders, "UnreadFolders", BindKind::Folders, 0, ""},
+    {idEditProfilePath, "ProfilePath", BindKind::Text, 0, ""},
 };
 
 const std::vector<std::string> kTrayStartItems = {"Do nothing", "Launch Thunderbird", "Launch and hide Thunderbird"};
@@ -118,7 +124,8 @@ TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExi
     for (const auto& b : kBindings) {
         TControlValue& v = values[b.control];
         switch (b.kind) {
-            case BindKind::Text: v.text = ReadSettingString(b.key, b.textDefault); break;
+            case BindKind::Text:
+            case BindKind::Folders: v.text = ReadSettingString(b.key, b.textDefault); break;
             case BindKind::Flag: v.checked = ReadSettingBool(b.key, b.numberDefault); break;
             case BindKind::Index: {
                 const std::int32_t stored = ReadSettingInt(b.key, b.numberDefault);
@@ -140,6 +147,49 @@ TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExi
         }
     }
     return values;
+}
+
+namespace {
+
+std::vector<std::string> SplitEntries(const std::string& stored) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start <= stored.size()) {
+        const std::size_t bar = std::min(stored.find('|', start), stored.size());
+        std::string entry = stored.substr(start, bar - start);
+        while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
+        while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+        if (!entry.empty()) entries.push_back(entry);
+        start = bar + 1;
+    }
+    return entries;
+}
+
+bool Holds(const std::vector<std::string>& entries, const std::string& entry) {
+    for (const auto& e : entries)
+        if (EqualIgnoringCase(e, entry)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<bool> PickedFolders(const std::vector<std::string>& offered, const std::string& stored) {
+    const std::vector<std::string> entries = SplitEntries(stored);
+    std::vector<bool> picked;
+    for (const auto& entry : offered) picked.push_back(Holds(entries, entry));
+    return picked;
+}
+
+std::string FoldersValue(const std::vector<std::string>& offered, const std::vector<bool>& picked,
+                         const std::string& stored) {
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < offered.size() && i < picked.size(); ++i)
+        if (picked[i] && !Holds(entries, offered[i])) entries.push_back(offered[i]);
+    for (const auto& entry : SplitEntries(stored))
+        if (!Holds(offered, entry) && !Holds(entries, entry)) entries.push_back(entry);
+    std::string value;
+    for (const auto& entry : entries) value += (value.empty() ? "" : "|") + entry;
+    return value;
 }
 
 bool DelayInUse(const TFormValues& values) {
@@ -170,7 +220,8 @@ SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& 
             const TControlValue v = value(b.control);
             bool written = true;
             switch (b.kind) {
-                case BindKind::Text: written = write(b.key, v.text); break;
+                case BindKind::Text:
+                case BindKind::Folders: written = write(b.key, v.text); break;
                 case BindKind::Flag: written = write(b.key, v.checked ? "1" : "0"); break;
                 case BindKind::Index: written = write(b.key, number(v.index < 0 ? -1 : v.index)); break;
                 case BindKind::TbExit: written = write(b.key, number(TbExitStoredFromIndex(v.index))); break;

@@ -61,6 +61,13 @@ enum ControlId : int {
     idComboBoxMod,
     idLabelKey,
     idComboBoxKey,
+    // TabSheet5 "Unread"
+    idCheckBoxUnreadShow = 600,
+    idLabelUnreadFolders,
+    idListUnreadFolders,
+    idLabelProfilePath,
+    idEditProfilePath,
+    idButtonProfileBrowse,
 };
 
 // How a key is read, shown and written.
@@ -72,6 +79,7 @@ enum class BindKind : std::uint8_t {
     Delay,     // the delay edit: a number shown in decimal, converted back before saving
     Pick,      // a list selected by its entry's text, ignoring case; the default entry when none matches
     Shortcut,  // the Windows-start list: no key, the Startup shortcut's presence
+    Folders,   // the unread folders: the stored text as it stands; the list shows which of it it offers
 };
 
 struct TBinding {
@@ -82,7 +90,7 @@ struct TBinding {
     const char* textDefault;  // for Text and Pick
 };
 
-// Load and save order of the seventeen keys; the shortcut row sits between OnTBClose and Hotkey for loading,
+// Load and save order of the keys (the seventeen of the first sheets, then the unread count's three); the shortcut row sits between OnTBClose and Hotkey for loading,
 // and a save brings the shortcut in line only once every key is written.
 extern const std::vector<TBinding> kBindings;
 
@@ -103,6 +111,13 @@ extern const std::vector<std::string> kWinStartItems;
 extern const std::vector<std::string> kModItems;
 extern const std::vector<std::string> kKeyItems;
 std::vector<std::string> ListItems(int control, const std::vector<std::string>& languages);
+
+// The unread folders' list: which offered folders a stored UnreadFolders value picks (entries separated by "|",
+// letter case ignored), and the value the picks give back. Entries the list does not offer (a folder gone
+// for now, a hand-edited entry) are kept after the picked ones, so a save never drops what it did not show.
+std::vector<bool> PickedFolders(const std::vector<std::string>& offered, const std::string& stored);
+std::string FoldersValue(const std::vector<std::string>& offered, const std::vector<bool>& picked,
+                         const std::string& stored);
 
 // "Start M-Perch" when the shortcut is to be there.
 constexpr int kWinStartShortcut = 1;

@@ -598,7 +598,7 @@ TEST_F(ConfigE2E, ASaveIntoAProtectedFolderIsReported) {
     c.Click(idButtonSave);
     Box box = c.WaitForBox(Config::kCaption);
     ASSERT_TRUE(box.window);
-    EXPECT_EQ(box.text, "The settings could not be saved to\r\n" + kIni);
+    EXPECT_EQ(box.text, "The settings could not be saved to\r\n" + kIni + "\r\n\r\nThe file is as it was before.");
     box.Answer(IDOK);
     c.Settle();
     EXPECT_TRUE(c.Enabled(idButtonSave));

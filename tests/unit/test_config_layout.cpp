@@ -86,7 +86,7 @@ TEST(LayoutTable, AccessKeysReachEveryControlAndDifferOnEachSheet) {
                 EXPECT_EQ(keys.find(key), std::string::npos) << "sheet " << sheet << ": " << key << " twice, " << c.text;
                 keys += key;
             }
-            if (c.kind == Kind::Edit || c.kind == Kind::DropDown) {
+            if (c.kind == Kind::Edit || c.kind == Kind::DropDown || c.kind == Kind::List) {
                 EXPECT_NE(AccessKey(kControls[i - 1].text), 0) << c.id << " follows " << kControls[i - 1].text;
             } else if (c.kind == Kind::Button || c.kind == Kind::DefaultButton || c.kind == Kind::Check) {
                 EXPECT_NE(key, 0) << c.text;

@@ -54,6 +54,32 @@ TEST(SelectByText, WholeTextIgnoringCaseElseTheFixedEntry) {
     for (const auto& c : cases) EXPECT_EQ(SelectByText(c.items, c.text, c.fallback), c.index) << c.text;
 }
 
+TEST(UnreadFolders, PicksComeFromTheStoredValueAndWhatTheListDoesNotOfferIsKept) {
+    const std::vector<std::string> offered = {"imap.example.com/INBOX", "imap.example.com/INBOX/Lists",
+                                              "Local Folders/Inbox"};
+    struct Case {
+        const char* stored;
+        std::vector<bool> picked;  // as loaded
+        std::vector<bool> changed;  // as the user leaves them
+        const char* saved;
+    } cases[] = {
+        {"", {false, false, false}, {false, false, false}, ""},
+        {"", {false, false, false}, {false, true, true}, "imap.example.com/INBOX/Lists|Local Folders/Inbox"},
+        {"IMAP.example.com/inbox", {true, false, false}, {true, false, false}, "imap.example.com/INBOX"},
+        // A folder gone for now (or named by hand) stays after the picks, whatever is picked.
+        {"old.example.com/INBOX|Local Folders/Inbox", {false, false, true}, {true, false, false},
+         "imap.example.com/INBOX|old.example.com/INBOX"},
+        {" Local Folders/Inbox || Local Folders/Inbox ", {false, false, true}, {false, false, true},
+         "Local Folders/Inbox"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PickedFolders(offered, c.stored), c.picked) << c.stored;
+        EXPECT_EQ(FoldersValue(offered, c.changed, c.stored), c.saved) << c.stored;
+    }
+    // Nothing offered (no profile found): the stored value goes back as it was.
+    EXPECT_EQ(FoldersValue({}, {}, "a/INBOX|b/Inbox"), "a/INBOX|b/Inbox");
+}
+
 TEST_F(ConfigMapping, FirstRunShowsEveryDefault) {
     const TFormValues v = LoadForm({"English"}, false);
     EXPECT_EQ(v.at(idEditPath).text, "");
@@ -116,7 +142,7 @@ TEST_F(ConfigMapping, StoredValuesAndOutOfRangeNumbers) {
     EXPECT_TRUE(ConvertDelay(v.at(idEditDelay).text, delay));  // whatever the platform read, it saves back
 }
 
-TEST_F(ConfigMapping, SaveWritesSeventeenKeysInOrderThenTheShortcut) {
+TEST_F(ConfigMapping, SaveWritesEveryKeyInOrderThenTheShortcut) {
     Settings("CheckInterval=250\r\nAddTitle=Inbox\r\n");
     TFormValues v = LoadForm(kLanguages, false);
     v[idEditPath].text = "";
@@ -139,7 +165,8 @@ TEST_F(ConfigMapping, SaveWritesSeventeenKeysInOrderThenTheShortcut) {
     const std::vector<std::string> expected = {
         "ThunderbirdPath=", "ExeCheck=0", "AlwaysMax=0", "TBExe= tb.exe ", "ProfileName=", "Language=Pt",
         "SingeClick=0", "NoIconShow=0", "MenuWriteMail=1", "MenuAddressBook=0", "OnStart=1", "TBStartDelay=50",
-        "OnMPClose=1", "OnTBClose=3", "Hotkey=0", "HotkeyMod=ALT", "HotkeyKey=T", "<create shortcut>"};
+        "OnMPClose=1", "OnTBClose=3", "Hotkey=0", "HotkeyMod=ALT", "HotkeyKey=T", "UnreadShow=1", "UnreadFolders=",
+        "ProfilePath=", "<create shortcut>"};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(ReadSettingInt("CheckInterval", 0), 250);
     EXPECT_EQ(ReadSettingString("AddTitle", ""), "Inbox");
@@ -149,11 +176,17 @@ TEST_F(ConfigMapping, EveryKeyRoundTrips) {
     Settings(
         "ThunderbirdPath=D:\\TB\r\nExeCheck=1\r\nAlwaysMax=1\r\nTBExe=tb.exe\r\nProfileName=work\r\n"
         "Language=Deutsch\r\nSingeClick=1\r\nNoIconShow=1\r\nMenuWriteMail=0\r\nMenuAddressBook=1\r\nOnStart=2\r\n"
-        "TBStartDelay=1500\r\nOnMPClose=1\r\nOnTBClose=2\r\nHotkey=0\r\nHotkeyMod=shift\r\nHotkeyKey=7\r\n");
+        "TBStartDelay=1500\r\nOnMPClose=1\r\nOnTBClose=2\r\nHotkey=0\r\nHotkeyMod=shift\r\nHotkeyKey=7\r\n"
+        "UnreadShow=0\r\nUnreadFolders=imap.example.com/INBOX|Local Folders/Inbox/Lists\r\nProfilePath=E:\\TB\\Data\r\n");
     const std::string before = fake::world().FileContent(kIni);
-    ASSERT_EQ(SaveForm(LoadForm(kLanguages, false), kLanguages, nullptr), SaveOutcome::Saved);
-    EXPECT_EQ(fake::world().FileContent(kIni), before.substr(0, before.find("HotkeyMod=")) +
-                                                   "HotkeyMod=SHIFT\r\nHotkeyKey=7\r\n");
+    const TFormValues loaded = LoadForm(kLanguages, false);
+    EXPECT_FALSE(loaded.at(idCheckBoxUnreadShow).checked);
+    EXPECT_EQ(loaded.at(idListUnreadFolders).text, "imap.example.com/INBOX|Local Folders/Inbox/Lists");
+    EXPECT_EQ(loaded.at(idEditProfilePath).text, "E:\\TB\\Data");
+    ASSERT_EQ(SaveForm(loaded, kLanguages, nullptr), SaveOutcome::Saved);
+    std::string expected = before;
+    expected.replace(expected.find("HotkeyMod=shift"), 15, "HotkeyMod=SHIFT");
+    EXPECT_EQ(fake::world().FileContent(kIni), expected);
 }
 
 TEST_F(ConfigMapping, RefusedDelayWritesNothingAndTouchesNoShortcut) {
@@ -236,7 +269,8 @@ TEST_F(ConfigMapping, AFailedWriteAtAnyStepLeavesTheWholeFileAndTheShortcutAsThe
         bool stepped = false;
         EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; return true; }), SaveOutcome::WriteFailed) << failing;
         EXPECT_FALSE(stepped) << failing;
-        EXPECT_EQ(Writes().size(), static_cast<std::size_t>(failing ? failing : 17)) << failing;  // none after it
+        const std::size_t keys = kBindings.size() - 1;  // every row but the shortcut's
+        EXPECT_EQ(Writes().size(), failing ? static_cast<std::size_t>(failing) : keys) << failing;  // none after it
         EXPECT_EQ(fake::world().FileContent(kIni), before) << failing;
         EXPECT_FALSE(plat::FileExists(std::string(kIni) + ".new")) << failing;
     }
@@ -320,7 +354,7 @@ TEST_F(ConfigMapping, AShortcutLeftOutOfLineStillWritesEveryKeyAndSaysSo) {
     bool asked = false;
     EXPECT_EQ(SaveForm(v, kLanguages, [&](bool want) { return !(asked = want); }), SaveOutcome::ShortcutFailed);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(Writes().size(), 17u);
+    EXPECT_EQ(Writes().size(), kBindings.size() - 1);
     EXPECT_EQ(ReadSettingString("ProfileName", ""), "work");
 }
 
