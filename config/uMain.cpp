@@ -15,6 +15,7 @@
 #include "uLayout.h"
 #include "uSettings.h"
 #include "uShortcut.h"
+#include "uUnread.h"
 #include "uWindowTest.h"
 #include "version.h"
 
@@ -466,6 +467,11 @@ void TForm1::BuildControls() {
                 control = AddControl(parent, layout.id, WC_BUTTONA, layout.text, WS_TABSTOP | BS_NOTIFY | BS_AUTOCHECKBOX, 0, layout.x,
                                      layout.y, layout.w, layout.h);
                 break;
+            case Kind::List:
+                control = AddControl(parent, layout.id, WC_LISTBOXA, "",
+                                     WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_MULTIPLESEL | LBS_NOINTEGRALHEIGHT,
+                                     WS_EX_CLIENTEDGE, layout.x, layout.y, layout.w, layout.h);
+                break;
             case Kind::DropDown: {
                 control = AddControl(parent, layout.id, WC_COMBOBOXA, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
                                      layout.x, layout.y, layout.w, kDropDownHeight);
@@ -492,7 +498,52 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::ShowSheet(int index) {
+    // The profile's folders as they are now, for the profile the dialog shows now.
+    if (sheets_[index] == GetParent(Item(idListUnreadFolders))) FillFolderList();
     for (int i = 0; i < kSheetCount; ++i) ShowWindow(sheets_[i], i == index ? SW_SHOW : SW_HIDE);
+}
+
+TUnreadSettings TForm1::UnreadSettingsShown() const {
+    TUnreadSettings unread;
+    unread.profileName = WindowText(Item(idEditProfile));
+    unread.profilePath = WindowText(Item(idEditProfilePath));
+    unread.thunderbirdPath = WindowText(Item(idEditPath));
+    unread.folders = FoldersShown();
+    return unread;
+}
+
+std::string TForm1::FoldersShown() const {
+    HWND list = Item(idListUnreadFolders);
+    std::vector<std::string> offered;
+    std::vector<bool> picked;
+    for (std::size_t i = 0; i < folderChoices_.size(); ++i) {
+        offered.push_back(folderChoices_[i].entry);
+        picked.push_back(SendMessageA(list, LB_GETSEL, i, 0) > 0);
+    }
+    return FoldersValue(offered, picked, foldersStored_);
+}
+
+// Lists the folders of the profile shown now; the picks stay, and an entry the new list lacks is kept.
+void TForm1::FillFolderList() {
+    const TUnreadSettings unread = UnreadSettingsShown();
+    foldersStored_ = unread.folders;
+    folderChoices_ = ListFolders(unread);
+    std::vector<std::string> offered;
+    for (const auto& choice : folderChoices_) offered.push_back(choice.entry);
+    const std::vector<bool> picked = PickedFolders(offered, foldersStored_);
+    HWND list = Item(idListUnreadFolders);
+    const bool wasLoading = loading_;
+    loading_ = true;
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (std::size_t i = 0; i < folderChoices_.size(); ++i) {
+        const std::string text = folderChoices_[i].account + ": " + folderChoices_[i].folder;
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plat::Wide(text).c_str()));
+        if (picked[i]) SendMessageW(list, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    loading_ = wasLoading;
 }
 
 // As a click on the tab would: the strip is told of the change, the sheet shows. The focus, when it was on
@@ -630,12 +681,12 @@ void TForm1::OnCommand(int id, int code, HWND) {
     if (layout) {
         // Buttons and boxes report their focus too (BS_NOTIFY), for the focus hint.
         if ((button && code == BN_SETFOCUS) || (layout->kind == Kind::Edit && code == EN_SETFOCUS) ||
-            (layout->kind == Kind::DropDown && code == CBN_SETFOCUS)) {
+            (layout->kind == Kind::DropDown && code == CBN_SETFOCUS) || (layout->kind == Kind::List && code == LBN_SETFOCUS)) {
             ShowFocusHint(id);
             return;
         }
         if ((button && code == BN_KILLFOCUS) || (layout->kind == Kind::Edit && code == EN_KILLFOCUS) ||
-            (layout->kind == Kind::DropDown && code == CBN_KILLFOCUS)) {
+            (layout->kind == Kind::DropDown && code == CBN_KILLFOCUS) || (layout->kind == Kind::List && code == LBN_KILLFOCUS)) {
             ShowFocusHint(0);
             return;
         }
@@ -652,6 +703,7 @@ void TForm1::OnCommand(int id, int code, HWND) {
             case idButtonDetect: ButtonDetectClick(); return;
             case idButtonSelect: ButtonSelectClick(); return;
             case idButtonTest: ButtonTestClick(); return;
+            case idButtonProfileBrowse: ButtonProfileBrowseClick(); return;
             case idButtonSave:
                 // Enter reaches the default button even while it is disabled.
                 if (IsWindowEnabled(Item(idButtonSave))) ButtonSaveClick();
@@ -665,7 +717,8 @@ void TForm1::OnCommand(int id, int code, HWND) {
     else if (id == idComboBoxTrayStart && code == CBN_SELCHANGE)
         ComboBoxTrayStartChange();
     else if ((layout->kind == Kind::Check && code == BN_CLICKED) || (layout->kind == Kind::Edit && code == EN_CHANGE) ||
-             (layout->kind == Kind::DropDown && code == CBN_SELCHANGE))
+             (layout->kind == Kind::DropDown && code == CBN_SELCHANGE) ||
+             (layout->kind == Kind::List && code == LBN_SELCHANGE))
         OnChanged();
 }
 
@@ -721,6 +774,12 @@ void TForm1::ShowValues(const TFormValues& values) {
             default: break;
         }
     }
+    // The folder list last: it lists the folders of the profile the other values name.
+    if (const auto folders = values.find(idListUnreadFolders); folders != values.end()) {
+        foldersStored_ = folders->second.text;
+        folderChoices_.clear();
+        FillFolderList();
+    }
     loading_ = false;
     Enable(idEditDelay, SendMessageA(Item(idComboBoxTrayStart), CB_GETCURSEL, 0, 0) > 0);
     const bool hotkey = SendMessageA(Item(idCheckBoxHotkey), BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -737,6 +796,7 @@ TFormValues TForm1::ReadControls() const {
             case Kind::Edit: value.text = WindowText(control); break;
             case Kind::Check: value.checked = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED; break;
             case Kind::DropDown: value.index = static_cast<int>(SendMessageA(control, CB_GETCURSEL, 0, 0)); break;
+            case Kind::List: value.text = FoldersShown(); break;
             default: break;
         }
     }
@@ -937,16 +997,28 @@ void TForm1::SetPath(const std::string& path) {
 }
 
 void TForm1::ButtonSelectClick() {
+    const std::string path = BrowseFolder(L"Select the Thunderbird path:");
+    if (!path.empty()) SetPath(path);
+}
+
+void TForm1::ButtonProfileBrowseClick() {
+    const std::string path = BrowseFolder(L"Select the Thunderbird profile folder (the one that holds prefs.js):");
+    if (path.empty()) return;
+    if (WindowText(Item(idEditProfilePath)) != path) SetText(Item(idEditProfilePath), path);
+    FillFolderList();
+}
+
+std::string TForm1::BrowseFolder(const wchar_t* title) {
     BROWSEINFOW browse{};
     browse.hwndOwner = form_;
-    browse.lpszTitle = L"Select the Thunderbird path:";
+    browse.lpszTitle = title;
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(form_);
     plat::Unique<ItemListTraits> chosen(SHBrowseForFolderW(&browse));
-    if (!chosen) return;
+    if (!chosen) return {};
     wchar_t path[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(chosen.get(), path)) SetPath(plat::NarrowZ(path));
+    return SHGetPathFromIDListW(chosen.get(), path) ? plat::NarrowZ(path) : std::string();
 }
 
 // Thunderbird recognition --------------------------------------------------------------------------
@@ -957,11 +1029,7 @@ void TForm1::ButtonTestClick() {
     values.exeCheck = SendMessageA(Item(idCheckBoxCheckExe), BM_GETCHECK, 0, 0) == BST_CHECKED;
     values.exeName = WindowText(Item(idEditExeName));
     values.folder = WindowText(Item(idEditPath));
-    TUnreadSettings unread;
-    unread.profileName = WindowText(Item(idEditProfile));
-    unread.profilePath = ReadSettingString("ProfilePath", "");
-    unread.folders = ReadSettingString("UnreadFolders", "");
-    unread.thunderbirdPath = values.folder;
+    const TUnreadSettings unread = UnreadSettingsShown();
     const TTestAnswer answer = RunWindowTest(values, unread);
     const UINT icon = answer.windowFound && answer.programFound ? MB_ICONINFORMATION : MB_ICONWARNING;
     MessageBoxUtf8(form_, answer.text, kCaption, MB_OK | icon);

@@ -12,6 +12,7 @@
 #include "uMainLogic.h"
 #include "uSettings.h"
 #include "uSettingsFile.h"
+#include "uUnread.h"
 
 struct FontTraits {
     using Handle = HFONT;
@@ -91,6 +92,13 @@ private:
     void ButtonDetectClick();
     void ButtonSelectClick();
     void ButtonTestClick();
+    void ButtonProfileBrowseClick();
+    // The folder chosen in the shell's folder dialog; empty when cancelled.
+    std::string BrowseFolder(const wchar_t* title);
+    // The unread count's settings as the dialog shows them now, saved or not.
+    TUnreadSettings UnreadSettingsShown() const;
+    std::string FoldersShown() const;
+    void FillFolderList();
     INT_PTR OnColorStatic(HDC dc, HWND control);
 
     // Control values.
@@ -107,7 +115,7 @@ private:
     HINSTANCE instance_ = nullptr;
     HWND form_ = nullptr;
     HWND pages_ = nullptr;
-    HWND sheets_[4] = {};
+    HWND sheets_[kSheetCount] = {};
     HWND tooltip_ = nullptr;
     HWND focusTip_ = nullptr;
     bool keyboardFocus_ = false;  // the last input was a key: focus hints show
@@ -118,6 +126,8 @@ private:
     plat::Unique<IconTraits> bigIcon_;
     plat::Unique<IconTraits> smallIcon_;
     std::vector<std::string> languages_;
+    std::vector<TFolderChoice> folderChoices_;  // what the folder list offers, in its order
+    std::string foldersStored_;                 // the UnreadFolders value the list was filled from
     bool running_ = false;  // what the status display shows
     TSettingsFile file_{SettingsPath()};
     TStartGuard startGuard_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "StandIn.h"
+#include "uLayout.h"
 #include "uMainLogic.h"
 
 namespace {
@@ -375,7 +376,7 @@ TEST_F(ConfigE2E, ProgramCarriesItsVersionIconAndManifest) {
 
 // Saving ---------------------------------------------------------------------------------------------
 
-TEST_F(ConfigE2E, ChangesSavedWriteTheSeventeenKeysAndKeepForeignOnes) {
+TEST_F(ConfigE2E, ChangesSavedWriteEveryKeyAndKeepForeignOnes) {
     WriteFile(kIni, "[M-Perch]\r\nCheckInterval=250\r\nAddTitle=Inbox\r\nOnTBClose=2\r\n[Other]\r\nKeep=1\r\n");
     Config c;
     ASSERT_TRUE(c.Form());
@@ -399,6 +400,7 @@ TEST_F(ConfigE2E, ChangesSavedWriteTheSeventeenKeysAndKeepForeignOnes) {
               "ThunderbirdPath=\r\nExeCheck=0\r\nAlwaysMax=1\r\nTBExe=mail.exe\r\nProfileName=\r\nLanguage=English\r\n"
               "SingeClick=0\r\nNoIconShow=0\r\nMenuWriteMail=1\r\nMenuAddressBook=0\r\nOnStart=2\r\n"
               "TBStartDelay=16\r\nOnMPClose=0\r\nHotkey=0\r\nHotkeyMod=WIN\r\nHotkeyKey=A\r\n"
+              "UnreadShow=1\r\nUnreadFolders=\r\nProfilePath=\r\n"
               "[Other]\r\nKeep=1\r\n");
     c.Close();
     EXPECT_TRUE(c.WaitForExit());  // saved: no prompt
@@ -460,6 +462,54 @@ TEST_F(ConfigE2E, ASecondStartOfThisCopyLeavesTheOpenDialogAlone) {
     CloseHandle(pi.hProcess);
     EXPECT_EQ(c.Text(idEditProfile), "unsaved");
     EXPECT_TRUE(c.Enabled(idButtonSave));
+}
+
+// The unread count's sheet: the folders of the profile named by ProfilePath, picked as stored.
+TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
+    const std::string profile = kRun + "profile";
+    const std::string mail = profile + "\\ImapMail\\imap.example.com";
+    CreateDirectoryA(profile.c_str(), nullptr);
+    CreateDirectoryA((profile + "\\ImapMail").c_str(), nullptr);
+    CreateDirectoryA(mail.c_str(), nullptr);
+    WriteFile(profile + "\\prefs.js",
+              "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+              "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+              "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/imap.example.com\");\n"
+              "user_pref(\"mail.server.server1.name\", \"alice@example.com\");\n");
+    for (const char* name : {"INBOX.msf", "Sent.msf"}) WriteFile(mail + "\\" + name, "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    WriteFile(kIni, "[M-Perch]\r\nProfilePath=" + profile +
+                        "\r\nUnreadFolders=imap.example.com/sent|gone.example.com/INBOX\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    HWND list = c.Item(idListUnreadFolders);
+    std::vector<std::string> items;
+    for (int i = 0; i < static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); ++i) {
+        wchar_t wide[256] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+        char text[256] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        items.push_back(text);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"alice@example.com: INBOX", "alice@example.com: Sent"}));
+    EXPECT_EQ(SendMessageA(list, LB_GETSEL, 0, 0), 0);
+    EXPECT_GT(SendMessageA(list, LB_GETSEL, 1, 0), 0);  // picked as stored, letter case aside
+    EXPECT_TRUE(c.Checked(idCheckBoxUnreadShow));
+    EXPECT_EQ(c.Text(idEditProfilePath), profile);
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+
+    SendMessageA(list, LB_SETSEL, TRUE, 0);
+    SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(idListUnreadFolders, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+    c.Click(idCheckBoxUnreadShow);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    const std::string saved = ReadFile(kIni);
+    // The entry the list does not offer (a folder gone for now) is kept.
+    EXPECT_NE(saved.find("UnreadFolders=imap.example.com/INBOX|imap.example.com/Sent|gone.example.com/INBOX\r\n"),
+              std::string::npos) << saved;
+    EXPECT_NE(saved.find("UnreadShow=0\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ProfilePath=" + profile + "\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(ConfigE2E, RefusedDelaysLeaveTheFileAndTheChangeMarkAlone) {
@@ -1461,7 +1511,7 @@ std::vector<std::string> Unreadable(HWND form) {
 HWND Tabs(const Config& c) { return c.Item(idPageControl1); }
 int SheetShown(const Config& c) { return static_cast<int>(SendMessageA(Tabs(c), TCM_GETCURSEL, 0, 0)); }
 void ShowSheetByArrows(const Config& c, int sheet) {
-    for (int i = 0; i < 4; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_LEFT, 0);
+    for (int i = 0; i < kSheetCount; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_LEFT, 0);
     for (int i = 0; i < sheet; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_RIGHT, 0);
     c.Settle();
 }
@@ -1470,7 +1520,7 @@ TEST_F(ConfigE2E, EveryTextFitsOnEverySheetWithEitherStatus) {
     Config c;
     ASSERT_TRUE(c.Form());
     const auto check = [&](const char* status) {
-        for (int sheet = 0; sheet < 4; ++sheet) {
+        for (int sheet = 0; sheet < kSheetCount; ++sheet) {
             ShowSheetByArrows(c, sheet);
             ASSERT_EQ(SheetShown(c), sheet);
             for (const auto& fault : Unreadable(c.Form())) ADD_FAILURE() << status << ", sheet " << sheet << ": " << fault;
@@ -1704,7 +1754,7 @@ TEST_F(ConfigE2E, TheKeyboardFocusShowsItsControlsHintAndTheSheetsHaveNames) {
     std::vector<std::string> names;
     for (HWND child = GetWindow(c.Item(idPageControl1), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         if (ClassOf(child) == "#32770") names.push_back(TextOf(child));
-    EXPECT_EQ(names, (std::vector<std::string>{"Thunderbird", "Tray/Menu", "Events", "Misc"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Thunderbird", "Tray/Menu", "Events", "Misc", "Unread"}));
 }
 
 // Start, Close and Save disable themselves after doing their work; the focus moves on first, so Space and
