@@ -88,6 +88,23 @@ const std::vector<ControlLayout> kControls = {
     {idComboBoxMod, 3, Kind::DropDown, "", 88, 24, 73, 21, "The key you have to keep pressed.", 0, true},
     {idLabelKey, 3, Kind::Label, "&Key:", 32, 56, 22, 13, nullptr, idComboBoxKey, false},
     {idComboBoxKey, 3, Kind::DropDown, "", 88, 48, 73, 21, "The key you have to press.", 0, true},
+
+    {idCheckBoxUnreadShow, 4, Kind::Check, "Show the &unread count on the tray icon", 8, 8, 230, 16,
+     "A badge with the number of unread messages on the tray icon, and a line per account in its tooltip.", 0,
+     false},
+    {idLabelUnreadFolders, 4, Kind::Label, "&Folders counted (none picked: the Inbox of every account):", 8, 32, 300,
+     13, nullptr, idListUnreadFolders, false},
+    {idListUnreadFolders, 4, Kind::List, "", 8, 48, 366, 120,
+     "The folders of the profile whose unread messages are counted. Space picks or drops the folder with the "
+     "focus.",
+     0, false},
+    {idLabelProfilePath, 4, Kind::Label, "&Profile folder (blank: found from the profile name or the default):", 8,
+     180, 330, 13, nullptr, idEditProfilePath, false},
+    {idEditProfilePath, 4, Kind::Edit, "", 8, 196, 290, 21,
+     "The Thunderbird profile folder to count in, for a portable Thunderbird or an unusual setup. Blank: the "
+     "profile named on the Thunderbird sheet, else Thunderbird's default profile.",
+     0, false},
+    {idButtonProfileBrowse, 4, Kind::Button, "&Browse...", 305, 196, 69, 25, nullptr, 0, false},
 };
 
 const char* const kSheetCaptions[kSheetCount] = {"Thunderbird", "Tray/Menu", "Events", "Misc", "Unread"};

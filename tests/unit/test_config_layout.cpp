@@ -196,3 +196,23 @@ TEST(TextColours, RedAndGreenGiveWayToTheSystemsColoursUnderHighContrast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every key's control is in the table, of a kind that can show the key.
+TEST(LayoutTable, EveryKeyHasAControlOfItsKind) {
+    for (const auto& b : kBindings) {
+        const ControlLayout* layout = FindLayout(b.control);
+        ASSERT_NE(layout, nullptr) << b.control;
+        const Kind kind = layout->kind;
+        switch (b.kind) {
+            case BindKind::Text:
+            case BindKind::Delay: EXPECT_EQ(kind, Kind::Edit) << b.control; break;
+            case BindKind::Flag: EXPECT_EQ(kind, Kind::Check) << b.control; break;
+            case BindKind::Folders: EXPECT_EQ(kind, Kind::List) << b.control; break;
+            default: EXPECT_EQ(kind, Kind::DropDown) << b.control; break;
+        }
+    }
+}
+
+}  // namespace
