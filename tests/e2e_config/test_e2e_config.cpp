@@ -1645,8 +1645,9 @@ TEST_F(ConfigE2E, CtrlTabCtrlPageAndArrowsSwitchSheets) {
         int focus;
     } steps[] = {
         {{VK_CONTROL, VK_TAB}, 1, idComboBoxLang},         {{VK_CONTROL, VK_NEXT}, 2, idComboBoxTrayStart},
-        {{VK_CONTROL, VK_TAB}, 3, idCheckBoxHotkey},       {{VK_CONTROL, VK_TAB}, 0, idEditPath},
-        {{VK_CONTROL, VK_SHIFT, VK_TAB}, 3, idCheckBoxHotkey}, {{VK_CONTROL, VK_PRIOR}, 2, idComboBoxTrayStart},
+        {{VK_CONTROL, VK_TAB}, 3, idCheckBoxHotkey},       {{VK_CONTROL, VK_TAB}, 4, idCheckBoxUnreadShow},
+        {{VK_CONTROL, VK_TAB}, 0, idEditPath},             {{VK_CONTROL, VK_SHIFT, VK_TAB}, 4, idCheckBoxUnreadShow},
+        {{VK_CONTROL, VK_PRIOR}, 3, idCheckBoxHotkey},
     };
     for (const auto& step : steps) {
         if (HasFailure()) break;
@@ -1657,17 +1658,17 @@ TEST_F(ConfigE2E, CtrlTabCtrlPageAndArrowsSwitchSheets) {
     // From a button of the form the sheet changes and the focus stays.
     FocusOn(c, idButtonExit);
     Press({VK_CONTROL, VK_NEXT});
-    EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == 3; }, 3000)) << SheetShown(c);
+    EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == 4; }, 3000)) << SheetShown(c);
     EXPECT_EQ(Focus(c), c.Item(idButtonExit));
-    EXPECT_TRUE(IsWindowVisible(c.Item(idCheckBoxHotkey)));
+    EXPECT_TRUE(IsWindowVisible(c.Item(idCheckBoxUnreadShow)));
     // The arrows move along the strip when it has the focus.
     FocusOn(c, idPageControl1);
-    for (const auto& [key, sheet] : {std::pair<WORD, int>{VK_LEFT, 2}, {VK_LEFT, 1}, {VK_RIGHT, 2}}) {
+    for (const auto& [key, sheet] : {std::pair<WORD, int>{VK_LEFT, 3}, {VK_LEFT, 2}, {VK_RIGHT, 3}}) {
         Press({key});
         EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == sheet; }, 3000)) << SheetShown(c);
     }
-    EXPECT_TRUE(IsWindowVisible(c.Item(idComboBoxTrayStart)));
-    EXPECT_FALSE(IsWindowVisible(c.Item(idComboBoxLang)));
+    EXPECT_TRUE(IsWindowVisible(c.Item(idCheckBoxHotkey)));
+    EXPECT_FALSE(IsWindowVisible(c.Item(idComboBoxTrayStart)));
 }
 
 TEST_F(ConfigE2E, EscDoesWhatExitDoes) {
