@@ -37,6 +37,28 @@ public:
         if (c >= 0) ++pos_;
         return c;
     }
+    // Past the next ")" that no backslash escapes; false at the end. The cells of rows we do not need are read
+    // past this way, a buffer at a time.
+    bool SkipCell() {
+        for (;;) {
+            if (Peek() < 0) return false;
+            const char* begin = buf_.data() + (pos_ - bufStart_);
+            const char* end = buf_.data() + std::min<std::uint64_t>(buf_.size(), limit_ - bufStart_);
+            for (const char* p = begin; p < end; ++p) {
+                if (*p == ')') {
+                    pos_ += static_cast<std::uint64_t>(p - begin) + 1;
+                    return true;
+                }
+                if (*p == '\\' && ++p == end) {  // the escaped byte is in the next buffer
+                    pos_ += static_cast<std::uint64_t>(p - begin);
+                    if (Get() < 0) return false;
+                    begin = nullptr;
+                    break;
+                }
+            }
+            if (begin) pos_ += static_cast<std::uint64_t>(end - begin);
+        }
+    }
     std::uint64_t Pos() const { return pos_; }
     std::uint64_t BytesTaken() const { return taken_; }
     bool Failed() const { return failed_; }
@@ -215,7 +237,12 @@ private:
                 in_.Get();
             } else if (c == '/') {
                 in_.Get();
-                if (in_.Peek() != '/') continue;  // a lone slash: skipped as a stray byte
+                const int next = in_.Peek();
+                if (next < 0) {  // a comment's first slash, maybe: undecided until more comes
+                    openComment_ = true;
+                    return false;
+                }
+                if (next != '/') continue;  // a lone slash: skipped as a stray byte
                 openComment_ = true;
                 for (int d = in_.Get(); d >= 0; d = in_.Get())
                     if (d == '\n' || d == '\r') {
@@ -293,11 +320,22 @@ private:
                     continue;
                 }
             } else if (c == '$') {
-                const int h = in_.Get();
+                // "$" and two hex digits is a byte; anything else leaves the "$" as it is, and never takes a ")".
+                const int h = in_.Peek();
                 if (h < 0) return false;
-                const int l = in_.Get();
-                if (l < 0) return false;
-                c = HexDigit(h) >= 0 && HexDigit(l) >= 0 ? HexDigit(h) * 16 + HexDigit(l) : '?';
+                if (HexDigit(h) >= 0) {
+                    in_.Get();
+                    const int l = in_.Peek();
+                    if (l < 0) return false;
+                    if (HexDigit(l) >= 0) {
+                        in_.Get();
+                        c = HexDigit(h) * 16 + HexDigit(l);
+                    } else {
+                        if (out.size() < kMaxValue) out += '$';
+                        else cut = true;
+                        c = h;
+                    }
+                }
             }
             if (out.size() < kMaxValue) out += static_cast<char>(c);
             else cut = true;
@@ -315,7 +353,8 @@ private:
             const int d = HexDigit(c);
             if (d < 0) break;
             in_.Get();
-            if (++digits <= 16) v = v << 4 | static_cast<std::uint64_t>(d);
+            if (digits < 17) ++digits;  // counted no further: a run of any length is too long
+            if (digits <= 16) v = v << 4 | static_cast<std::uint64_t>(d);
         }
         valid = digits > 0 && digits <= 16;
         return true;
@@ -500,10 +539,13 @@ private:
                 in_.Get();
                 continue;
             }
+            if (!folderInfo) {
+                if (!in_.SkipCell()) return false;
+                continue;
+            }
             Cell cell;
             if (!ReadCell(cell)) return false;
             const bool cutCell = std::exchange(cutNext, false);
-            if (!folderInfo) continue;
             const bool isCount = cell.columnById ? m.countColumn != kNone && cell.column == m.countColumn
                                                  : cell.columnName == kCountColumn;
             if (!isCount) continue;

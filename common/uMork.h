@@ -19,8 +19,9 @@ public:
 
     enum class Status : std::uint8_t { Counted, NoFile, Unreadable, NotMork, NoFolderInfo, NoCount, BadCount };
 
-    // Reads the file from the last complete point; a different file (its identity), one that shrank or whose
-    // bytes before that point changed is read anew. Returns whether the count changed.
+    // Reads the file from the last complete point; a different file (its identity), one that shrank, or one
+    // whose first 64 bytes or 64 bytes before that point changed (written anew) is read from its start.
+    // Returns whether the count or the state changed.
     bool Read(const std::string& path);
     // -1 unless Status() is Counted.
     int Count() const;

@@ -129,8 +129,10 @@ std::map<std::string, std::string> ParsePrefs(const std::string& text) {
                     out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
                     continue;
                 }
-                for (; digits > 0 && pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos])); --digits)
-                    code = code * 16 + static_cast<unsigned>(std::stoi(std::string(1, text[pos++]), nullptr, 16));
+                for (; digits > 0 && pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos])); --digits) {
+                    const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos++])));
+                    code = code * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'a' + 10);
+                }
                 if (digits > 0) return false;
                 // Surrogates are not joined: prefs.js writes text as UTF-8 and escapes only control characters.
                 if (code < 0x80) {
@@ -158,7 +160,8 @@ std::map<std::string, std::string> ParsePrefs(const std::string& text) {
             const std::size_t end = text.find_first_of(")\n", pos);
             value = Trim(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
         }
-        prefs[name] = value;  // a later line wins, as Thunderbird reads them
+        // Only the accounts' prefs are kept; a later line wins, as Thunderbird reads them.
+        if (name.compare(0, 5, "mail.") == 0) prefs[name] = value;
     }
     return prefs;
 }
@@ -167,6 +170,7 @@ struct Account {
     std::string name;       // as the user sees it
     std::string directory;  // the account's folder
     std::string leaf;       // its last part, as UnreadFolders names it
+    std::string type;       // imap, pop3, none (Local Folders), nntp, rss, ...
 };
 
 std::vector<Account> ReadAccounts(const std::map<std::string, std::string>& prefs, const std::string& profile) {
@@ -198,6 +202,7 @@ std::vector<Account> ReadAccounts(const std::map<std::string, std::string>& pref
         a.directory = Backslashes(dir);
         while (a.directory.size() > 3 && a.directory.back() == '\\') a.directory.pop_back();
         a.leaf = LastPart(a.directory);
+        a.type = Lower(get(base + "type"));
         a.name = get(base + "name");
         if (a.name.empty()) a.name = get(base + "hostname");
         if (a.name.empty()) a.name = a.leaf;
@@ -393,11 +398,16 @@ struct TUnreadSource::State {
                 f.directory = a.directory;
                 // The Inbox is "INBOX" for IMAP and "Inbox" for the others; on disk letter case does not matter.
                 f.folder = "Inbox";
-                for (const auto& found : plat::FindFiles(Join(a.directory, "inbox*.msf"), 256))
-                    if (!found.directory && IsCopyOf(found.name, "inbox")) {
-                        f.folder = found.name.substr(0, 5);
+                bool found = false;
+                for (const auto& file : plat::FindFiles(Join(a.directory, "inbox*.msf"), 256))
+                    if (!file.directory && IsCopyOf(file.name, "inbox")) {
+                        f.folder = file.name.substr(0, 5);
+                        found = true;
                         break;
                     }
+                // Local Folders, news and feed accounts often have no Inbox: nothing to count there, nothing
+                // wrong. A mail server's account without one is shown, with the reason.
+                if (!found && a.type != "imap" && a.type != "pop3" && !a.type.empty()) continue;
                 f.entry = a.leaf + "/" + f.folder;
                 folders.push_back(std::move(f));
             }
@@ -415,8 +425,19 @@ struct TUnreadSource::State {
             const std::size_t slash = entry.find('/');
             const std::string leaf = slash == std::string::npos ? entry : entry.substr(0, slash);
             f.folder = slash == std::string::npos ? std::string() : entry.substr(slash + 1);
-            const auto account = std::find_if(accounts.begin(), accounts.end(),
-                                              [&](const Account& a) { return SameText(a.leaf, leaf); });
+            // Two accounts can share a last part (ImapMail\\host and Mail\\host): the first that holds the
+            // folder's file is meant, else the first of them.
+            auto account = accounts.end();
+            for (auto a = accounts.begin(); a != accounts.end(); ++a) {
+                if (!SameText(a->leaf, leaf)) continue;
+                if (account == accounts.end()) account = a;
+                std::string dir, name;
+                Locate(a->directory, f.folder, dir, name);
+                if (!f.folder.empty() && !LiveFile(dir, name).empty()) {
+                    account = a;
+                    break;
+                }
+            }
             if (account == accounts.end()) {
                 f.account = leaf;
                 f.reason = "no account keeps its mail in a folder named \"" + leaf + "\"";

@@ -12,7 +12,8 @@
 //   (mail.account.<id>.server), its folder (directory-rel, relative to the profile, wins over a stale absolute
 //   directory) and the name the user sees (the server's name pref, else its hostname). An account without a
 //   server or without a folder is left out. Local Folders (type none) counts like any other account: with
-//   POP3 mail delivered to it, its Inbox is where new mail lands.
+//   POP3 mail delivered to it, its Inbox is where new mail lands. With no folders picked, an account other
+//   than IMAP or POP3 that has no Inbox file (Local Folders, news, feeds) is left out, not shown as unknown.
 // - Each counted folder's summary file <folder>.msf (Mork text), its folder-info row's numNewMsgs (hex). A
 //   stale copy can sit beside the live file (INBOX.msf beside INBOX-1.msf): among <name>.msf and
 //   <name>-<digits>.msf the one written last is read, as Thunderbird writes its live file on every change and
@@ -26,6 +27,7 @@
 //     imap.example.com/INBOX|imap.example.com/INBOX/Lists|Local Folders/Inbox
 //   Neither "|" nor "/" can be part of a Windows file name, so no entry needs quoting. Letter case is ignored.
 //   The entry names the folder, not its file, so it stays right when Thunderbird moves to a new summary file.
+//   Two accounts whose folders end alike (ImapMail\host, Mail\host): the first that holds the folder.
 //   Empty: the Inbox of every account ("INBOX" or "Inbox", as the account's files have it).
 #pragma once
 
@@ -37,7 +39,7 @@
 struct TUnreadSettings {
     std::string profilePath;      // ProfilePath
     std::string profileName;      // ProfileName
-    std::string thunderbirdPath;  // the configured Thunderbird folder (only shown in the report)
+    std::string thunderbirdPath;  // the configured Thunderbird folder; not needed to pick the profile (above)
     std::string folders;          // UnreadFolders
 };
 

@@ -69,7 +69,7 @@ struct FileStamp {
 FileStamp StampFile(const std::string& path);
 // Up to maxBytes from offset (fewer at the end); false when the file cannot be opened or read (missing, locked).
 bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBytes, std::string& bytes);
-// The roaming application data folder (the known folder, else %APPDATA%); empty when neither is there.
+// The roaming application data folder (CSIDL_APPDATA, else %APPDATA%); empty when neither is there.
 std::string RoamingAppData();
 // Whether the path lies on a network share (UNC, or a drive GetDriveTypeW calls remote), where change notices
 // may not come.

@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <tlhelp32.h>
 #include <shlobj.h>
-#include <knownfolders.h>
 
 #include <algorithm>
 
@@ -183,12 +182,10 @@ bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBy
 }
 
 std::string RoamingAppData() {
-    PWSTR folder = nullptr;
-    std::string path;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder)) && folder) path = Narrow(folder, wcslen(folder));
-    CoTaskMemFree(folder);
-    if (!path.empty()) return path;
-    wchar_t buffer[MAX_PATH];
+    // SHGetFolderPathW needs nothing beyond shell32, which the agent loads already.
+    wchar_t buffer[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer)) && buffer[0])
+        return Narrow(buffer, wcslen(buffer));
     const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
     return n > 0 && n < MAX_PATH ? Narrow(buffer, n) : std::string();
 }

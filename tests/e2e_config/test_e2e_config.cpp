@@ -1951,6 +1951,32 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
     }
 }
 
+// The unread section through the real program: ProfilePath as saved, a profile on disk, its count read.
+TEST_F(ConfigE2E, TestSaysWhereTheUnreadCountComesFrom) {
+    const std::string profile = kRun + "profile";
+    const std::string mail = profile + "\\Mail\\pop.example.com";
+    CreateDirectoryA(profile.c_str(), nullptr);
+    CreateDirectoryA((profile + "\\Mail").c_str(), nullptr);
+    CreateDirectoryA(mail.c_str(), nullptr);
+    WriteFile(profile + "\\prefs.js",
+              "user_pref(\"mail.accountmanager.accounts\", \"a\");\nuser_pref(\"mail.account.a.server\", \"s\");\n"
+              "user_pref(\"mail.server.s.directory-rel\", \"[ProfD]Mail/pop.example.com\");\n"
+              "user_pref(\"mail.server.s.name\", \"Work\");\n");
+    WriteFile(mail + "\\Inbox.msf",
+              "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A2=numNewMsgs)>"
+              "{1:^9F [1(^A2=b)]}\n@$${1{@[1:^9F(^A2=c)]\n");  // a group not yet closed
+    WriteFile(kIni, "[M-Perch]\r\nProfilePath=" + profile + "\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const std::string answer = TestAnswer(c);
+    for (const std::string& part :
+         {"\r\n\r\nUnread mail (the count on the icon):\r\nProfile folder (ProfilePath in MPerch.ini): " + profile,
+          "\u2022 Work, Inbox: 11 unread\r\n    " + mail + "\\Inbox.msf\r\n", std::string("Total: 11 unread.")})
+        EXPECT_NE(answer.find(part), std::string::npos) << part << "\n---\n" << answer;
+    c.Close();
+    EXPECT_TRUE(c.WaitForExit());
+}
+
 TEST_F(ConfigE2E, TestUsesAddTitleAsSavedAndLeavesAnUnchangedDialogUnchanged) {
     WriteFile(kIni, "[M-Perch]\r\nAddTitle=My Mail\r\n");
     wintest::StandIn standIn("thunderbird.exe", "\"--title=My Mail\"");

@@ -187,6 +187,40 @@ TEST_F(MorkTest, UnusableFiles) {
     }
 }
 
+// Cells of message rows are read past a buffer at a time: an escaped ")" stays escaped where the reader's
+// 256 KiB buffers meet, and a value that looks like Mork stays a value.
+TEST_F(MorkTest, EscapesAcrossTheReadersBuffers) {
+    constexpr std::size_t kBuffer = 256 * 1024;
+    for (std::size_t shift = 0; shift < 6; ++shift) {
+        SCOPED_TRACE(shift);
+        std::string bytes = kBase + "{2:^80 [2(^81=";
+        bytes += std::string(kBuffer - 3 + shift - bytes.size(), 'x');
+        bytes += "\\)][1:^9F(^A2=9)]$29\\\\)(^82=b)]}\n";
+        EXPECT_EQ(ReadCount(bytes), 3);
+        EXPECT_EQ(reader.State(), TMorkCount::Status::Counted);
+        reader.Reset();
+    }
+}
+
+// The short hex atoms kept are capped: one dictionary past the cap keeps its first ones, a later one that
+// would pass it replaces the older ones, so atoms defined after still count.
+TEST_F(MorkTest, AtomsBeyondTheCapKeepTheNewest) {
+    std::string bytes = kBase + "<";
+    char atom[32];
+    for (int i = 0; i < 300000; ++i) {
+        std::snprintf(atom, sizeof atom, "(%X=%d)", 0x1000000 + i, i % 9);
+        bytes += atom;
+    }
+    bytes += ">\n";
+    EXPECT_EQ(ReadCount(bytes + "[1:^9F(^A2^1000007)]"), 7);  // defined before the cap was reached, then kept
+    reader.Reset();
+    fake::world().AddFile(kPath, bytes);
+    reader.Read(kPath);
+    fake::world().AppendFile(kPath, "<(90=c)>[1:^9F(^A2^90)]");
+    reader.Read(kPath);
+    EXPECT_EQ(reader.Count(), 12);
+}
+
 // A file that only ever grows with garbage is read on from where it stopped, never buffered whole.
 TEST_F(MorkTest, GarbageAppendedIsNotReadTwice) {
     EXPECT_EQ(ReadCount(kBase), 3);

@@ -1,5 +1,6 @@
 // The count's source: which profile, which accounts, which folders and files, and what the Test button says.
 #include <algorithm>
+#include <cstdio>
 
 #include "Fixture.h"
 #include "uUnread.h"
@@ -30,7 +31,7 @@ std::string Prefs() {
            Pref("mail.server.server1.directory", "D:\\\\Old\\\\ImapMail\\\\imap.example.com") +
            Pref("mail.server.server1.name", "alice@example.com") +
            Pref("mail.server.server2.directory-rel", "[ProfD]ImapMail/imap.example.com-1") +
-           Pref("mail.server.server2.hostname", "imap.example.com") +
+           Pref("mail.server.server2.hostname", "imap.example.com") + Pref("mail.server.server2.type", "imap") +
            Pref("mail.server.server3.directory-rel", "[ProfD]Mail/Local Folders") +
            Pref("mail.server.server3.name", "Local Folders") + Pref("mail.server.server3.type", "none");
 }
@@ -153,27 +154,38 @@ TEST_F(UnreadTest, InboxOfEveryAccountByDefault) {
     TUnreadSource source;
     source.Configure({});
     EXPECT_EQ(source.Total(), 5);
-    const auto accounts = source.Accounts();
-    ASSERT_EQ(accounts.size(), 3u);
+    auto accounts = source.Accounts();
+    // Local Folders has no Inbox here: nothing to count, and nothing wrong, so it is left out.
+    ASSERT_EQ(accounts.size(), 2u);
     EXPECT_EQ(accounts[0].name, "alice@example.com");  // the server's name
     EXPECT_EQ(accounts[0].count, 3);
     EXPECT_EQ(accounts[1].name, "imap.example.com");  // no name: the host
     EXPECT_EQ(accounts[1].count, 2);
-    EXPECT_EQ(accounts[2].name, "Local Folders");  // no Inbox file there: unknown, left out of the sum
-    EXPECT_EQ(accounts[2].count, -1);
     // directory-rel wins over the stale absolute directory.
     EXPECT_EQ(source.Folders()[0].file, kProfile + "\\ImapMail\\imap.example.com\\INBOX.msf");
     EXPECT_EQ(source.Folders()[0].entry, "imap.example.com/INBOX");
     const std::vector<std::string> watched = {kProfile + "\\ImapMail\\imap.example.com",
-                                              kProfile + "\\ImapMail\\imap.example.com-1",
-                                              kProfile + "\\Mail\\Local Folders"};
+                                              kProfile + "\\ImapMail\\imap.example.com-1"};
     EXPECT_EQ(source.WatchFolders(), watched);
     EXPECT_FALSE(source.NeedsSlowLook());
-
-    const std::string report = Report(source);
+    std::string report = Report(source);
     for (const char* part : {"the profile marked Default=1", "alice@example.com, INBOX: 3 unread",
-                             "imap.example.com-1\\INBOX.msf", "Local Folders, Inbox: unknown", "no summary file Inbox.msf",
-                             "Total: 5 unread."})
+                             "imap.example.com-1\\INBOX.msf", "Total: 5 unread."})
+        EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+
+    // An IMAP account without its Inbox file is shown, unknown, with the reason; one in Local Folders counts.
+    fake::world().files.erase("c:\\users\\me\\appdata\\roaming\\thunderbird\\profiles\\abcd.default-release\\imapmail\\imap.example.com-1\\inbox.msf");
+    File(kProfile + "\\Mail\\Local Folders\\Inbox.msf", Summary(6));
+    source.Configure({});
+    EXPECT_EQ(source.Total(), 9);
+    accounts = source.Accounts();
+    ASSERT_EQ(accounts.size(), 3u);
+    EXPECT_EQ(accounts[1].count, -1);
+    EXPECT_EQ(accounts[2].name, "Local Folders");
+    EXPECT_EQ(accounts[2].count, 6);
+    report = Report(source);
+    for (const std::string& part : {"imap.example.com, Inbox: unknown\n    no summary file Inbox.msf in " + kProfile,
+                             std::string("Local Folders, Inbox: 6 unread")})
         EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
 }
 
@@ -249,6 +261,25 @@ TEST_F(UnreadTest, PickedFolders) {
                              "nowhere, INBOX: unknown", "no account keeps its mail in a folder named \"nowhere\"",
                              "the entry names no folder", "no summary file Gone.msf"})
         EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+}
+
+// An IMAP and a POP account on one host: ImapMail\\host and Mail\\host end alike; the entry means the one
+// that holds the folder.
+TEST_F(UnreadTest, AccountsWhoseFoldersEndAlike) {
+    StandardProfile();
+    fake::world().AddFile(kProfile + "\\prefs.js",
+                          Prefs() + Pref("mail.accountmanager.accounts", "account1,account4") +
+                              Pref("mail.account.account4.server", "server4") +
+                              Pref("mail.server.server4.directory-rel", "[ProfD]Mail/imap.example.com") +
+                              Pref("mail.server.server4.name", "POP") + Pref("mail.server.server4.type", "pop3"));
+    File(kProfile + "\\Mail\\imap.example.com\\Archive.msf", Summary(8));
+    TUnreadSource source;
+    source.Configure({"", "", "", "imap.example.com/Archive|imap.example.com/INBOX"});
+    ASSERT_EQ(source.Accounts().size(), 2u);
+    EXPECT_EQ(source.Accounts()[0].name, "POP");
+    EXPECT_EQ(source.Accounts()[0].count, 8);
+    EXPECT_EQ(source.Accounts()[1].name, "alice@example.com");
+    EXPECT_EQ(source.Total(), 11);
 }
 
 TEST_F(UnreadTest, RefreshFollowsChanges) {
