@@ -1691,22 +1691,24 @@ TEST_F(ConfigE2E, EscDoesWhatExitDoes) {
     EXPECT_FALSE(Exists(kIni));
 }
 
+struct TipSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTip(HWND hwnd, LPARAM lParam) {
+    auto& search = *reinterpret_cast<TipSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == search.pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "tooltips_class32") search.found.push_back(hwnd);
+    return TRUE;
+}
+
 // The visible tooltip windows of the dialog's process.
 std::vector<HWND> ShownTips(const Config& c) {
-    struct Search {
-        DWORD pid;
-        std::vector<HWND> found;
-    } search{0, {}};
+    TipSearch search{0, {}};
     GetWindowThreadProcessId(c.Form(), &search.pid);
-    EnumWindows(
-        [](HWND hwnd, LPARAM lParam) {
-            auto& s = *reinterpret_cast<Search*>(lParam);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(hwnd, &pid);
-            if (pid == s.pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "tooltips_class32") s.found.push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(CollectTip, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
