@@ -22,7 +22,6 @@ for dpi in 96 144 192; do
   DISPLAY=$(cat "$state/display")
   export DISPLAY WINEPREFIX="$state/prefix" WINEDEBUG=-all
   "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f > /dev/null 2>&1
-  wineserver -w || true
   app=$state/app
   mkdir -p "$app/MPerch-lang"
   cp "$build/config/MPerch-Config.exe" "$app/"
