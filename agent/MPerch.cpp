@@ -101,15 +101,7 @@ std::intptr_t OnClose(TAgent& agent) {
     return 0;
 }
 
-void RunExitAction(TAgent& agent) {
-    TThunderbird& tb = *agent.Thunderbird;
-    // A window that appeared since the last check (a hidden start's, say) is given back or closed as well.
-    tb.Refresh();
-    if (agent.Params->OnMPClose == 1 && tb.State != stNotRunning)
-        tb.Close();
-    else if (tb.State == stHidden)
-        tb.Restore();
-}
+void RunExitAction(TAgent& agent) { agent.Thunderbird->AgentEnds(agent.Params->OnMPClose == 1); }
 
 // Every way out: timers and hotkey go, the exit action runs when wanted, and the loop ends.
 void EndAgent(TAgent& agent, plat::Window window, bool exitAction) {
@@ -161,7 +153,8 @@ std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     case kKeepHiddenTimer: agent.Thunderbird->KeepHiddenTick(); break;
     case kStartDelayTimer:
         plat::KillTimer(window, kStartDelayTimer);
-        RunStartAction(agent);
+        // On Thunderbird as it is now: the user may have opened it during the delay.
+        agent.Thunderbird->StartDue(agent.Params->OnStart);
         break;
     default: break;
     }

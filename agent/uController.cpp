@@ -12,7 +12,12 @@ struct Table {
     std::vector<TbEffect> fx;
 
     void Do(TbEffect::Kind kind, std::uintptr_t arg = 0) { fx.push_back({kind, arg}); }
-    void AskFor(Ask ask) { m.Pending = {ask, look.now, 0, false}; }
+    void AskFor(Ask ask) { m.Pending = {ask, look.now, false}; }
+    // The user asks for something again: an earlier refusal is no reason to ask less.
+    void UserActs() {
+        m.Refusing = plat::NoWindow;
+        m.Refused = Ask::None;
+    }
 
     void StopKeepingHidden() {
         m.KeepingHidden = false;
@@ -22,6 +27,8 @@ struct Table {
         m.Restored = false;
         if (m.KeepingHidden) return;
         m.KeepingHidden = true;
+        m.KeepSince = look.now;
+        m.HiddenSince = 0;
         Do(TbEffect::KeepHiddenOn);
     }
     void TellRefused() {
@@ -84,7 +91,9 @@ struct Table {
         } else if (m.Window != plat::NoWindow) {
             // Until Thunderbird gets to the request its window still reads hidden; no reason to count it so.
             AskFor(Ask::Show);
-            Do(TbEffect::Show, look.alwaysMax ? plat::kSwMaximize : plat::kSwRestore);
+            // SW_RESTORE would also take a hidden window out of its maximised state: only a minimised one is
+            // restored, any other is shown as it was.
+            Do(TbEffect::Show, look.alwaysMax ? plat::kSwMaximize : look.minimized ? plat::kSwRestore : plat::kSwShow);
         } else {
             m.Pending = {};
         }
@@ -131,26 +140,34 @@ struct Table {
     }
 
     void KeepHiddenTick() {
-        if (m.Restored || !m.KeepingHidden) {
+        if (m.Restored || !m.KeepingHidden || look.now - m.KeepSince >= kKeepHiddenLimitMs) {
             StopKeepingHidden();
             return;
         }
         // Asked again only while the window is on screen: a hung window would otherwise collect a request
         // every 50 ms for as long as it hangs.
         if (m.Window != plat::NoWindow && !look.visible) {
+            // Settled: Thunderbird is free to show itself from now on (its shortcut, its new-mail notification).
+            if (m.HiddenSince == 0) {
+                m.HiddenSince = look.now | 1;  // never 0, which means "not hidden"
+            } else if (look.now - m.HiddenSince >= kKeepHiddenSettledMs) {
+                StopKeepingHidden();
+                return;
+            }
             if (m.State != stHidden) {
                 m.State = stHidden;
                 Do(TbEffect::UpdateIcon);
             }
             return;
         }
+        m.HiddenSince = 0;
         Hide();
     }
 
     void CloseAnswered(plat::Window window) {
         if (m.Pending.ask != Ask::Close || window != m.Window) return;
         m.Pending.answered = true;
-        m.Pending.checks = 0;
+        m.Pending.since = look.now;
     }
 
     // A look at the held window (or at the one a search just found) whose placement answered.
@@ -159,40 +176,69 @@ struct Table {
         if (m.Awaiting()) m.Pending = {};
         Seen seen = look.minimized ? Seen::Minimized : Seen::OnScreen;
         if (!look.visible) seen = Seen::Hidden;
+        // A refusing window that has done what it left undone after all (it was only slow) refuses no more.
+        if (m.Refusing == m.Window && Does(m.Refused, seen)) UserActs();
         bool overdue = false;
         switch (m.Pending.ask) {
         case Ask::Minimize:
         case Ask::Hide:
         case Ask::Show:
-            // A window that answers other messages and still has not done it, a few checks on, has refused (it
-            // runs with higher rights and the system drops our requests); a hung one has merely not got to it.
-            ++m.Pending.checks;
-            overdue = m.Pending.checks >= kRequestChecks && look.now - m.Pending.since >= kRequestLimitMs && !look.hung;
+            // A window that answers other messages and still has not done it long after has refused (it runs
+            // with higher rights and the system drops our requests); a hung one has merely not got to it.
+            overdue = look.now - m.Pending.since >= kRequestLimitMs && !look.hung;
             break;
         case Ask::Close:
-            // Told to stay: its answer came, and it is still here, without a question of its own open.
-            if (m.Pending.answered && ++m.Pending.checks >= kCloseSettleChecks && look.enabled) {
+            // Its own question open: the time to tell starts again once it is answered.
+            if (!look.enabled) m.Pending.since = look.now;
+            // Told to stay: its answer came, and long after it the window is still here, with no question open.
+            else if (m.Pending.answered && look.now - m.Pending.since >= kCloseStayMs) {
                 m.Pending = {};
                 m.IgnoreClose = false;
             }
             break;
         default: break;
         }
+        const Ask asked = m.Pending.ask;
         const Follow follow = FollowWindow(m.State, m.Pending.ask, seen, m.KeepingHidden, overdue, m.Refusing == m.Window);
         m.State = follow.state;
         if (follow.ask != m.Pending.ask) m.Pending = {};
         if (follow.refused) {
             m.Refusing = m.Window;
+            m.Refused = asked;
             TellRefused();
         }
         if (follow.askHide) Hide();
         m.SeenOnScreen = m.State == stShown && seen != Seen::Hidden ? m.Window : plat::NoWindow;
     }
 
+    static bool Does(Ask ask, Seen seen) {
+        return (ask == Ask::Minimize && seen == Seen::Minimized) || (ask == Ask::Hide && seen == Seen::Hidden) ||
+               (ask == Ask::Show && seen == Seen::OnScreen);
+    }
+
+    // The start action once its delay has passed, on Thunderbird as it is now: one the user has opened meanwhile
+    // is not hidden. A shown start's launch goes out all the same; the running copy takes it.
+    void StartDue(std::uintptr_t onStart) {
+        if (onStart == 1)
+            Launch(plat::kSwShowNormal);
+        else if (onStart == 2 && m.State == stNotRunning)
+            StartHidden();
+    }
+
+    // The agent ends: a hidden Thunderbird is given back, shown first when it is to be closed too, so that its
+    // own question ("save changes?") is on screen and a Thunderbird told to stay is not left running unseen.
+    void AgentEnds(bool closeIt) {
+        if (m.State == stHidden) Restore();
+        if (closeIt && m.State != stNotRunning) Close();
+    }
+
     void Found() {
         m.Window = look.found;
         m.WindowProcess = look.foundProcess;
         m.SeenOnScreen = plat::NoWindow;
+        // A new window has refused nothing yet.
+        m.Refusing = plat::NoWindow;
+        m.Refused = Ask::None;
         if (m.Window != plat::NoWindow) {
             m.State = stShown;
             m.IgnoreClose = false;
@@ -350,9 +396,18 @@ TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event) 
     case TbEvent::Refresh: t.Look(false); break;
     case TbEvent::Launch: t.Launch(static_cast<int>(event.arg)); break;
     case TbEvent::StartHidden: t.StartHidden(); break;
-    case TbEvent::Hide: t.Hide(); break;
-    case TbEvent::Minimize: t.Minimize(); break;
-    case TbEvent::Restore: t.Restore(); break;
+    case TbEvent::Hide:
+        t.UserActs();
+        t.Hide();
+        break;
+    case TbEvent::Minimize:
+        t.UserActs();
+        t.Minimize();
+        break;
+    case TbEvent::Restore:
+        t.UserActs();
+        t.Restore();
+        break;
     case TbEvent::Close: t.Close(); break;
     case TbEvent::WriteMail: t.Do(TbEffect::Compose); break;
     case TbEvent::OpenAddressBook: t.Do(TbEffect::AddressBook); break;
@@ -360,6 +415,8 @@ TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event) 
     case TbEvent::CloseAnswered: t.CloseAnswered(event.arg); break;
     case TbEvent::LaunchRefused: t.LaunchRefused(); break;
     case TbEvent::CloseDropped: t.CloseDropped(); break;
+    case TbEvent::StartDue: t.StartDue(event.arg); break;
+    case TbEvent::AgentEnds: t.AgentEnds(event.arg != 0); break;
     }
     return {t.m, std::move(t.fx)};
 }

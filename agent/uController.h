@@ -37,25 +37,30 @@ struct TbMemory {
     // Set by a restore through the agent; ends the keep-hidden timer at its next tick. Cleared by a hidden start.
     bool Restored = false;
 
-    // The request in flight, when it was asked and how many checks have seen it not done yet. Ends when the
-    // window does it, refuses it, goes, or another request replaces it.
+    // The request in flight and since when it waits. Ends when the window does it, refuses it, goes, or another
+    // request replaces it. For a close, the time restarts with its answer and with each look that sees a question
+    // of Thunderbird's own open.
     struct PendingRequest {
         Ask ask = Ask::None;
         std::uint32_t since = 0;
-        std::uint32_t checks = 0;
         // For Ask::Close: Thunderbird has answered the close request (its handler has returned).
         bool answered = false;
     };
     PendingRequest Pending;
-    // The keep-hidden timer runs: from a hidden start until its tick sees Restored, the window it hid goes, a
-    // close through the agent, or a start that ends without a window.
+    // The keep-hidden timer runs: from a hidden start until the start has settled (its window stayed hidden for
+    // a while, or long after the start), its tick sees Restored, the window it hid goes, a close through the
+    // agent, or a start that ends without a window. KeepSince: when it began; HiddenSince: since when the held
+    // window has stayed hidden (0: it has not).
     bool KeepingHidden = false;
+    std::uint32_t KeepSince = 0, HiddenSince = 0;
     // The window that the last placement read found on screen while counted shown: its visibility need not be
     // asked again. Ends with any other outcome of a look, and with a search (a handle may be reused).
     plat::Window SeenOnScreen = plat::NoWindow;
     // The window that left a request undone while answering other messages (run with higher rights than the
-    // agent, say): a minimised one is not asked to hide again. Ends with another window.
+    // agent, say), and what it left undone: a minimised one is not asked to hide again. Ends with another window,
+    // when the window does what it left undone after all, and when the user asks for something again.
     plat::Window Refusing = plat::NoWindow;
+    Ask Refused = Ask::None;
     // The user has been told of a refusal: once per agent run.
     bool RefusalTold = false;
 
@@ -105,6 +110,8 @@ struct TbEvent {
         CloseAnswered,   // arg: the window that answered
         LaunchRefused,   // the shell could not start the program at all
         CloseDropped,    // the system dropped the close request while the window still exists (or not: windowExists)
+        StartDue,        // the start action after its delay; arg: OnStart
+        AgentEnds,       // the agent's own end; arg: 1 when Thunderbird is to be closed with it
     };
     Kind kind = Check;
     std::uintptr_t arg = 0;
@@ -114,7 +121,7 @@ struct TbEffect {
     enum Kind : std::uint8_t {
         Minimize,        // post SC_MINIMIZE to the held window
         Hide,            // ShowWindowAsync(SW_HIDE)
-        Show,            // arg: SW_RESTORE or SW_MAXIMIZE; then to the foreground
+        Show,            // arg: SW_SHOW, SW_RESTORE or SW_MAXIMIZE; then to the foreground
         Close,           // WM_CLOSE with its answer as a message; may be dropped (CloseDropped)
         Launch,          // arg: the show command; may be refused (LaunchRefused)
         Compose,         // the program with -compose
@@ -156,7 +163,7 @@ struct Follow {
     bool askHide;   // hide the (minimised) window now; the request becomes Ask::Hide
     bool refused;   // the window did not do what it was asked in time: the state follows it from now on
 };
-// overdue: the request has waited its few checks and its time, and the window is not hung.
+// overdue: the request has waited its time, and the window is not hung.
 // keepingHidden: a hidden start keeps the window hidden (its own timer hides a window on screen).
 // refusing: this window has refused a request before, so a minimised one is not asked to hide again.
 Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, bool overdue, bool refusing);
@@ -165,11 +172,15 @@ Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, 
 inline constexpr std::uint32_t kStartingLimitMs = 60000;
 // How long a restart waits at most for the last process of the program to end.
 inline constexpr std::uint32_t kAwaitExitLimitMs = 20000;
-// A request to hide, minimise or show that is not done after this many checks and this long, by a window
-// that is not hung, has been refused.
-inline constexpr std::uint32_t kRequestChecks = 4, kRequestLimitMs = 3000;
-// After Thunderbird answered a close request, this many checks that still see its window, enabled (no
-// question of its own open), mean that it was told to stay.
-inline constexpr std::uint32_t kCloseSettleChecks = 3;
+// A request to hide, minimise or show that is not done this long after it was asked, by a window that is not
+// hung, has been refused. Longer than the 5 s after which Windows calls a window hung: a busy window either
+// gets to it before, or reads hung meanwhile.
+inline constexpr std::uint32_t kRequestLimitMs = 8000;
+// Thunderbird destroys its window a while after it has answered WM_CLOSE (its unload work): its window still
+// there, enabled (no question of its own open), this long after the answer or its last question, was told to stay.
+inline constexpr std::uint32_t kCloseStayMs = 10000;
+// A hidden start has settled, and Thunderbird is free to show itself, once its window stayed hidden this long,
+// or this long after the start.
+inline constexpr std::uint32_t kKeepHiddenSettledMs = 10000, kKeepHiddenLimitMs = 60000;
 // The keep-hidden timer's period.
 inline constexpr std::uint32_t kKeepHiddenPeriodMs = 50;

@@ -69,7 +69,7 @@ void TThunderbird::LookAtWindow(TbLook& look, plat::Window window, std::uint32_t
     // hidden by an agent that has since gone) would read as shown.
     if (askVisibility) look.visible = plat::IsShown(window);
     if (Pending.ask == Ask::Minimize || Pending.ask == Ask::Hide || Pending.ask == Ask::Show) look.hung = plat::IsHung(window);
-    if (Pending.ask == Ask::Close && Pending.answered) look.enabled = plat::IsEnabled(window);
+    if (Pending.ask == Ask::Close) look.enabled = plat::IsEnabled(window);
 }
 
 void TThunderbird::Check() { Look(TbEvent::Check, false); }
@@ -174,7 +174,27 @@ void TThunderbird::Hide() { Run(BaseLook(), {TbEvent::Hide, 0}); }
 
 void TThunderbird::Minimize() { Run(BaseLook(), {TbEvent::Minimize, 0}); }
 
-void TThunderbird::Restore() { Run(BaseLook(), {TbEvent::Restore, 0}); }
+void TThunderbird::Restore() {
+    TbLook look = BaseLook();
+    // A minimised window is restored, any other shown as it is (a maximised one stays maximised).
+    std::uint32_t showCmd = 0;
+    look.minimized = Window != plat::NoWindow && plat::ReadShowCommand(Window, showCmd) && showCmd == plat::kSwShowMinimized;
+    Run(look, {TbEvent::Restore, 0});
+}
+
+void TThunderbird::StartDue(std::uint8_t onStart) {
+    Refresh();
+    Run(BaseLook(), {TbEvent::StartDue, onStart});
+}
+
+void TThunderbird::AgentEnds(bool closeIt) {
+    // A window that appeared since the last check (a hidden start's, say) is given back or closed as well.
+    Refresh();
+    TbLook look = BaseLook();
+    std::uint32_t showCmd = 0;
+    look.minimized = Window != plat::NoWindow && plat::ReadShowCommand(Window, showCmd) && showCmd == plat::kSwShowMinimized;
+    Run(look, {TbEvent::AgentEnds, closeIt ? 1u : 0u});
+}
 
 void TThunderbird::Close() { Run(BaseLook(), {TbEvent::Close, 0}); }
 

@@ -47,6 +47,10 @@ public:
     void KeepHiddenTick();
     // Thunderbird's window has returned from the close request sent to it.
     void CloseAnswered(plat::Window window);
+    // The start action (OnStart) once its delay has passed, after a look.
+    void StartDue(std::uint8_t onStart);
+    // The agent's exit action, after a look: a hidden Thunderbird is shown, and closed when closeIt.
+    void AgentEnds(bool closeIt);
 
 private:
     const TParams& Params() const;

@@ -19,11 +19,14 @@ struct Mem {
     Mem& State(std::uint8_t s) { m.State = s; return *this; }
     // Holds kW, found earlier (so the reaction to its going is armed).
     Mem& Held() { m.Window = kW; m.WindowProcess = 5; m.IgnoreClose = false; return *this; }
-    Mem& Asked(Ask ask, std::uint32_t ago, std::uint32_t checks = 0) { m.Pending = {ask, kNow - ago, checks, false}; return *this; }
+    Mem& Asked(Ask ask, std::uint32_t ago) { m.Pending = {ask, kNow - ago, false}; return *this; }
     Mem& Answered() { m.Pending.answered = true; return *this; }
-    Mem& Keeping() { m.KeepingHidden = true; return *this; }
+    // The keep-hidden timer runs, started this long ago.
+    Mem& Keeping(std::uint32_t ago = 1000) { m.KeepingHidden = true; m.KeepSince = kNow - ago; return *this; }
+    // Its window has stayed hidden this long.
+    Mem& HiddenFor(std::uint32_t ms) { m.HiddenSince = kNow - ms; return *this; }
     Mem& Disarmed() { m.IgnoreClose = true; return *this; }
-    Mem& RefusingNow() { m.Refusing = m.Window; return *this; }
+    Mem& RefusingNow(Ask what) { m.Refusing = m.Window; m.Refused = what; return *this; }
     Mem& Told() { m.RefusalTold = true; return *this; }
     Mem& RestoredFlag() { m.Restored = true; return *this; }
 };
@@ -56,6 +59,7 @@ struct Row {
     std::uint8_t state;
     Ask ask;
     Fx effects;
+    int armed = -1;  // the reaction to Thunderbird's going is armed afterwards (1), disarmed (0); -1: either
 };
 
 std::string Name(const TbEffect& e) {
@@ -75,6 +79,9 @@ void Expect(const Row& r, const TbStep& step) {
     EXPECT_EQ(step.memory.State, r.state);
     EXPECT_EQ(step.memory.Pending.ask, r.ask);
     EXPECT_EQ(Names(step.effects), Names(r.effects));
+    if (r.armed >= 0) {
+        EXPECT_EQ(!step.memory.IgnoreClose, r.armed == 1);
+    }
 }
 
 const TbEvent kCheck{TbEvent::Check, 0}, kRefresh{TbEvent::Refresh, 0}, kTick{TbEvent::KeepHiddenTick, 0};
@@ -113,7 +120,7 @@ TEST(ControllerTable, WhenTheHeldWindowIsGoneOrNoneIsHeld) {
          See().l, kCheck, stNotRunning, Ask::None, {E{E::KeepHiddenOff}, E{E::UpdateIcon}}},
         {"started hidden, shown by a click meanwhile: shown when it appears",
          Mem().State(stShown).Asked(Ask::LaunchHidden, 100).m, See().Found(kW, false, false).l, kCheck, stShown,
-         Ask::Show, {E{E::Show, plat::kSwRestore}, E{E::UpdateIcon}}},
+         Ask::Show, {E{E::Show, plat::kSwShow}, E{E::UpdateIcon}}},
         {"a restart waits while the old copy runs", Mem().State(stShown).Asked(Ask::AwaitExit, 1000).m, See().Runs().l,
          kCheck, stShown, Ask::AwaitExit, {}},
         {"a restart launches once the old copy ended", Mem().State(stHidden).Asked(Ask::AwaitExit, 1000).m, See().l,
@@ -144,8 +151,11 @@ TEST(ControllerTable, Commands) {
          minimize, stHidden, Ask::Launch, {E{E::KeepHiddenOn}, E{E::UpdateIcon}}},
         {"minimise with no window", Mem().State(stShown).m, See().l, minimize, stHidden, Ask::None, {E{E::UpdateIcon}}},
         {"hide", Mem().Held().State(stShown).m, See().l, hide, stHidden, Ask::Hide, {E{E::UpdateIcon}, E{E::Hide}}},
-        {"restore", Mem().Held().State(stHidden).m, See().l, restore, stShown, Ask::Show,
-         {E{E::Show, plat::kSwRestore}, E{E::UpdateIcon}}},
+        // Hidden without a minimise (a hidden start), maximised or not: shown as it was.
+        {"restore a hidden window", Mem().Held().State(stHidden).m, See().l, restore, stShown, Ask::Show,
+         {E{E::Show, plat::kSwShow}, E{E::UpdateIcon}}},
+        {"restore a minimised window", Mem().Held().State(stHidden).m, See().Held(true, false).l, restore, stShown,
+         Ask::Show, {E{E::Show, plat::kSwRestore}, E{E::UpdateIcon}}},
         {"restore, AlwaysMax", Mem().Held().State(stHidden).m, See().Max().l, restore, stShown, Ask::Show,
          {E{E::Show, plat::kSwMaximize}, E{E::UpdateIcon}}},
         {"restore while starting: shown when it appears", Mem().State(stHidden).Asked(Ask::LaunchHidden, 10).m, See().l,
@@ -167,6 +177,61 @@ TEST(ControllerTable, Commands) {
     for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
+// A request the window has not done yet: a busy window gets its time; a refusal is told once and ends when the
+// window does what it left undone. A close is told apart from Thunderbird's own unload work by time.
+TEST(ControllerTable, RequestsInFlightAndTheirVerdicts) {
+    const Row rows[] = {
+        {"minimise asked, busy for 5 s: not refused", Mem().Held().State(stHidden).Asked(Ask::Minimize, 5000).m,
+         See().Held().l, kCheck, stHidden, Ask::Minimize, {}},
+        {"minimise asked, undone past its time: refused, told", Mem().Held().State(stHidden).Asked(Ask::Minimize, kRequestLimitMs).m,
+         See().Held().l, kCheck, stShown, Ask::None, {E{E::TellRefused}, E{E::UpdateIcon}}},
+        {"refused, told before: not told again", Mem().Held().Told().State(stHidden).Asked(Ask::Minimize, kRequestLimitMs).m,
+         See().Held().l, kCheck, stShown, Ask::None, {E{E::UpdateIcon}}},
+        {"undone past its time, but hung: waits", Mem().Held().State(stHidden).Asked(Ask::Minimize, 3 * kRequestLimitMs).m,
+         See().Held().Hung().l, kCheck, stHidden, Ask::Minimize, {}},
+        {"a refused minimise done after all: the refusal ends, hidden",
+         Mem().Held().RefusingNow(Ask::Minimize).State(stShown).m, See().Held(true).l, kCheck, stHidden, Ask::Hide,
+         {E{E::UpdateIcon}, E{E::Hide}}},
+        {"a window that refused to hide, minimised: not asked again",
+         Mem().Held().RefusingNow(Ask::Hide).State(stShown).m, See().Held(true).l, kCheck, stHidden, Ask::None,
+         {E{E::UpdateIcon}}},
+        {"close answered, unloading: still the close asked for", Mem().Held().Disarmed().State(stNotRunning).Asked(Ask::Close, kCloseStayMs - 1).Answered().m,
+         See().Held().l, kCheck, stShown, Ask::Close, {E{E::UpdateIcon}}, 0},
+        {"close answered, still there long after: told to stay", Mem().Held().Disarmed().State(stNotRunning).Asked(Ask::Close, kCloseStayMs).Answered().m,
+         See().Held().l, kCheck, stShown, Ask::None, {E{E::UpdateIcon}}, 1},
+        {"close answered, its question open: it may still go", Mem().Held().Disarmed().State(stShown).Asked(Ask::Close, 3 * kCloseStayMs).Answered().m,
+         See().Held().Disabled().l, kCheck, stShown, Ask::Close, {}, 0},
+        {"close not answered: it may still go", Mem().Held().Disarmed().State(stShown).Asked(Ask::Close, 3 * kCloseStayMs).m,
+         See().Held().l, kCheck, stShown, Ask::Close, {}, 0},
+        {"close answered, gone: no reaction", Mem().Held().Disarmed().State(stShown).Asked(Ask::Close, 2000).Answered().m,
+         See().OnTBClose(1).l, kCheck, stNotRunning, Ask::None, {E{E::UpdateIcon}}, 0},
+    };
+    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+}
+
+// The start action after its delay and the agent's own end, each on Thunderbird as the look just found it.
+TEST(ControllerTable, TheStartActionAndTheAgentsEnd) {
+    const TbEvent shownStart{TbEvent::StartDue, 1}, hiddenStart{TbEvent::StartDue, 2}, endAndClose{TbEvent::AgentEnds, 1},
+        end{TbEvent::AgentEnds, 0};
+    const Row rows[] = {
+        {"hidden start, not running", Mem().m, See().l, hiddenStart, stHidden, Ask::LaunchHidden,
+         {E{E::Launch, plat::kSwHide}, E{E::UpdateIcon}, E{E::KeepHiddenOn}}},
+        {"hidden start, the user has it on screen: left so", Mem().Held().State(stShown).m, See().l, hiddenStart,
+         stShown, Ask::None, {}},
+        {"shown start, running: handed to the running copy", Mem().Held().State(stShown).m, See().l, shownStart,
+         stShown, Ask::None, {E{E::Launch, plat::kSwShowNormal}}},
+        {"end, hidden: given back", Mem().Held().State(stHidden).m, See().l, end, stShown, Ask::Show,
+         {E{E::Show, plat::kSwShow}, E{E::UpdateIcon}}},
+        {"end and close, hidden: shown first, so its question is seen", Mem().Held().State(stHidden).m, See().Held(true, false).l,
+         endAndClose, stNotRunning, Ask::Close,
+         {E{E::Show, plat::kSwRestore}, E{E::UpdateIcon}, E{E::Close}, E{E::UpdateIcon}}},
+        {"end and close, shown", Mem().Held().State(stShown).m, See().l, endAndClose, stNotRunning, Ask::Close,
+         {E{E::Close}, E{E::UpdateIcon}}},
+        {"end and close, not running", Mem().m, See().l, endAndClose, stNotRunning, Ask::None, {}},
+    };
+    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+}
+
 // The keep-hidden timer's tick.
 TEST(ControllerTable, KeepHiddenTick) {
     const Row rows[] = {
@@ -178,6 +243,17 @@ TEST(ControllerTable, KeepHiddenTick) {
          stHidden, Ask::None, {}},
         {"no window yet: the wish holds", Mem().Keeping().State(stHidden).Asked(Ask::LaunchHidden, 10).m, See().l,
          kTick, stHidden, Ask::LaunchHidden, {E{E::UpdateIcon}}},
+        // Settled: Thunderbird is free to show itself (its own shortcut, its new-mail notification).
+        {"hidden for a while: settled", Mem().Held().Keeping(20000).HiddenFor(kKeepHiddenSettledMs).State(stHidden).m,
+         See().Held(false, false).l, kTick, stHidden, Ask::None, {E{E::KeepHiddenOff}}},
+        {"hidden, not long enough", Mem().Held().Keeping(20000).HiddenFor(kKeepHiddenSettledMs - 1).State(stHidden).m,
+         See().Held(false, false).l, kTick, stHidden, Ask::None, {}},
+        {"shown by itself before it settled: hidden", Mem().Held().Keeping(20000).HiddenFor(5000).State(stHidden).m,
+         See().l, kTick, stHidden, Ask::Hide, {E{E::UpdateIcon}, E{E::Hide}}},
+        {"long after the start: settled", Mem().Held().Keeping(kKeepHiddenLimitMs).State(stHidden).m, See().l, kTick,
+         stHidden, Ask::None, {E{E::KeepHiddenOff}}},
+        {"no window long after the start: the timer ends", Mem().Keeping(kKeepHiddenLimitMs).State(stHidden).m,
+         See().l, kTick, stHidden, Ask::None, {E{E::KeepHiddenOff}}},
     };
     for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
