@@ -61,7 +61,9 @@ void RegisterHotkey(TAgent& agent, plat::Window window) {
     const TParams& params = *agent.Params;
     // Without MOD_NOREPEAT a held key repeats the hotkey and toggles Thunderbird back and forth.
     if (plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey)) return;
-    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on.
+    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on. The default
+    // is taken on every Windows, so only a hotkey the user chose is told, or every new user would hear it at each logon.
+    if (!params.HotkeyNamed) return;
     agent.Tray->Balloon(kTrayTip, FillIn(agent.Lang->HotkeyTaken, HotkeyText(params.HotkeyMod, params.HotkeyKey)));
 }
 

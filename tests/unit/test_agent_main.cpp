@@ -272,8 +272,10 @@ TEST_F(MainTest, ATakenHotkeyIsToldOnceInABalloonAndTheStartRunsOn) {
         const char* balloon;  // nullptr: none
     };
     const Case cases[] = {
-        {"", "8 84", "The hotkey Win+T is taken by Windows or another program. Choose other keys in the "
+        {"HotkeyMod=WIN\r\nHotkeyKey=T\r\n", "8 84", "The hotkey Win+T is taken by Windows or another program. Choose other keys in the "
                      "configuration dialog (MPerch-Config)."},
+        // The default, which Explorer holds on every Windows: not told at every logon.
+        {"", "8 84", nullptr},
         {"HotkeyMod=CTRL\r\nHotkeyKey=5\r\n", "2 53", "The hotkey Ctrl+5 is taken"},
         {"", "", nullptr},
         {"Hotkey=0\r\n", "8 84", nullptr},
