@@ -232,9 +232,18 @@ struct Table {
         if (closeIt && m.State != stNotRunning) Close();
     }
 
+    // Only the other windows (compose, message) of the program whose main window has gone are left: the program
+    // runs, but its main window is not there; a start asks it for one.
+    bool OthersOnly() const {
+        return look.found != plat::NoWindow && look.foundOther && m.MainProcess != 0 && look.foundProcess == m.MainProcess;
+    }
+
     void Found() {
-        m.Window = look.found;
+        const bool othersOnly = OthersOnly();
+        m.Window = othersOnly ? plat::NoWindow : look.found;
         m.WindowProcess = look.foundProcess;
+        if (m.Window != plat::NoWindow && !look.foundOther) m.MainProcess = look.foundProcess;
+        if (look.found == plat::NoWindow) m.MainProcess = 0;
         m.SeenOnScreen = plat::NoWindow;
         // A new window has refused nothing yet.
         m.Refusing = plat::NoWindow;
@@ -269,6 +278,7 @@ struct Table {
         if (m.Window != plat::NoWindow && m.KeepingHidden) StopKeepingHidden();
         const std::uint8_t wish = m.State;
         const Ask ask = m.Pending.ask;
+        const bool othersOnly = OthersOnly();
         Found();
         if (m.Window != plat::NoWindow) {
             if (ask == Ask::Launch || ask == Ask::LaunchHidden) {
@@ -308,7 +318,8 @@ struct Table {
             m.Pending = {};
             break;
         }
-        if (react && m.State == stNotRunning && !m.IgnoreClose) ReactToClose();
+        // The program still runs while its other windows are open: it has not gone away yet.
+        if (react && m.State == stNotRunning && !m.IgnoreClose && !othersOnly) ReactToClose();
     }
 
     void ReactToClose() {

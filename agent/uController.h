@@ -27,6 +27,10 @@ enum class Seen : std::uint8_t { Minimized, Hidden, OnScreen };
 
 // The memory the controller keeps between events. Each fact says when it ends.
 struct TbMemory {
+    // The process whose window the last search took for Thunderbird's main window by its full title (0: none).
+    // Its windows the rule takes only for want of a main window (compose, message) are its other windows, not its
+    // main one. Ends when a search finds nothing, or a main window of another process.
+    std::uint32_t MainProcess = 0;
     // The reaction to Thunderbird's going is disarmed. Ends (false) when a search finds a window, or when a close
     // asked through the agent was answered with "stay".
     bool IgnoreClose = true;
@@ -82,6 +86,8 @@ struct TbLook {
     plat::Window found = plat::NoWindow;
     std::uint32_t foundProcess = 0;
     bool placementRead = false;
+    // The found window was taken only for want of a main window (a "- Thunderbird" title).
+    bool foundOther = false;
     // The placement said minimised; the window is visible; its thread has stopped reading messages; it has no
     // modal question of its own open.
     bool minimized = false;

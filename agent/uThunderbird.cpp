@@ -39,7 +39,9 @@ std::string CommandLine(const std::string& profile, const std::string& option) {
 TRule RecognitionRule(const TParams& params) { return {params.ExeCheck, params.TBExe, params.AddTitle}; }
 
 void TThunderbird::Search() {
-    Window = FindMainWindow(RecognitionRule(Params()), &SearchCache);
+    std::uint8_t rank = rkNone;
+    Window = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);
+    MainProcess = rank == rkMain ? plat::WindowProcessId(Window) : 0;
     SeenOnScreen = plat::NoWindow;
     if (Window != plat::NoWindow) {
         WindowProcess = plat::WindowProcessId(Window);
@@ -86,14 +88,18 @@ void TThunderbird::Look(TbEvent::Kind kind, bool verifyOwner) {
     if (look.held) {
         LookAtWindow(look, Window, showCmd, NeedsVisibility(*this, Window));
     } else {
-        look.found = FindMainWindow(RecognitionRule(Params()), &SearchCache);
+        std::uint8_t rank = rkNone;
+        look.found = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);
+        look.foundOther = rank == rkOther;
         if (look.found != plat::NoWindow) {
             look.foundProcess = plat::WindowProcessId(look.found);
             look.placementRead = plat::ReadShowCommand(look.found, showCmd);
             if (look.placementRead) LookAtWindow(look, look.found, showCmd, true);
-        } else if (NeedsProgramList(*this, look.onTBClose, look.now)) {
-            look.programRuns = ProgramRuns(ProgramFile());
         }
+        // Nothing to hold (none found, or only the other windows of the program whose main window went).
+        const bool othersOnly = look.foundOther && MainProcess != 0 && look.foundProcess == MainProcess;
+        if ((look.found == plat::NoWindow || othersOnly) && NeedsProgramList(*this, look.onTBClose, look.now))
+            look.programRuns = ProgramRuns(ProgramFile());
     }
     Run(look, {kind, 0});
 }

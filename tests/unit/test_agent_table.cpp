@@ -18,7 +18,9 @@ struct Mem {
     Mem() = default;
     Mem& State(std::uint8_t s) { m.State = s; return *this; }
     // Holds kW, found earlier (so the reaction to its going is armed).
-    Mem& Held() { m.Window = kW; m.WindowProcess = 5; m.IgnoreClose = false; return *this; }
+    Mem& Held() { m.Window = kW; m.WindowProcess = 5; m.MainProcess = 5; m.IgnoreClose = false; return *this; }
+    // Process 5 showed a main window by its full title; none is held now.
+    Mem& MainWas() { m.MainProcess = 5; m.IgnoreClose = false; return *this; }
     Mem& Asked(Ask ask, std::uint32_t ago) { m.Pending = {ask, kNow - ago, false}; return *this; }
     Mem& Answered() { m.Pending.answered = true; return *this; }
     // The keep-hidden timer runs, started this long ago.
@@ -40,6 +42,13 @@ struct See {
     See& Held(bool minimized = false, bool visible = true) { l.held = true; l.minimized = minimized; l.visible = visible; return *this; }
     See& Found(plat::Window w, bool minimized = false, bool visible = true) {
         l.found = w; l.foundProcess = 6; l.placementRead = true; l.minimized = minimized; l.visible = visible; return *this;
+    }
+    // Found only for want of a main window ("- Thunderbird"), owned by this process.
+    See& FoundOther(plat::Window w, std::uint32_t process) {
+        Found(w);
+        l.foundOther = true;
+        l.foundProcess = process;
+        return *this;
     }
     See& Hung() { l.hung = true; return *this; }
     See& Disabled() { l.enabled = false; return *this; }
@@ -132,6 +141,31 @@ TEST(ControllerTable, WhenTheHeldWindowIsGoneOrNoneIsHeld) {
          kRefresh, stShown, Ask::AwaitExit, {}},
     };
     for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+}
+
+// The compose window ends in "- Thunderbird" as an older version's main window does. Left alone by the main window
+// of its own program, it is that program's other window: not held (a click asks for the main window by a start),
+// and no reaction until the program's windows are all gone.
+TEST(ControllerTable, OnlyTheOtherWindowsOfTheProgramAreLeft) {
+    const Row rows[] = {
+        {"its main window closed, its compose window left", Mem().Held().State(stShown).m,
+         See().OnTBClose(1).FoundOther(kOther, 5).l, kCheck, stNotRunning, Ask::None, {E{E::UpdateIcon}}, 1},
+        {"still so at the next check", Mem().MainWas().State(stNotRunning).m, See().OnTBClose(1).FoundOther(kOther, 5).l,
+         kCheck, stNotRunning, Ask::None, {}, 1},
+        {"then the compose window closes too: gone, the reaction", Mem().MainWas().State(stNotRunning).m,
+         See().OnTBClose(1).l, kCheck, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowNormal}, E{E::UpdateIcon}}},
+        {"a start meanwhile waits for the main window", Mem().MainWas().State(stShown).Asked(Ask::Launch, 100).m,
+         See().FoundOther(kOther, 5).Runs().l, kCheck, stShown, Ask::Launch, {}},
+        {"an older version's only window is its main window", Mem().m, See().FoundOther(kOther, 6).l, kCheck, stShown,
+         Ask::None, {E{E::UpdateIcon}}, 1},
+        {"another program's such window is held as before", Mem().Held().State(stShown).m,
+         See().FoundOther(kOther, 6).l, kCheck, stShown, Ask::None, {}, 1},
+    };
+    for (const Row& r : rows) {
+        const TbStep step = Decide(r.before, r.look, r.event);
+        Expect(r, step);
+        EXPECT_EQ(step.memory.Window != plat::NoWindow, r.state == stShown && r.ask == Ask::None) << r.name;
+    }
 }
 
 // The user's commands, as the menu, a click or the hotkey give them.
