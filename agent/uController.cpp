@@ -38,6 +38,14 @@ struct Table {
     }
 
     void Launch(int show) {
+        // Right after its window went the old copy may still be ending: a start then waits for it, as a restart
+        // does, and the next checks launch it.
+        if (m.State == stNotRunning && !m.Awaiting() && m.GoneRecently(look.now) && look.programRuns) {
+            m.IgnoreClose = true;
+            m.State = show == plat::kSwHide ? stHidden : stShown;
+            m.Pending = {Ask::AwaitExit, m.GoneAt, false};
+            return;
+        }
         // Thunderbird not appearing from this launch is no reason to react as if it had been closed. A launch
         // while it runs (the delayed start action) leaves the reaction to its closing as it was.
         const bool running = m.State != stNotRunning && m.Window != plat::NoWindow && !m.Awaiting();
@@ -149,7 +157,7 @@ struct Table {
         if (m.Window != plat::NoWindow && !look.visible) {
             // Settled: Thunderbird is free to show itself from now on (its shortcut, its new-mail notification).
             if (m.HiddenSince == 0) {
-                m.HiddenSince = look.now | 1;  // never 0, which means "not hidden"
+                m.HiddenSince = look.now ? look.now : 1;  // never 0, which means "not hidden"
             } else if (look.now - m.HiddenSince >= kKeepHiddenSettledMs) {
                 StopKeepingHidden();
                 return;
@@ -239,11 +247,16 @@ struct Table {
     }
 
     void Found() {
+        const bool held = m.Window != plat::NoWindow;
         const bool othersOnly = OthersOnly();
         m.Window = othersOnly ? plat::NoWindow : look.found;
         m.WindowProcess = look.foundProcess;
         if (m.Window != plat::NoWindow && !look.foundOther) m.MainProcess = look.foundProcess;
         if (look.found == plat::NoWindow) m.MainProcess = 0;
+        if (m.Window != plat::NoWindow)
+            m.GoneAt = 0;
+        else if (held)
+            m.GoneAt = look.now ? look.now : 1;  // never 0, which means "not gone"
         m.SeenOnScreen = plat::NoWindow;
         // A new window has refused nothing yet.
         m.Refusing = plat::NoWindow;

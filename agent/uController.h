@@ -7,6 +7,9 @@
 
 #include "Plat.h"
 
+// How long a start or a restart waits at most for the last process of the program to end.
+inline constexpr std::uint32_t kAwaitExitLimitMs = 20000;
+
 enum : std::uint8_t { stNotRunning = 1, stHidden = 2, stShown = 3 };
 
 // The one request the controller has asked of Thunderbird and waits to see done. The wish of a start (shown or
@@ -68,6 +71,11 @@ struct TbMemory {
     // The user has been told of a refusal: once per agent run.
     bool RefusalTold = false;
 
+    // When the held window was last found gone with no other to take its place (0: not since it was found).
+    // Thunderbird's process ends seconds after its window: a start meanwhile would reach the dying copy.
+    std::uint32_t GoneAt = 0;
+
+    bool GoneRecently(std::uint32_t now) const { return GoneAt != 0 && now - GoneAt < kAwaitExitLimitMs; }
     bool Starting() const { return Pending.ask == Ask::Launch || Pending.ask == Ask::LaunchHidden; }
     // A start is on its way (launched, or waiting for the old copy to end): the state is the user's wish.
     bool Awaiting() const { return Starting() || Pending.ask == Ask::AwaitExit; }
@@ -94,7 +102,7 @@ struct TbLook {
     bool visible = true;
     bool hung = false;
     bool enabled = true;
-    // A process of the program file runs.
+    // A process of the program file runs in this session.
     bool programRuns = false;
     // The held window still exists (after a close request that could not be delivered).
     bool windowExists = false;
@@ -176,8 +184,6 @@ Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, 
 
 // How long a launch counts as starting at most while its program runs without a main window.
 inline constexpr std::uint32_t kStartingLimitMs = 60000;
-// How long a restart waits at most for the last process of the program to end.
-inline constexpr std::uint32_t kAwaitExitLimitMs = 20000;
 // A request to hide, minimise or show that is not done this long after it was asked, by a window that is not
 // hung, has been refused. Longer than the 5 s after which Windows calls a window hung: a busy window either
 // gets to it before, or reads hung meanwhile.

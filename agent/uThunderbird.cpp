@@ -11,7 +11,8 @@
 
 namespace {
 
-// Whether any process runs the program file: file names compare without letter case, as Windows matches them.
+// Whether any process of this Windows session runs the program file (another user's Thunderbird is not ours): file
+// names compare without letter case, as Windows matches them.
 bool ProgramRuns(const std::string& programFile) {
     const auto slash = programFile.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? programFile : programFile.substr(slash + 1);
@@ -20,7 +21,7 @@ bool ProgramRuns(const std::string& programFile) {
     if (!snapshot) return false;
     plat::ProcessEntry entry;
     for (bool more = plat::FirstProcess(snapshot, entry); more; more = plat::NextProcess(snapshot, entry)) {
-        if (plat::EqualNoCase(name, std::string_view(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile))))
+        if (entry.ownSession && plat::EqualNoCase(name, std::string_view(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile))))
             return true;
     }
     return false;
@@ -172,9 +173,16 @@ bool TThunderbird::Carry(const TbEffect& effect) {
     return true;
 }
 
-bool TThunderbird::Launch(int show) { return Run(BaseLook(), {TbEvent::Launch, static_cast<std::uintptr_t>(show)}); }
+TbLook TThunderbird::LaunchLook() const {
+    TbLook look = BaseLook();
+    // Only right after its window went: whether its old copy is still ending.
+    if (State == stNotRunning && GoneRecently(look.now)) look.programRuns = ProgramRuns(ProgramFile());
+    return look;
+}
 
-void TThunderbird::StartHidden() { Run(BaseLook(), {TbEvent::StartHidden, 0}); }
+bool TThunderbird::Launch(int show) { return Run(LaunchLook(), {TbEvent::Launch, static_cast<std::uintptr_t>(show)}); }
+
+void TThunderbird::StartHidden() { Run(LaunchLook(), {TbEvent::StartHidden, 0}); }
 
 void TThunderbird::Hide() { Run(BaseLook(), {TbEvent::Hide, 0}); }
 
@@ -190,7 +198,7 @@ void TThunderbird::Restore() {
 
 void TThunderbird::StartDue(std::uint8_t onStart) {
     Refresh();
-    Run(BaseLook(), {TbEvent::StartDue, onStart});
+    Run(LaunchLook(), {TbEvent::StartDue, onStart});
 }
 
 void TThunderbird::AgentEnds(bool closeIt) {

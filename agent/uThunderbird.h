@@ -56,6 +56,7 @@ private:
     const TParams& Params() const;
     std::string ProgramFile() const;
     TbLook BaseLook() const;
+    TbLook LaunchLook() const;
     // Reads what the memory needs of a window whose placement answered.
     void LookAtWindow(TbLook& look, plat::Window window, std::uint32_t showCmd, bool askVisibility) const;
     void Look(TbEvent::Kind kind, bool verifyOwner);

@@ -110,6 +110,8 @@ using ProcessSnapshot = Unique<SnapshotTraits>;
 struct ProcessEntry {
     std::uint32_t processId = 0;
     char exeFile[260] = {};  // UTF-8, cut between characters when longer
+    // Runs in this program's Windows session (not another user's, fast user switching or a remote desktop).
+    bool ownSession = true;
 };
 // CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); empty when Tool Help is missing or the call fails.
 ProcessSnapshot TakeProcessSnapshot();

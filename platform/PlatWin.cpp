@@ -49,6 +49,10 @@ bool Walk(ToolHelp::Walk step, const ProcessSnapshot& snapshot, ProcessEntry& en
     record.dwSize = sizeof record;
     if (!step(snapshot.get(), &record)) return false;
     entry.processId = record.th32ProcessID;
+    // A session that cannot be read counts as ours: the process is then judged by its name alone, as before.
+    DWORD session = 0, own = 0;
+    entry.ownSession = !ProcessIdToSessionId(record.th32ProcessID, &session) ||
+                       !ProcessIdToSessionId(GetCurrentProcessId(), &own) || session == own;
     // The name as UTF-8; one longer than the field (only a very long non-ASCII name) is cut between characters.
     std::wstring name(record.szExeFile, wcsnlen(record.szExeFile, MAX_PATH));
     std::string utf8 = Narrow(name);

@@ -374,6 +374,7 @@ bool Fill(ProcessEntry& entry, std::size_t index) {
     if (index >= g_world.processes.size()) return false;
     const auto& p = g_world.processes[index];
     entry.processId = p.processId;
+    entry.ownSession = !p.otherSession;
     std::memset(entry.exeFile, 0, sizeof entry.exeFile);
     std::memcpy(entry.exeFile, p.exeFile.data(), std::min(p.exeFile.size(), sizeof entry.exeFile));
     return true;

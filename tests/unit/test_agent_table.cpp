@@ -28,6 +28,8 @@ struct Mem {
     // Its window has stayed hidden this long.
     Mem& HiddenFor(std::uint32_t ms) { m.HiddenSince = kNow - ms; return *this; }
     Mem& Disarmed() { m.IgnoreClose = true; return *this; }
+    // Its window was found gone this long ago.
+    Mem& GoneAgo(std::uint32_t ms) { m.GoneAt = kNow - ms; return *this; }
     Mem& RefusingNow(Ask what) { m.Refusing = m.Window; m.Refused = what; return *this; }
     Mem& Told() { m.RefusalTold = true; return *this; }
     Mem& RestoredFlag() { m.Restored = true; return *this; }
@@ -103,6 +105,8 @@ TEST(ControllerTable, WhenTheHeldWindowIsGoneOrNoneIsHeld) {
         {"found minimised: hidden, icon first", Mem().m, See().Found(kW, true).l, kCheck, stHidden, Ask::Hide,
          {E{E::UpdateIcon}, E{E::Hide}}},
         {"gone, OnTBClose 0", Mem().Held().State(stShown).m, See().l, kCheck, stNotRunning, Ask::None, {E{E::UpdateIcon}}},
+        {"a start that waited: launched once the old copy ended", Mem().GoneAgo(3000).State(stShown).Asked(Ask::AwaitExit, 3000).m,
+         See().l, kCheck, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowNormal}}},
         {"gone, OnTBClose 1: restart at once", Mem().Held().State(stShown).m, See().OnTBClose(1).l, kCheck, stShown,
          Ask::Launch, {E{E::Launch, plat::kSwShowNormal}}},
         {"gone, OnTBClose 1, the old copy still runs: wait for it", Mem().Held().State(stShown).m,
@@ -175,6 +179,15 @@ TEST(ControllerTable, Commands) {
     const Row rows[] = {
         {"launch", Mem().m, See().l, launch, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowNormal}}},
         {"launch, AlwaysMax", Mem().m, See().Max().l, launch, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowMaximized}}},
+        // Right after its window went its process may still be ending: the start waits for it (a check launches).
+        {"launch right after it closed, its old copy still ending", Mem().GoneAgo(1000).m, See().Runs().l, launch, stShown,
+         Ask::AwaitExit, {}},
+        {"hidden start right after it closed", Mem().GoneAgo(1000).m, See().Runs().l, startHidden, stHidden,
+         Ask::AwaitExit, {E{E::UpdateIcon}, E{E::KeepHiddenOn}}},
+        {"launch right after it closed, its copy ended", Mem().GoneAgo(1000).m, See().l, launch, stShown, Ask::Launch,
+         {E{E::Launch, plat::kSwShowNormal}}},
+        {"launch long after it closed", Mem().GoneAgo(kAwaitExitLimitMs).m, See().Runs().l, launch, stShown, Ask::Launch,
+         {E{E::Launch, plat::kSwShowNormal}}},
         {"launch while it runs: handed to it", Mem().Held().State(stShown).m, See().l, launch, stShown, Ask::None,
          {E{E::Launch, plat::kSwShowNormal}}},
         {"hidden start", Mem().m, See().Max().l, startHidden, stHidden, Ask::LaunchHidden,

@@ -381,6 +381,45 @@ TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheT
     }
 }
 
+// Processes of another Windows session (fast user switching, a remote desktop) are another user's: a Thunderbird
+// there never counts as ours starting, nor as our old copy still ending.
+TEST_F(ControllerTest, AThunderbirdOfAnotherSessionIsNotOurs) {
+    params().TBExe = "thunderbird.exe";
+    params().OnTBClose = 1;
+    fake::world().processes = {{20, "thunderbird.exe", true}};
+    tb().Launch(plat::kSwShowNormal);
+    tb().Check();
+    EXPECT_EQ(tb().State, stNotRunning) << "not starting: the only such process is another user's";
+    // Ours shown, then closed: the restart does not wait for the other user's copy to end.
+    AddThunderbird();
+    tb().Check();
+    RemoveWindows();
+    ClearCalls();
+    tb().Check();
+    EXPECT_EQ(Calls({"ShellExecute"}).size(), 1u);
+    // A click right after ours closed does not wait for it either.
+    tb() = TThunderbird(agent);
+    AddThunderbird();
+    tb().Check();
+    RemoveWindows();
+    params().OnTBClose = 0;
+    tb().Check();
+    ClearCalls();
+    agent.Menu->DefaultAction();
+    EXPECT_EQ(Calls({"ShellExecute"}).size(), 1u);
+    // Ours still ending: it waits.
+    fake::world().processes.push_back({21, "thunderbird.exe"});
+    tb() = TThunderbird(agent);
+    AddThunderbird();
+    tb().Check();
+    RemoveWindows();
+    tb().Check();
+    ClearCalls();
+    agent.Menu->DefaultAction();
+    EXPECT_TRUE(Calls({"ShellExecute"}).empty());
+    EXPECT_EQ(tb().Pending.ask, Ask::AwaitExit);
+}
+
 TEST_F(ControllerTest, ALaunchWhileThunderbirdRunsKeepsTheReactionToItsClosing) {
     // The delayed start action runs whatever the state; Thunderbird was started by other means meanwhile.
     params().OnTBClose = 1;
