@@ -63,6 +63,19 @@ void KillStandIns() {
     CloseHandle(snapshot);
 }
 
+// Whether a stand-in process still runs (its last line logged, it may not have ended yet).
+bool StandInRuns() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    bool runs = false;
+    for (BOOL more = Process32First(snapshot, &entry); more && !runs; more = Process32Next(snapshot, &entry))
+        runs = lstrcmpiA(entry.szExeFile, "thunderbird.exe") == 0;
+    CloseHandle(snapshot);
+    return runs;
+}
+
 struct AboutSearch {
     DWORD pid;
     HWND found;
@@ -1172,15 +1185,33 @@ TEST_F(SlowClientE2E, ACloseThatTakesAWhileIsStillTheCloseAskedFor) {
     StandInOptions("--destroy-after=2000");
     StartWithShownThunderbird("OnTBClose=1\r\nCheckInterval=60000\r\n");
     Tick();
-    Send(WM_COMMAND, cmCloseTB);
+    PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
     ASSERT_TRUE(WaitFor([&] { return Log().find("WM_CLOSE") != std::string::npos; })) << Log();
-    // Checks while its window is still there after the answer.
-    while (Log().find("unloaded") == std::string::npos && TbWindow()) Tick();
+    // Checks, at the pace of the check timer, while its window is still there after the answer.
+    ASSERT_TRUE(WaitFor([&] {
+        Tick();
+        return Log().find("unloaded") != std::string::npos;
+    })) << Log();
     ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
+    // Once its process has ended a restart would go out at the next check.
+    ASSERT_TRUE(WaitFor([] { return !StandInRuns(); }));
     Tick();
     Tick();
     EXPECT_EQ(Starts(), 1) << Log();
     EXPECT_TRUE(IconShown()) << "not running: OFF";
+}
+
+// A click right after Thunderbird closed: its old copy still ends (and refuses a start meanwhile), so the start
+// waits for it, as the restart does.
+TEST_F(SlowClientE2E, AStartRightAfterThunderbirdClosedWaitsForTheOldCopy) {
+    StandInOptions("--linger=2500");
+    StartWithShownThunderbird("OnTBClose=0\r\n");
+    PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("lingers") != std::string::npos; })) << Log();
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }, 15000)) << Log();
+    EXPECT_EQ(Log().find("refused"), std::string::npos) << "launched into the dying copy\n" << Log();
+    EXPECT_TRUE(WaitFor(TbVisible, 10000)) << Log();
 }
 
 // A Thunderbird that takes seconds over a request (a big folder, a cold start), not yet hung, is not taken for one
