@@ -183,7 +183,8 @@ struct Table {
         // A start or a restart is over once its window answers (a launch while Thunderbird runs, for instance).
         if (m.Awaiting()) m.Pending = {};
         Seen seen = look.minimized ? Seen::Minimized : Seen::OnScreen;
-        if (!look.visible) seen = Seen::Hidden;
+        // Cloaked (another virtual desktop) is not on screen for the user: a click brings it to the user.
+        if (!look.visible || (seen == Seen::OnScreen && look.cloaked)) seen = Seen::Hidden;
         // A refusing window that has done what it left undone after all (it was only slow) refuses no more.
         if (m.Refusing == m.Window && Does(m.Refused, seen)) UserActs();
         bool overdue = false;

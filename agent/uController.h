@@ -102,6 +102,8 @@ struct TbLook {
     bool visible = true;
     bool hung = false;
     bool enabled = true;
+    // Visible but cloaked (on another virtual desktop): not on screen for the user. Asked before a user's action.
+    bool cloaked = false;
     // A process of the program file runs in this session.
     bool programRuns = false;
     // The held window still exists (after a close request that could not be delivered).

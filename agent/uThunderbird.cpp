@@ -88,6 +88,9 @@ void TThunderbird::Look(TbEvent::Kind kind, bool verifyOwner) {
                 plat::ReadShowCommand(Window, showCmd);
     if (look.held) {
         LookAtWindow(look, Window, showCmd, NeedsVisibility(*this, Window));
+        // Before a user's action only: a window the user cannot see (on another virtual desktop) is not hidden
+        // by a click. The periodic check does not pay for it.
+        if (kind == TbEvent::Refresh && !look.minimized && look.visible) look.cloaked = plat::IsCloaked(Window);
     } else {
         std::uint8_t rank = rkNone;
         look.found = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);

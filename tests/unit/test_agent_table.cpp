@@ -53,6 +53,7 @@ struct See {
         return *this;
     }
     See& Hung() { l.hung = true; return *this; }
+    See& Cloaked() { l.cloaked = true; return *this; }
     See& Disabled() { l.enabled = false; return *this; }
     See& Runs() { l.programRuns = true; return *this; }
     See& Exists() { l.windowExists = true; return *this; }
@@ -170,6 +171,18 @@ TEST(ControllerTable, OnlyTheOtherWindowsOfTheProgramAreLeft) {
         Expect(r, step);
         EXPECT_EQ(step.memory.Window != plat::NoWindow, r.state == stShown && r.ask == Ask::None) << r.name;
     }
+}
+
+// A window on another virtual desktop is visible but cloaked: not on screen for the user, so the look before a
+// click counts it hidden and the click brings it to the user.
+TEST(ControllerTable, ACloakedWindowIsNotOnScreen) {
+    const Row rows[] = {
+        {"cloaked", Mem().Held().State(stShown).m, See().Held().Cloaked().l, kRefresh, stHidden, Ask::None, {E{E::UpdateIcon}}},
+        {"not cloaked", Mem().Held().State(stShown).m, See().Held().l, kRefresh, stShown, Ask::None, {}},
+        {"minimised and cloaked", Mem().Held().State(stShown).m, See().Held(true).Cloaked().l, kRefresh, stHidden,
+         Ask::Hide, {E{E::UpdateIcon}, E{E::Hide}}},
+    };
+    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 // The user's commands, as the menu, a click or the hotkey give them.

@@ -420,6 +420,26 @@ TEST_F(ControllerTest, AThunderbirdOfAnotherSessionIsNotOurs) {
     EXPECT_EQ(tb().Pending.ask, Ask::AwaitExit);
 }
 
+// On another virtual desktop the window is cloaked: a click shows it (and the system takes the user there) instead of
+// hiding a window the user cannot see. The periodic check does not ask.
+TEST_F(ControllerTest, AClickOnAThunderbirdOnAnotherDesktopBringsItToTheUser) {
+    const plat::Window w = AddThunderbird();
+    tb().Check();
+    tb().Check();
+    EXPECT_TRUE(Calls({"IsCloaked"}).empty());
+    fake::agentWorld().cloaked.insert(w);
+    ClearCalls();
+    Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);
+    EXPECT_EQ(Calls({"PostMessage", "ShowWindowAsync", "SetForegroundWindow"}),
+              (std::vector<std::string>{"ShowWindowAsync " + std::to_string(w) + " 5", "SetForegroundWindow " + std::to_string(w)}));
+    // On this desktop: the click hides it.
+    fake::agentWorld().cloaked.clear();
+    tb().Check();
+    ClearCalls();
+    Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);
+    EXPECT_EQ(Calls({"PostMessage"}), std::vector<std::string>{"PostMessage " + std::to_string(w) + " 274 61472 0"});
+}
+
 TEST_F(ControllerTest, ALaunchWhileThunderbirdRunsKeepsTheReactionToItsClosing) {
     // The delayed start action runs whatever the state; Thunderbird was started by other means meanwhile.
     params().OnTBClose = 1;
