@@ -316,6 +316,15 @@ struct Table {
             m.Pending = {};
             if (m.KeepingHidden) StopKeepingHidden();
             break;
+        case Ask::AwaitRestart:
+            // Its own restart: the new copy's window ends the wait (found above); the reaction comes only when
+            // neither the updater nor the program runs any more.
+            m.State = wish;
+            if (!react) return;
+            if (look.now - m.Pending.since < kRestartLimitMs && (look.updaterRuns || look.programRuns)) return;
+            m.Pending = {};
+            m.State = stNotRunning;
+            break;
         case Ask::AwaitExit:
             m.State = wish;
             // Launched only once the old copy has ended: a start meanwhile would be handed to the dying copy or
@@ -333,7 +342,15 @@ struct Table {
             break;
         }
         // The program still runs while its other windows are open: it has not gone away yet.
-        if (react && m.State == stNotRunning && !m.IgnoreClose && !othersOnly) ReactToClose();
+        if (!react || m.State != stNotRunning || m.IgnoreClose || othersOnly) return;
+        if (look.updaterRuns && ask != Ask::AwaitRestart && look.onTBClose >= 1 && look.onTBClose <= 3) {
+            // Its own updater ends it and starts the new copy seconds later: neither a restart (it would race the
+            // updater) nor the agent's end.
+            AskFor(Ask::AwaitRestart);
+            m.State = wish == stNotRunning ? static_cast<std::uint8_t>(stShown) : wish;
+            return;
+        }
+        ReactToClose();
     }
 
     void ReactToClose() {
@@ -411,7 +428,8 @@ bool NeedsProgramList(const TbMemory& memory, std::uint8_t onTBClose, std::uint3
     // Unsigned differences: right across the tick count's wrap.
     if (memory.Starting()) return now - memory.Pending.since < kStartingLimitMs;
     if (memory.Pending.ask == Ask::AwaitExit) return now - memory.Pending.since < kAwaitExitLimitMs;
-    return !memory.IgnoreClose && (onTBClose == 1 || onTBClose == 3);
+    if (memory.Pending.ask == Ask::AwaitRestart) return now - memory.Pending.since < kRestartLimitMs;
+    return !memory.IgnoreClose && onTBClose >= 1 && onTBClose <= 3;
 }
 
 TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event) {

@@ -23,6 +23,7 @@ enum class Ask : std::uint8_t {
     Hide,          // SW_HIDE asked of a minimised window
     Show,          // restore (or maximise) asked of a hidden window
     Close,         // WM_CLOSE sent; Thunderbird may answer with its own question and be told to stay
+    AwaitRestart,  // its window went while its own updater runs: its new copy is waited for, not reacted to
 };
 
 // What a look at the held window found.
@@ -78,7 +79,7 @@ struct TbMemory {
     bool GoneRecently(std::uint32_t now) const { return GoneAt != 0 && now - GoneAt < kAwaitExitLimitMs; }
     bool Starting() const { return Pending.ask == Ask::Launch || Pending.ask == Ask::LaunchHidden; }
     // A start is on its way (launched, or waiting for the old copy to end): the state is the user's wish.
-    bool Awaiting() const { return Starting() || Pending.ask == Ask::AwaitExit; }
+    bool Awaiting() const { return Starting() || Pending.ask == Ask::AwaitExit || Pending.ask == Ask::AwaitRestart; }
 };
 
 // What the shell saw just before the event. Only what the event and the memory need is read (NeedsVisibility,
@@ -104,8 +105,10 @@ struct TbLook {
     bool enabled = true;
     // Visible but cloaked (on another virtual desktop): not on screen for the user. Asked before a user's action.
     bool cloaked = false;
-    // A process of the program file runs in this session.
+    // A process of the program file runs in this session; the program's own updater (a process of that name from
+    // the program's folder) runs.
     bool programRuns = false;
+    bool updaterRuns = false;
     // The held window still exists (after a close request that could not be delivered).
     bool windowExists = false;
 };
@@ -186,6 +189,8 @@ Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, 
 
 // How long a launch counts as starting at most while its program runs without a main window.
 inline constexpr std::uint32_t kStartingLimitMs = 60000;
+// How long the program's own restart (an update, an add-on install) is waited for at most.
+inline constexpr std::uint32_t kRestartLimitMs = 120000;
 // A request to hide, minimise or show that is not done this long after it was asked, by a window that is not
 // hung, has been refused. Longer than the 5 s after which Windows calls a window hung: a busy window either
 // gets to it before, or reads hung meanwhile.

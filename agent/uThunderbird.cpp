@@ -13,18 +13,29 @@ namespace {
 
 // Whether any process of this Windows session runs the program file (another user's Thunderbird is not ours): file
 // names compare without letter case, as Windows matches them.
-bool ProgramRuns(const std::string& programFile) {
+bool ProgramRuns(const std::string& programFile, bool* updaterRuns = nullptr) {
     const auto slash = programFile.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? programFile : programFile.substr(slash + 1);
-    if (name.empty()) return false;
+    const std::string folder = slash == std::string::npos ? std::string() : programFile.substr(0, slash + 1);
+    if (updaterRuns) *updaterRuns = false;
+    if (name.empty() && !updaterRuns) return false;
     const plat::ProcessSnapshot snapshot = plat::TakeProcessSnapshot();
     if (!snapshot) return false;
+    bool runs = false;
     plat::ProcessEntry entry;
     for (bool more = plat::FirstProcess(snapshot, entry); more; more = plat::NextProcess(snapshot, entry)) {
-        if (entry.ownSession && plat::EqualNoCase(name, std::string_view(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile))))
-            return true;
+        if (!entry.ownSession) continue;
+        const std::string_view exe(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile));
+        if (!name.empty() && plat::EqualNoCase(name, exe)) runs = true;
+        // Thunderbird's own updater, from its folder (a program of that name elsewhere is another's); with no
+        // folder set the name alone has to do.
+        if (updaterRuns && !*updaterRuns && plat::EqualNoCase(kUpdaterName, exe)) {
+            const std::string path = folder.empty() ? std::string() : plat::ProcessImagePath(entry.processId);
+            *updaterRuns = folder.empty() ||
+                           (path.size() > folder.size() && plat::EqualNoCase(folder, std::string_view(path).substr(0, folder.size())));
+        }
     }
-    return false;
+    return runs;
 }
 
 // Every command line names the profile the agent starts: without "-p" a command goes to (or starts) the default
@@ -103,7 +114,7 @@ void TThunderbird::Look(TbEvent::Kind kind, bool verifyOwner) {
         // Nothing to hold (none found, or only the other windows of the program whose main window went).
         const bool othersOnly = look.foundOther && MainProcess != 0 && look.foundProcess == MainProcess;
         if ((look.found == plat::NoWindow || othersOnly) && NeedsProgramList(*this, look.onTBClose, look.now))
-            look.programRuns = ProgramRuns(ProgramFile());
+            look.programRuns = ProgramRuns(ProgramFile(), &look.updaterRuns);
     }
     Run(look, {kind, 0});
 }

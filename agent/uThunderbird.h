@@ -71,6 +71,9 @@ private:
     TSearchCache SearchCache;
 };
 
+// The file name of Thunderbird's own updater, which ends the program and starts its new copy.
+inline constexpr const char* kUpdaterName = "updater.exe";
+
 // Sent to the agent's window when Thunderbird's window has answered the close request (wParam: that window).
 inline constexpr std::uint32_t kCloseAnsweredMessage = 0x0400 + 11;
 

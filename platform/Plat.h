@@ -118,5 +118,7 @@ ProcessSnapshot TakeProcessSnapshot();
 // Process32FirstW / Process32NextW.
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
 bool NextProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
+// QueryFullProcessImageNameW: the full path of the process's program file (UTF-8), or empty.
+std::string ProcessImagePath(std::uint32_t processId);
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "PlatWinText.h"
 
@@ -226,6 +227,16 @@ ProcessSnapshot TakeProcessSnapshot() {
     if (!toolHelp.createSnapshot) return {};
     HANDLE h = toolHelp.createSnapshot(TH32CS_SNAPPROCESS, 0);
     return ProcessSnapshot(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+
+std::string ProcessImagePath(std::uint32_t processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) return {};
+    wchar_t path[MAX_PATH * 4] = {};
+    DWORD size = static_cast<DWORD>(std::size(path));
+    const bool read = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
+    CloseHandle(process);
+    return read ? Narrow(std::wstring(path, size)) : std::string();
 }
 
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry) {

@@ -382,6 +382,12 @@ bool Fill(ProcessEntry& entry, std::size_t index) {
 std::size_t g_walk = 0;
 }  // namespace
 
+std::string ProcessImagePath(std::uint32_t processId) {
+    for (const auto& p : g_world.processes)
+        if (p.processId == processId) return p.imagePath;
+    return {};
+}
+
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry) {
     if (!snapshot) return false;
     g_walk = 0;

@@ -28,6 +28,7 @@ struct Mem {
     // Its window has stayed hidden this long.
     Mem& HiddenFor(std::uint32_t ms) { m.HiddenSince = kNow - ms; return *this; }
     Mem& Disarmed() { m.IgnoreClose = true; return *this; }
+    Mem& Armed() { m.IgnoreClose = false; return *this; }
     // Its window was found gone this long ago.
     Mem& GoneAgo(std::uint32_t ms) { m.GoneAt = kNow - ms; return *this; }
     Mem& RefusingNow(Ask what) { m.Refusing = m.Window; m.Refused = what; return *this; }
@@ -54,6 +55,7 @@ struct See {
     }
     See& Hung() { l.hung = true; return *this; }
     See& Cloaked() { l.cloaked = true; return *this; }
+    See& Updater() { l.updaterRuns = true; return *this; }
     See& Disabled() { l.enabled = false; return *this; }
     See& Runs() { l.programRuns = true; return *this; }
     See& Exists() { l.windowExists = true; return *this; }
@@ -171,6 +173,32 @@ TEST(ControllerTable, OnlyTheOtherWindowsOfTheProgramAreLeft) {
         Expect(r, step);
         EXPECT_EQ(step.memory.Window != plat::NoWindow, r.state == stShown && r.ask == Ask::None) << r.name;
     }
+}
+
+// An update, an add-on install or the troubleshoot mode: the program's own updater ends it and starts its new copy.
+// That is waited for, not reacted to; a plain close still gets its reaction at once.
+TEST(ControllerTable, ThunderbirdsOwnRestart) {
+    const Row rows[] = {
+        {"gone while its updater runs, OnTBClose 2: waits", Mem().Held().State(stShown).m, See().OnTBClose(2).Updater().l,
+         kCheck, stShown, Ask::AwaitRestart, {}},
+        {"gone while its updater runs, OnTBClose 1: no launch racing it", Mem().Held().State(stHidden).m,
+         See().OnTBClose(1).Updater().Runs().l, kCheck, stHidden, Ask::AwaitRestart, {}},
+        {"gone while its updater runs, OnTBClose 0: nothing to wait for", Mem().Held().State(stShown).m,
+         See().Updater().l, kCheck, stNotRunning, Ask::None, {E{E::UpdateIcon}}},
+        {"the new copy's window appears: held, no reaction", Mem().Armed().State(stShown).Asked(Ask::AwaitRestart, 3000).m,
+         See().OnTBClose(2).Found(kOther).l, kCheck, stShown, Ask::None, {}, 1},
+        {"still updating", Mem().Armed().State(stShown).Asked(Ask::AwaitRestart, 3000).m, See().OnTBClose(2).Updater().l,
+         kCheck, stShown, Ask::AwaitRestart, {}},
+        {"the new copy starting without a window yet", Mem().Armed().State(stShown).Asked(Ask::AwaitRestart, 3000).m,
+         See().OnTBClose(2).Runs().l, kCheck, stShown, Ask::AwaitRestart, {}},
+        {"the updater ended and nothing runs: the reaction", Mem().Armed().State(stShown).Asked(Ask::AwaitRestart, 3000).m,
+         See().OnTBClose(2).l, kCheck, stNotRunning, Ask::None, {E{E::EndAgent}, E{E::UpdateIcon}}},
+        {"past its time: the reaction", Mem().Armed().State(stShown).Asked(Ask::AwaitRestart, kRestartLimitMs).m,
+         See().OnTBClose(1).Updater().l, kCheck, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowNormal}}},
+        {"a plain close: the reaction at once", Mem().Held().State(stShown).m, See().OnTBClose(2).Runs().l, kCheck,
+         stNotRunning, Ask::None, {E{E::EndAgent}, E{E::UpdateIcon}}},
+    };
+    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 // A window on another virtual desktop is visible but cloaked: not on screen for the user, so the look before a

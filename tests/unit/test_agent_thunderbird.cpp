@@ -381,6 +381,38 @@ TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheT
     }
 }
 
+// Thunderbird's own updater is known by its name and its folder: a program of that name elsewhere is not it.
+TEST_F(ControllerTest, OnlyTheUpdaterInThunderbirdsFolderHoldsTheReactionBack) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool otherSession;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"its own", "C:\\Program Files\\Mozilla Thunderbird\\updater.exe", false, true},
+        {"its own, other letter case", "c:\\program files\\mozilla thunderbird\\UPDATER.EXE", false, true},
+        {"another program's", "C:\\Program Files\\Other\\updater.exe", false, false},
+        {"another user's", "C:\\Program Files\\Mozilla Thunderbird\\updater.exe", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb() = TThunderbird(agent);
+        params().ThunderbirdPath = "C:\\Program Files\\Mozilla Thunderbird\\";
+        params().OnTBClose = 2;
+        fake::world().processes = {{40, "updater.exe", c.otherSession, c.path}};
+        AddThunderbird();
+        tb().Check();
+        RemoveWindows();
+        ClearCalls();
+        fake::agentWorld().onSend = nullptr;  // the agent's end is only recorded here
+        tb().Check();
+        EXPECT_EQ(Calls({"SendMessage 77 18"}).empty(), c.waits);
+        EXPECT_EQ(tb().Pending.ask, c.waits ? Ask::AwaitRestart : Ask::None);
+    }
+    fake::world().processes.clear();
+}
+
 // Processes of another Windows session (fast user switching, a remote desktop) are another user's: a Thunderbird
 // there never counts as ours starting, nor as our old copy still ending.
 TEST_F(ControllerTest, AThunderbirdOfAnotherSessionIsNotOurs) {
