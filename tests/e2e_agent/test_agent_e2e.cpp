@@ -1201,6 +1201,27 @@ TEST_F(SlowClientE2E, ACloseThatTakesAWhileIsStillTheCloseAskedFor) {
     EXPECT_TRUE(IconShown()) << "not running: OFF";
 }
 
+// An update ends Thunderbird and its updater starts the new copy seconds later: the agent waits for it instead of
+// ending (OnTBClose 2) or starting a copy of its own (1).
+TEST_F(SlowClientE2E, ThunderbirdsOwnRestartIsWaitedFor) {
+    for (const char* onTBClose : {"2", "1"}) {
+        SCOPED_TRACE(onTBClose);
+        Restart();
+        CopyFileA((tb + "thunderbird.exe").c_str(), (tb + "updater.exe").c_str(), FALSE);
+        StandInOptions("--update-on-close");
+        StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\n");
+        PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }, 15000)) << Log();
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent ended";
+        // No start of the agent's own followed: the copy the updater started is the only one.
+        Tick();
+        EXPECT_EQ(Starts(), 2) << Log();
+        // Its updater left no process behind; the next copy is ended by the harness.
+        DeleteFileA((tb + "updater.exe").c_str());
+    }
+}
+
 // A click right after Thunderbird closed: its old copy still ends (and refuses a start meanwhile), so the start
 // waits for it, as the restart does.
 TEST_F(SlowClientE2E, AStartRightAfterThunderbirdClosedWaitsForTheOldCopy) {

@@ -20,6 +20,9 @@
 //   --destroy-after=MS  WM_CLOSE returns at once and the main window is destroyed MS ms later (its unload work)
 //   --maximized         the main window comes up maximised, as it was last left, whatever the show command; a
 //                       start with SW_HIDE leaves it hidden and maximised
+//   --update-on-close   WM_CLOSE restarts the program as its own updater does: updater.exe beside it (a copy of
+//                       this program) is started with --act-as-updater, and this copy ends
+//   --act-as-updater    runs without a window for a second and a half, starts thunderbird.exe beside it, and ends
 //   --refuse-requests   once shown, the main window ignores being minimised, hidden or shown by others, as a
 //                       window of a program run with higher rights ignores a lower one's requests
 // Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash, "{u+XXXX}" for
@@ -41,6 +44,8 @@ int g_mainWindows = 0;
 int g_showCommand = SW_SHOWNORMAL;
 bool g_closePrompt = false;
 int g_destroyAfter = 0;
+bool g_updateOnClose = false;
+std::string g_folder;
 bool g_maximized = false;
 UINT g_hangMessage = 0;
 DWORD g_hangMs = 0;
@@ -131,6 +136,17 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                            MB_YESNO | MB_ICONQUESTION);
             Log(answer == IDYES ? "prompt yes" : "prompt no");
             if (answer != IDYES) return 0;
+        }
+        if (kind == kMain && g_updateOnClose) {
+            std::string commandLine = "\"" + g_folder + "updater.exe\" --act-as-updater";
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_folder.c_str(), &si, &pi)) {
+                CloseHandle(pi.hThread);
+                CloseHandle(pi.hProcess);
+                Log("update started");
+            }
         }
         if (kind == kMain && g_destroyAfter > 0) {
             SetTimer(hwnd, kDestroyTimer, static_cast<UINT>(g_destroyAfter), nullptr);
@@ -245,6 +261,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     std::string base = exePath;
     if (base.size() > 4 && _stricmp(base.c_str() + base.size() - 4, ".exe") == 0) base.resize(base.size() - 4);
     g_logPath = base + ".log";
+    g_folder = base.substr(0, base.find_last_of("\\/") + 1);
 
     std::string title = "Inbox - Mozilla Thunderbird", className = "MozillaWindowClass", secondaryTitle;
     std::vector<std::string> extras;
@@ -284,6 +301,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (a == "--close-prompt") g_closePrompt = true;
         else if (Option(a, "--destroy-after=", v)) g_destroyAfter = std::atoi(v.c_str());
         else if (a == "--maximized") g_maximized = true;
+        else if (a == "--update-on-close") g_updateOnClose = true;
+        else if (a == "--act-as-updater") {
+            // The program's own updater: it works a while, then starts the new copy.
+            Sleep(1500);
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            std::string commandLine = "\"" + g_folder + "thunderbird.exe\"";
+            if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_folder.c_str(), &si, &pi)) {
+                CloseHandle(pi.hThread);
+                CloseHandle(pi.hProcess);
+            }
+            return 0;
+        }
         else if (a == "-compose") secondaryTitle = "Write: (no subject)";
         else if (a == "-addressbook") secondaryTitle = "Address Book";
     }

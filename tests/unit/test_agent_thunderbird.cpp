@@ -410,7 +410,13 @@ TEST_F(ControllerTest, OnlyTheUpdaterInThunderbirdsFolderHoldsTheReactionBack) {
         EXPECT_EQ(Calls({"SendMessage 77 18"}).empty(), c.waits);
         EXPECT_EQ(tb().Pending.ask, c.waits ? Ask::AwaitRestart : Ask::None);
     }
+    // The new copy's window: held, and a click hides it.
+    const plat::Window w = AddThunderbird();
+    tb().Check();
     fake::world().processes.clear();
+    ClearCalls();
+    Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);
+    EXPECT_EQ(Calls({"PostMessage"}), std::vector<std::string>{"PostMessage " + std::to_string(w) + " 274 61472 0"});
 }
 
 // Processes of another Windows session (fast user switching, a remote desktop) are another user's: a Thunderbird
