@@ -27,11 +27,11 @@ bool ProgramRuns(const std::string& programFile, bool* updaterRuns = nullptr) {
         if (!entry.ownSession) continue;
         const std::string_view exe(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile));
         if (!name.empty() && plat::EqualNoCase(name, exe)) runs = true;
-        // Thunderbird's own updater, from its folder (a program of that name elsewhere is another's); with no
-        // folder set the name alone has to do.
+        // Thunderbird's own updater, from its folder (a program of that name elsewhere is another's). With no
+        // folder set, or a path that cannot be read yet (a process just started), the name alone has to do.
         if (updaterRuns && !*updaterRuns && plat::EqualNoCase(kUpdaterName, exe)) {
             const std::string path = folder.empty() ? std::string() : plat::ProcessImagePath(entry.processId);
-            *updaterRuns = folder.empty() ||
+            *updaterRuns = path.empty() ||
                            (path.size() > folder.size() && plat::EqualNoCase(folder, std::string_view(path).substr(0, folder.size())));
         }
     }

@@ -1213,7 +1213,7 @@ TEST_F(SlowClientE2E, ThunderbirdsOwnRestartIsWaitedFor) {
         PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }, 15000)) << Log();
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
-        EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent ended";
+        EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent ended\n" << Log() << ReadFile(tb + "updater.log");
         // No start of the agent's own followed: the copy the updater started is the only one.
         Tick();
         EXPECT_EQ(Starts(), 2) << Log();

@@ -142,11 +142,16 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             STARTUPINFOA si{};
             si.cb = sizeof si;
             PROCESS_INFORMATION pi{};
+            // Ends only once the updater runs, as on Windows, where a process is listed by its name from its
+            // creation on (under Wine only once it has started).
+            HANDLE up = CreateEventA(nullptr, TRUE, FALSE, "Local\\StandinUpdaterRuns");
             if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_folder.c_str(), &si, &pi)) {
+                if (up) WaitForSingleObject(up, 5000);
                 CloseHandle(pi.hThread);
                 CloseHandle(pi.hProcess);
                 Log("update started");
             }
+            if (up) CloseHandle(up);
         }
         if (kind == kMain && g_destroyAfter > 0) {
             SetTimer(hwnd, kDestroyTimer, static_cast<UINT>(g_destroyAfter), nullptr);
@@ -304,12 +309,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (a == "--update-on-close") g_updateOnClose = true;
         else if (a == "--act-as-updater") {
             // The program's own updater: it works a while, then starts the new copy.
+            if (HANDLE up = OpenEventA(EVENT_MODIFY_STATE, FALSE, "Local\\StandinUpdaterRuns")) {
+                SetEvent(up);
+                CloseHandle(up);
+            }
             Sleep(1500);
             STARTUPINFOA si{};
             si.cb = sizeof si;
             PROCESS_INFORMATION pi{};
             std::string commandLine = "\"" + g_folder + "thunderbird.exe\"";
             if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_folder.c_str(), &si, &pi)) {
+                // Ends once the new copy runs (its name listed, as on Windows from its creation on).
+                WaitForInputIdle(pi.hProcess, 5000);
                 CloseHandle(pi.hThread);
                 CloseHandle(pi.hProcess);
             }
