@@ -63,7 +63,9 @@ void RegisterHotkey(TAgent& agent, plat::Window window) {
     const TParams& params = *agent.Params;
     // Without MOD_NOREPEAT a held key repeats the hotkey and toggles Thunderbird back and forth.
     if (plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey)) return;
-    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on.
+    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on. The default
+    // is taken on every Windows, so only a hotkey the user chose is told, or every new user would hear it at each logon.
+    if (!params.HotkeyNamed) return;
     agent.Tray->Balloon(kTrayTip, FillIn(agent.Lang->HotkeyTaken, HotkeyText(params.HotkeyMod, params.HotkeyKey)));
 }
 
@@ -105,15 +107,7 @@ std::intptr_t OnClose(TAgent& agent) {
     return 0;
 }
 
-void RunExitAction(TAgent& agent) {
-    TThunderbird& tb = *agent.Thunderbird;
-    // A window that appeared since the last check (a hidden start's, say) is given back or closed as well.
-    tb.Refresh();
-    if (agent.Params->OnMPClose == 1 && tb.State != stNotRunning)
-        tb.Close();
-    else if (tb.State == stHidden)
-        tb.Restore();
-}
+void RunExitAction(TAgent& agent) { agent.Thunderbird->AgentEnds(agent.Params->OnMPClose == 1); }
 
 // Every way out: timers and hotkey go, the exit action runs when wanted, and the loop ends.
 void EndAgent(TAgent& agent, plat::Window window, bool exitAction) {
@@ -166,7 +160,8 @@ std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     case kKeepHiddenTimer: agent.Thunderbird->KeepHiddenTick(); break;
     case kStartDelayTimer:
         plat::KillTimer(window, kStartDelayTimer);
-        RunStartAction(agent);
+        // On Thunderbird as it is now: the user may have opened it during the delay.
+        agent.Thunderbird->StartDue(agent.Params->OnStart);
         break;
     case kUnreadSettleTimer:
     case kUnreadSlowTimer: agent.Unread->Look(); break;

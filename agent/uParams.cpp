@@ -35,6 +35,7 @@ void TParams::Load() {
     std::string key = ReadText("HotkeyKey", "T");
     if (key.empty()) key = "T";
     HotkeyKey = ParseKey(static_cast<unsigned char>(key.front()));
+    HotkeyNamed = !ReadText("HotkeyMod", "").empty() || !ReadText("HotkeyKey", "").empty();
     Language = ReadText("Language", "English");
     OnStart = static_cast<std::uint8_t>(ReadInt("OnStart", 0));
     OnTBClose = static_cast<std::uint8_t>(ReadInt("OnTBClose", 0));

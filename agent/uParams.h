@@ -23,6 +23,8 @@ public:
     bool Hotkey = false;
     std::uint32_t HotkeyMod = 0;
     std::uint32_t HotkeyKey = 0;
+    // The settings file names the hotkey (HotkeyMod or HotkeyKey): the default one is taken on every Windows.
+    bool HotkeyNamed = false;
     std::string Language;
     std::uint8_t OnStart = 0;
     std::uint8_t OnTBClose = 0;

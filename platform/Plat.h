@@ -131,11 +131,15 @@ using ProcessSnapshot = Unique<SnapshotTraits>;
 struct ProcessEntry {
     std::uint32_t processId = 0;
     char exeFile[260] = {};  // UTF-8, cut between characters when longer
+    // Runs in this program's Windows session (not another user's, fast user switching or a remote desktop).
+    bool ownSession = true;
 };
 // CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); empty when Tool Help is missing or the call fails.
 ProcessSnapshot TakeProcessSnapshot();
 // Process32FirstW / Process32NextW.
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
 bool NextProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
+// QueryFullProcessImageNameW: the full path of the process's program file (UTF-8), or empty.
+std::string ProcessImagePath(std::uint32_t processId);
 
 }  // namespace plat

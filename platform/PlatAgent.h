@@ -143,6 +143,9 @@ bool IsShown(Window window);
 bool IsEnabled(Window window);
 // IsHungAppWindow: the window's thread has not read its messages for several seconds.
 bool IsHung(Window window);
+// DwmGetWindowAttribute(DWMWA_CLOAKED): the window is cloaked, on another virtual desktop say, so not on screen for
+// the user although visible. False where the desktop window manager cannot tell.
+bool IsCloaked(Window window);
 // SendMessageCallbackA: sends without waiting; once the window's procedure has returned, answerMsg is sent to
 // answerTo (a window of the calling thread) with the window in wParam and the result in lParam, while this
 // thread retrieves its messages. False when the message could not be sent.

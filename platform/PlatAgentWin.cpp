@@ -338,6 +338,31 @@ bool IsEnabled(Window window) { return IsWindowEnabled(AsHwnd(window)) != FALSE;
 bool IsHung(Window window) { return IsHungAppWindow(AsHwnd(window)) != FALSE; }
 
 namespace {
+// dwmapi.dll from the system folder, looked up once and kept for the program's life: Windows before Vista has no
+// desktop window manager, so it is not imported.
+struct Dwm {
+    using GetAttribute = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
+    HMODULE module = LoadLibraryExW(L"dwmapi.dll", nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    GetAttribute getAttribute =
+        module ? reinterpret_cast<GetAttribute>(reinterpret_cast<void*>(GetProcAddress(module, "DwmGetWindowAttribute")))
+               : nullptr;
+    Dwm() = default;
+    Dwm(const Dwm&) = delete;
+    Dwm& operator=(const Dwm&) = delete;
+    ~Dwm() {
+        if (module) FreeLibrary(module);
+    }
+};
+}  // namespace
+
+bool IsCloaked(Window window) {
+    static const Dwm dwm;
+    constexpr DWORD kCloaked = 14;  // DWMWA_CLOAKED, Windows 8 and later
+    DWORD cloaked = 0;
+    return dwm.getAttribute && SUCCEEDED(dwm.getAttribute(AsHwnd(window), kCloaked, &cloaked, sizeof cloaked)) && cloaked != 0;
+}
+
+namespace {
 // The callback gets one pointer-sized value: the window to answer goes there, the answer's message here. The
 // agent has one use for it, so one value serves every call.
 std::uint32_t g_answerMsg = 0;

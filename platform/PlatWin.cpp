@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <cstring>
+#include <iterator>
 
 #include "PlatWinText.h"
 
@@ -52,6 +53,10 @@ bool Walk(ToolHelp::Walk step, const ProcessSnapshot& snapshot, ProcessEntry& en
     record.dwSize = sizeof record;
     if (!step(snapshot.get(), &record)) return false;
     entry.processId = record.th32ProcessID;
+    // A session that cannot be read counts as ours: the process is then judged by its name alone, as before.
+    DWORD session = 0, own = 0;
+    entry.ownSession = !ProcessIdToSessionId(record.th32ProcessID, &session) ||
+                       !ProcessIdToSessionId(GetCurrentProcessId(), &own) || session == own;
     // The name as UTF-8; one longer than the field (only a very long non-ASCII name) is cut between characters.
     std::wstring name(record.szExeFile, wcsnlen(record.szExeFile, MAX_PATH));
     std::string utf8 = Narrow(name);
@@ -287,6 +292,16 @@ ProcessSnapshot TakeProcessSnapshot() {
     if (!toolHelp.createSnapshot) return {};
     HANDLE h = toolHelp.createSnapshot(TH32CS_SNAPPROCESS, 0);
     return ProcessSnapshot(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+
+std::string ProcessImagePath(std::uint32_t processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) return {};
+    wchar_t path[MAX_PATH * 4] = {};
+    DWORD size = static_cast<DWORD>(std::size(path));
+    const bool read = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
+    CloseHandle(process);
+    return read ? Narrow(std::wstring(path, size)) : std::string();
 }
 
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry) {

@@ -435,12 +435,19 @@ bool Fill(ProcessEntry& entry, std::size_t index) {
     if (index >= g_world.processes.size()) return false;
     const auto& p = g_world.processes[index];
     entry.processId = p.processId;
+    entry.ownSession = !p.otherSession;
     std::memset(entry.exeFile, 0, sizeof entry.exeFile);
     std::memcpy(entry.exeFile, p.exeFile.data(), std::min(p.exeFile.size(), sizeof entry.exeFile));
     return true;
 }
 std::size_t g_walk = 0;
 }  // namespace
+
+std::string ProcessImagePath(std::uint32_t processId) {
+    for (const auto& p : g_world.processes)
+        if (p.processId == processId) return p.imagePath;
+    return {};
+}
 
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry) {
     if (!snapshot) return false;

@@ -24,6 +24,8 @@ struct FakeWindow {
 struct FakeProcess {
     std::uint32_t processId = 0;
     std::string exeFile;
+    bool otherSession = false;  // another user's, in another Windows session
+    std::string imagePath = {};  // the full path ProcessImagePath gives
 };
 
 struct World {

@@ -230,6 +230,11 @@ bool IsHung(Window window) {
     return fake::g_agent.hung.count(window) != 0;
 }
 
+bool IsCloaked(Window window) {
+    Record("IsCloaked " + N(window));
+    return fake::g_agent.cloaked.count(window) != 0;
+}
+
 bool SendMsgWithAnswer(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, Window answerTo,
                        std::uint32_t answerMsg) {
     Record("SendMessageCallback " + N(window) + " " + N(msg) + " " + N(wParam) + " " + std::to_string(lParam) +

@@ -22,6 +22,8 @@ struct AgentWorld {
     std::set<plat::Window> hidden;
     // Windows with a modal question of their own open, and windows whose thread has stopped reading messages.
     std::set<plat::Window> disabled, hung;
+    // Windows the desktop window manager has cloaked (on another virtual desktop).
+    std::set<plat::Window> cloaked;
     // Windows of a process with higher rights: the system drops what the agent sends them, and says so.
     std::set<plat::Window> higherRights;
     // Registered window messages get numbers from 0xC000 on, as on Windows.

@@ -22,6 +22,7 @@ TEST_F(ParamsTest, DefaultsWithoutSettingsFile) {
     EXPECT_TRUE(p.Hotkey);
     EXPECT_EQ(p.HotkeyMod, kModWin);
     EXPECT_EQ(p.HotkeyKey, std::uint32_t('T'));
+    EXPECT_FALSE(p.HotkeyNamed);
     EXPECT_EQ(p.Language, "English");
     EXPECT_EQ(p.OnStart, 0);
     EXPECT_EQ(p.OnTBClose, 0);
@@ -55,6 +56,7 @@ TEST_F(ParamsTest, ReadsEveryKeyFromTheSettingsFileBesideTheAgent) {
     EXPECT_FALSE(p.Hotkey);
     EXPECT_EQ(p.HotkeyMod, kModControl);
     EXPECT_EQ(p.HotkeyKey, std::uint32_t('M'));
+    EXPECT_TRUE(p.HotkeyNamed);
     EXPECT_EQ(p.Language, "Deutsch");
     EXPECT_EQ(p.OnStart, 2);
     EXPECT_EQ(p.OnTBClose, 3);
