@@ -139,7 +139,8 @@ ProcessSnapshot TakeProcessSnapshot();
 // Process32FirstW / Process32NextW.
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
 bool NextProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
-// QueryFullProcessImageNameW: the full path of the process's program file (UTF-8), or empty.
+// QueryFullProcessImageNameW with limited query rights (granted for elevated processes too): the program file
+// the process runs (UTF-8); empty when it cannot be asked (gone, or no access).
 std::string ProcessImagePath(std::uint32_t processId);
 
 }  // namespace plat

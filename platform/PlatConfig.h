@@ -70,9 +70,6 @@ bool ReplaceWithFile(const std::string& replacement, const std::string& target);
 
 // GetCurrentProcessId.
 std::uint32_t OwnProcessId();
-// QueryFullProcessImageNameW with limited query rights (granted for elevated processes too): the program file
-// the process runs; empty when it cannot be asked (gone, or no access).
-std::string ProcessImagePath(std::uint32_t processId);
 
 struct ProgramStart {
     bool started = false;

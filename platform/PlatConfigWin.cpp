@@ -179,11 +179,6 @@ std::string ShellLinkTarget(const std::string& linkFile) {
 
 namespace {
 
-struct HandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
 struct FileHandleTraits {
     using Handle = HANDLE;
     static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
@@ -225,15 +220,6 @@ bool ReplaceWithFile(const std::string& replacement, const std::string& target) 
 }
 
 std::uint32_t OwnProcessId() { return GetCurrentProcessId(); }
-
-std::string ProcessImagePath(std::uint32_t processId) {
-    Unique<HandleTraits> process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process) return {};
-    std::wstring path(32768, L'\0');
-    DWORD size = static_cast<DWORD>(path.size());
-    if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) return {};
-    return Narrow(path.data(), size);
-}
 
 ProgramStart StartProgram(const std::string& path, Window owner) {
     const std::wstring file = Wide(path);

@@ -107,6 +107,12 @@ struct FileTraits {
     static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
     static void Close(Handle h) noexcept { CloseHandle(h); }
 };
+// Process and other kernel handles, whose failure value is null.
+struct HandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
 
 }  // namespace
 
@@ -295,13 +301,12 @@ ProcessSnapshot TakeProcessSnapshot() {
 }
 
 std::string ProcessImagePath(std::uint32_t processId) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    Unique<HandleTraits> process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process) return {};
-    wchar_t path[MAX_PATH * 4] = {};
-    DWORD size = static_cast<DWORD>(std::size(path));
-    const bool read = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
-    CloseHandle(process);
-    return read ? Narrow(std::wstring(path, size)) : std::string();
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) return {};
+    return Narrow(path.data(), size);
 }
 
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry) {

@@ -140,11 +140,6 @@ bool ReplaceWithFile(const std::string& replacement, const std::string& target) 
 
 std::uint32_t OwnProcessId() { return g_config.ownProcessId; }
 
-std::string ProcessImagePath(std::uint32_t processId) {
-    const auto found = g_config.processPaths.find(processId);
-    return found == g_config.processPaths.end() ? std::string() : found->second;
-}
-
 ProgramStart StartProgram(const std::string& path, Window) {
     g_config.started.push_back(path);
     return g_config.startAnswer;

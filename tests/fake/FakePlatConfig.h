@@ -30,7 +30,6 @@ struct ConfigWorld {
     bool registryWriteFails = false;
     bool replaceFails = false;                        // every ReplaceWithFile fails
     std::uint32_t ownProcessId = 1;
-    std::map<std::uint32_t, std::string> processPaths;  // what ProcessImagePath answers per process
     std::vector<std::string> started;                 // every StartProgram, in order
     plat::ProgramStart startAnswer{true, 0, {}};
     plat::CloseReply closeAnswer = plat::CloseReply::Answered;

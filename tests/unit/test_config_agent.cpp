@@ -33,7 +33,7 @@ TEST_F(AgentControl, ThisCopysAgentIsFoundByItsProgramWhereverItsWindowIs) {
         for (const char* program : {c.first, c.second}) {
             if (!program) continue;
             fake::world().AddWindow("MPerch", "MPerch", ++pid);
-            if (*program) fake::configWorld().processPaths[pid] = program;
+            if (*program) fake::world().processes.push_back({pid, "MPerch.exe", false, program});
         }
         const TRunningAgent agent = FindRunningAgent();
         EXPECT_EQ(agent.window != plat::NoWindow, c.found) << c.name;
@@ -74,18 +74,20 @@ TEST(DialogMutexName, OneNamePerFolderWhateverTheLetterCase) {
 
 TEST_F(AgentControl, ASecondStartFindsThisCopysOtherDialogOnly) {
     auto& w = fake::world();
-    auto& paths = fake::configWorld().processPaths;
+    const auto paths = [&w](std::uint32_t pid, const std::string& program) {
+        w.processes.push_back({pid, "MPerch-Config.exe", false, program});
+    };
     w.moduleFileName = "C:\\MPerch\\MPerch-Config.exe";
     fake::configWorld().ownProcessId = 5;
-    paths[5] = w.moduleFileName;
+    paths(5, w.moduleFileName);
     w.AddWindow("#32770", "M-Perch Configuration", 5);  // this process's own
     w.AddWindow("#32770", "M-Perch Configuration", 6);  // another copy's dialog
-    paths[6] = "D:\\Portable\\MPerch-Config.exe";
+    paths(6, "D:\\Portable\\MPerch-Config.exe");
     w.AddWindow("Notepad", "M-Perch Configuration", 7);
-    paths[7] = w.moduleFileName;
+    paths(7, w.moduleFileName);
     EXPECT_EQ(FindOtherDialog("M-Perch Configuration"), plat::NoWindow);
     const plat::Window mine = w.AddWindow("#32770", "M-Perch Configuration", 8);
-    paths[8] = "c:\\mperch\\mperch-config.exe";
+    paths(8, "c:\\mperch\\mperch-config.exe");
     EXPECT_EQ(FindOtherDialog("M-Perch Configuration"), mine);
 }
 
