@@ -1012,13 +1012,31 @@ void ClearInstallDirs() {
         }
 }
 
-TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesElseWarns) {
+// A folder with an empty program file in it (as a listing shows the Store's alias); Detect proposes no folder
+// without one.
+void PlaceProgram(const std::string& folder) {
+    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    WriteFile(folder + "\\thunderbird.exe", "");
+}
+
+void RemoveProgram(const std::string& folder) {
+    DeleteFileA((folder + "\\thunderbird.exe").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesThenTheStoreAliasElseWarns) {
     ClearInstallDirs();
     const std::string fallback = FolderPath(CSIDL_PROGRAM_FILES) + "\\Mozilla Thunderbird";
-    RemoveDirectoryA(fallback.c_str());
+    const std::string alias = FolderPath(CSIDL_LOCAL_APPDATA) + "\\Microsoft\\WindowsApps";
+    RemoveProgram(fallback);
+    RemoveProgram(alias);
     Config c;
     ASSERT_TRUE(c.Form());
 
+    // Folders without the program, and a key an uninstall left behind, are no find.
+    CreateDirectoryA(fallback.c_str(), nullptr);
+    SHCreateDirectoryExA(nullptr, alias.c_str(), nullptr);
+    SetInstallDir(HKEY_CURRENT_USER, "91.0 (en-US)", "C:\\Left behind");
     c.Type(idEditPath, "unchanged");
     c.Click(idButtonDetect);
     Box warning = c.WaitForBox("Warning");
@@ -1028,23 +1046,34 @@ TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesElseWarns) {
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), "unchanged");
 
-    CreateDirectoryA(fallback.c_str(), nullptr);
+    // The Store's app execution alias, when nothing else is found.
+    PlaceProgram(alias);
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), alias + "\\");
+
+    PlaceProgram(fallback);
     c.Click(idButtonDetect);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), fallback + "\\");
-    RemoveDirectoryA(fallback.c_str());
+    RemoveProgram(fallback);
 
+    PlaceProgram("C:\\User\\TB");
     SetInstallDir(HKEY_CURRENT_USER, "115.0 (en-US)", "C:\\User\\TB");
     c.Click(idButtonDetect);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), "C:\\User\\TB");
 
+    PlaceProgram("C:\\Program Files\\Mozilla Thunderbird");
     SetInstallDir(HKEY_LOCAL_MACHINE, "102.0 (en-US)", nullptr);  // a version without the value is passed over
     SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (en-US)", "C:\\Program Files\\Mozilla Thunderbird");
     c.Click(idButtonDetect);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), "C:\\Program Files\\Mozilla Thunderbird");
     ClearInstallDirs();
+    RemoveProgram("C:\\Program Files\\Mozilla Thunderbird");
+    RemoveProgram("C:\\User\\TB");
+    RemoveProgram(alias);
 }
 
 TEST_F(ConfigE2E, DetectFindsThirtyTwoBitInstallsInTheOtherRegistryViewAndProgramFilesFolder) {
@@ -1052,42 +1081,47 @@ TEST_F(ConfigE2E, DetectFindsThirtyTwoBitInstallsInTheOtherRegistryViewAndProgra
     const std::string own = FolderPath(CSIDL_PROGRAM_FILES) + "\\Mozilla Thunderbird";
     const std::string x86 = FolderPath(CSIDL_PROGRAM_FILESX86) + "\\Mozilla Thunderbird";
     ASSERT_NE(own, x86);
-    RemoveDirectoryA(own.c_str());
-    RemoveDirectoryA(x86.c_str());
+    RemoveProgram(own);
+    RemoveProgram(x86);
     Config c;
     ASSERT_TRUE(c.Form());
 
     // Installed only in "Program Files (x86)".
-    CreateDirectoryA(x86.c_str(), nullptr);
+    PlaceProgram(x86);
     c.Click(idButtonDetect);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), x86 + "\\");
 
     // Recorded only in the 32-bit registry view; a folder elsewhere does not outrank the registry.
-    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (en-US)", "D:\\TB32", KEY_WOW64_32KEY);
+    PlaceProgram("C:\\TB32");
+    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (en-US)", "C:\\TB32", KEY_WOW64_32KEY);
     c.Click(idButtonDetect);
     c.Settle();
-    EXPECT_EQ(c.Text(idEditPath), "D:\\TB32");
+    EXPECT_EQ(c.Text(idEditPath), "C:\\TB32");
 
     // The own view comes first.
-    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (x64 en-US)", "D:\\TB64");
+    PlaceProgram("C:\\TB64");
+    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (x64 en-US)", "C:\\TB64");
     c.Click(idButtonDetect);
     c.Settle();
-    EXPECT_EQ(c.Text(idEditPath), "D:\\TB64");
+    EXPECT_EQ(c.Text(idEditPath), "C:\\TB64");
 
     // Neither folder exists and no key: the warning, and the edit keeps its text.
     ClearInstallDirs();
-    RemoveDirectoryA(x86.c_str());
+    RemoveProgram(x86);
     c.Click(idButtonDetect);
     Box warning = c.WaitForBox("Warning");
     ASSERT_TRUE(warning.window);
     warning.Answer(IDOK);
     c.Settle();
-    EXPECT_EQ(c.Text(idEditPath), "D:\\TB64");
+    EXPECT_EQ(c.Text(idEditPath), "C:\\TB64");
+    RemoveProgram("C:\\TB32");
+    RemoveProgram("C:\\TB64");
 }
 
 TEST_F(ConfigE2E, DetectOfTheSameTextMarksNoChange) {
     ClearInstallDirs();
+    PlaceProgram("C:\\TB");
     SetInstallDir(HKEY_LOCAL_MACHINE, "115.0", "C:\\TB");
     WriteFile(kIni, "[M-Perch]\r\nThunderbirdPath=C:\\TB\r\n");
     Config c;
@@ -1097,6 +1131,7 @@ TEST_F(ConfigE2E, DetectOfTheSameTextMarksNoChange) {
     EXPECT_EQ(c.Text(idEditPath), "C:\\TB");
     EXPECT_FALSE(c.Enabled(idButtonSave));
     ClearInstallDirs();
+    RemoveProgram("C:\\TB");
 }
 
 TEST_F(ConfigE2E, SelectThenCancelChangesNothing) {
