@@ -1241,6 +1241,42 @@ TEST_F(ConfigE2E, StartLaunchesTheAgentBesideTheProgram) {
     EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
 }
 
+TEST_F(ConfigE2E, TheHotkeyLineSaysWhetherTheChosenHotkeyIsFreeRightNow) {
+    constexpr int kQ = 16, kW = 22;  // their places in the Key list
+    // Taken first by another process: this test's own thread.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_ALT | MOD_NOREPEAT, 'Q'));
+    WriteFile(kIni, "[M-Perch]\r\nHotkey=1\r\nHotkeyMod=alt\r\nHotkeyKey=q\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.Selected(idComboBoxKey), kQ);
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyTaken; })) << c.Text(idLabelHotkeyFree);
+    c.Choose(idComboBoxKey, kW);
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyFree);
+    c.Choose(idComboBoxKey, kQ);
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyTaken);
+    // Freed meanwhile: the next look says so.
+    UnregisterHotKey(nullptr, 1);
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyFree; })) << c.Text(idLabelHotkeyFree);
+    c.Click(idCheckBoxHotkey);
+    c.Settle();
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), "");
+    c.Click(idCheckBoxHotkey);
+    c.Settle();
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyFree);
+
+    // This copy's agent holds the hotkey the file names: no conflict. Another copy's agent holding it is one.
+    {
+        Agent other("--hotkey=1,81");
+        ASSERT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyTaken; })) << c.Text(idLabelHotkeyFree);
+    }
+    ASSERT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyFree; }));
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Agent own("--hotkey=1,81", kRun);
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyOwnAgent; })) << c.Text(idLabelHotkeyFree);
+    c.Choose(idComboBoxKey, kW);
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyFree);
+}
+
 // The agent stand-ins running from the run folder, and the starts and close requests they logged.
 int AgentsRunning() {
     int count = 0;
