@@ -1,5 +1,6 @@
 #include "uParams.h"
 
+#include "PlatText.h"
 #include "uMisc.h"
 
 std::uint16_t TParams::ReadInt(const char* key, std::uint16_t def) {
@@ -15,13 +16,14 @@ std::string TParams::ReadText(const char* key, const char* def, std::size_t buff
 }
 
 std::uint32_t TParams::ParseModifier(const std::string& text) {
-    if (text == "ALT") return kModAlt;
-    if (text == "CTRL") return kModControl;
-    if (text == "SHIFT") return kModShift;
+    if (plat::EqualNoCase(text, "ALT")) return kModAlt;
+    if (plat::EqualNoCase(text, "CTRL")) return kModControl;
+    if (plat::EqualNoCase(text, "SHIFT")) return kModShift;
     return kModWin;
 }
 
 std::uint32_t TParams::ParseKey(unsigned char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
     if ((c >= 0x30 && c <= 0x3F) || (c >= 0x41 && c <= 0x5A)) return c;
     return 'T';
 }

@@ -48,9 +48,11 @@ public:
     // Every field from the settings file; a missing file, section or key gives that key's default.
     void Load();
 
-    // The whole text, letter case included: "ALT", "CTRL", "SHIFT"; anything else is the Windows key.
+    // The whole text without letter case, as the dialog shows it: "ALT", "CTRL", "SHIFT"; anything else is the
+    // Windows key.
     static std::uint32_t ParseModifier(const std::string& text);
-    // Digits, upper-case letters and the six signs between them pass as their own code; anything else is 'T'.
+    // Digits, letters of either case (as their upper-case key code) and the six signs between digits and letters
+    // pass; anything else is 'T'.
     static std::uint32_t ParseKey(unsigned char c);
 
 private:

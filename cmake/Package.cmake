@@ -45,6 +45,7 @@ add_test(NAME package.contents
 # The x86_64 installer is tested under Wine; the i686 one can only be built here.
 add_executable(install_tests ${CMAKE_SOURCE_DIR}/tests/package/test_install.cpp)
 target_link_libraries(install_tests PRIVATE GTest::gtest mperch_resources ole32 uuid advapi32)
+target_include_directories(install_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
 mperch_strict(install_tests)
 add_dependencies(install_tests mperch_package standin)
 mperch_wine_test(package.install COMMAND $<TARGET_FILE:install_tests> --gtest_filter=Installer.*

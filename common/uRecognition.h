@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Plat.h"
+#include "PlatText.h"
 
 // The three settings the rule reads.
 struct TRule {
@@ -44,7 +45,8 @@ TVerdict JudgeWindow(const std::string& className, const plat::WindowTitle& titl
     if (rule.ExeCheck) {
         // An untitled window is refused before its owner is looked up: that lookup costs a process snapshot.
         if (title.utf8.empty()) return {rkNone, wyUntitled};
-        if (exeName() != rule.TBExe) return {rkNone, wyExeName};
+        // Windows names files without letter case, and the start and restart look for the process so too.
+        if (!plat::EqualNoCase(exeName(), rule.TBExe)) return {rkNone, wyExeName};
         return TitleRank(title, rule.AddTitle) == rkOther ? TVerdict{rkOther, wyOther} : TVerdict{rkMain, wyMain};
     }
     switch (TitleRank(title, rule.AddTitle)) {

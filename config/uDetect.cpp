@@ -5,6 +5,14 @@
 namespace {
 
 constexpr const char* kMozillaKey = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
+constexpr const char* kProgramName = "thunderbird.exe";
+
+// A folder is proposed only with the program in it: a key left behind by an uninstall, or an empty folder,
+// would give a path that starts nothing.
+bool HoldsProgram(const std::string& folder) {
+    if (folder.empty()) return false;
+    return plat::FileExists(folder.back() == '\\' ? folder + kProgramName : folder + "\\" + kProgramName);
+}
 
 }  // namespace
 
@@ -12,7 +20,7 @@ std::string ReadInstallDir(plat::Hive hive, plat::RegistryView view) {
     for (const auto& version : plat::RegistrySubkeys(hive, kMozillaKey, view)) {
         std::string folder =
             plat::RegistryString(hive, std::string(kMozillaKey) + "\\" + version + "\\Main", "Install Directory", view);
-        if (!folder.empty()) return folder;
+        if (HoldsProgram(folder)) return folder;
     }
     return {};
 }
@@ -35,7 +43,15 @@ std::string DetectInstallDir() {
     const std::string own = GetProgramFilesDir();
     for (const std::string& programFiles : {own, GetOtherProgramFilesDir()}) {
         if (programFiles.empty()) continue;
-        if (plat::FolderExists(programFiles + "\\Mozilla Thunderbird")) return programFiles + "\\Mozilla Thunderbird\\";
+        const std::string folder = programFiles + "\\Mozilla Thunderbird\\";
+        if (HoldsProgram(folder)) return folder;
+    }
+    // The Store's Thunderbird writes no key and its package folder cannot be listed or started by path; the
+    // shell starts it through the alias it puts here.
+    const std::string local = plat::ShellFolder(plat::kCsidlLocalAppData);
+    if (!local.empty()) {
+        const std::string folder = local + "\\Microsoft\\WindowsApps\\";
+        if (HoldsProgram(folder)) return folder;
     }
     return {};
 }

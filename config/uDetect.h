@@ -7,7 +7,7 @@
 #include "PlatConfig.h"
 
 // "Install Directory" of the first version subkey under the hive's Mozilla Thunderbird key, in that view,
-// that has a non-empty one; empty when none does.
+// whose folder holds thunderbird.exe (a version an uninstall left behind is passed over); empty when none does.
 std::string ReadInstallDir(plat::Hive hive, plat::RegistryView view);
 
 // The Program Files folder of the program's own bitness, and the other one: "Program Files (x86)" for the
@@ -16,5 +16,7 @@ std::string GetProgramFilesDir();
 std::string GetOtherProgramFilesDir();
 
 // Both hives in the program's own view, then both in the other view; then "Mozilla Thunderbird" in the own
-// Program Files folder, then in the other one (given with a trailing backslash). Empty when nothing is found.
+// Program Files folder, then in the other one; then the Store's app execution alias folder
+// (%LOCALAPPDATA%\Microsoft\WindowsApps); the last three given with a trailing backslash. A folder without
+// thunderbird.exe in it is passed over. Empty when nothing is found.
 std::string DetectInstallDir();

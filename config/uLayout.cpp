@@ -88,6 +88,8 @@ const std::vector<ControlLayout> kControls = {
     {idComboBoxMod, 3, Kind::DropDown, "", 88, 24, 73, 21, "The key you have to keep pressed.", 0, true},
     {idLabelKey, 3, Kind::Label, "&Key:", 32, 56, 22, 13, nullptr, idComboBoxKey, false},
     {idComboBoxKey, 3, Kind::DropDown, "", 88, 48, 73, 21, "The key you have to press.", 0, true},
+    // Whether the combination is free right now; empty while the hotkey is off.
+    {idLabelHotkeyFree, 3, Kind::Note, kHotkeyTaken, 32, 80, 342, 13, nullptr, 0, false},
 
     {idCheckBoxUnreadShow, 4, Kind::Check, "Show the &unread count on the tray icon", 8, 8, 230, 16,
      "A badge with the number of unread messages on the tray icon, and a line per account in its tooltip.", 0,
@@ -132,6 +134,7 @@ int ScaleToDpi(int pixels, int dpi) { return (pixels * dpi + (pixels >= 0 ? 48 :
 
 std::vector<std::string> TextsOf(const ControlLayout& layout) {
     if (layout.id == idLabelStatus2) return {kStatusClosed, kStatusRunning};
+    if (layout.id == idLabelHotkeyFree) return {kHotkeyFree, kHotkeyTaken, kHotkeyOwnAgent};
     return {layout.text};
 }
 

@@ -444,13 +444,15 @@ void TForm1::BuildControls() {
             case Kind::Note:
                 // SS_NOTIFY lets a label that carries a hint receive the mouse; a note breaks into lines.
                 control = AddControl(parent, layout.id, WC_STATICA, layout.text,
-                                     SS_NOTIFY | (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther
+                                     SS_NOTIFY | (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther ||
+                                                          layout.id == idLabelHotkeyFree
                                                       ? SS_LEFT | SS_NOPREFIX
                                                   : layout.kind == Kind::Note ? SS_LEFT
                                                                               : SS_LEFTNOWORDWRAP),
                                      0, layout.x, layout.y, layout.w, layout.h);
                 // The lines about another copy have texts only while they apply.
-                if (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther) SetWindowTextA(control, "");
+                if (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther || layout.id == idLabelHotkeyFree)
+                    SetWindowTextA(control, "");
                 break;
             case Kind::Button:
             case Kind::DefaultButton:
@@ -712,7 +714,10 @@ void TForm1::OnCommand(int id, int code, HWND) {
         }
     }
     if (loading_ || !layout) return;
-    if (id == idCheckBoxHotkey && code == BN_CLICKED)
+    if ((id == idComboBoxMod || id == idComboBoxKey) && code == CBN_SELCHANGE) {
+        OnChanged();
+        UpdateHotkeyLine(FindRunningAgent());
+    } else if (id == idCheckBoxHotkey && code == BN_CLICKED)
         CheckBoxHotkeyClick();
     else if (id == idComboBoxTrayStart && code == CBN_SELCHANGE)
         ComboBoxTrayStartChange();
@@ -732,6 +737,32 @@ void TForm1::CheckBoxHotkeyClick() {
     const bool on = SendMessageA(Item(idCheckBoxHotkey), BM_GETCHECK, 0, 0) == BST_CHECKED;
     Enable(idComboBoxMod, on);
     Enable(idComboBoxKey, on);
+    UpdateHotkeyLine(FindRunningAgent());
+}
+
+void TForm1::UpdateHotkeyLine(const TRunningAgent& agent) {
+    const bool on = SendMessageA(Item(idCheckBoxHotkey), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const auto mod = SendMessageA(Item(idComboBoxMod), CB_GETCURSEL, 0, 0);
+    const auto key = SendMessageA(Item(idComboBoxKey), CB_GETCURSEL, 0, 0);
+    std::string line;
+    if (on && mod >= 0 && mod < static_cast<LRESULT>(kModItems.size()) && key >= 0 &&
+        key < static_cast<LRESULT>(kKeyItems.size())) {
+        const std::uint32_t flags = HotkeyModifierFlags(kModItems[mod]);
+        const std::uint32_t vk = static_cast<unsigned char>(kKeyItems[key].front());
+        // Probed anew each time: another program may take or free it at any moment.
+        const bool free = plat::HotkeyFree(flags, vk);
+        bool own = false;
+        if (!free && agent.own) {
+            // This copy's agent registered what the file said when it started, read as the agent reads it.
+            std::string savedKey = ReadSettingString("HotkeyKey", "T");
+            const char first = savedKey.empty() ? 'T' : savedKey.front();
+            const std::uint32_t savedVk = first >= 'a' && first <= 'z' ? first - 'a' + 'A' : static_cast<unsigned char>(first);
+            own = ReadSettingBool("Hotkey", 1) && HotkeyModifierFlags(ReadSettingString("HotkeyMod", "WIN")) == flags &&
+                  savedVk == vk;
+        }
+        line = HotkeyLine(true, free, own);
+    }
+    if (WindowText(Item(idLabelHotkeyFree)) != line) SetText(Item(idLabelHotkeyFree), line);
 }
 
 void TForm1::ComboBoxTrayStartChange() {
@@ -959,6 +990,7 @@ void TForm1::TimerTrayTimer() {
     }
     const std::string other = OtherCopyLine(agent);
     if (WindowText(Item(idLabelOtherCopy)) != other) SetText(Item(idLabelOtherCopy), other);
+    UpdateHotkeyLine(agent);
 }
 
 void TForm1::ButtonStartClick() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Handle.h"
+#include "uAgentControl.h"
 #include "uLayout.h"
 #include "uMainLogic.h"
 #include "uSettings.h"
@@ -82,6 +83,8 @@ private:
     void OnCommand(int id, int code, HWND control);
     void OnChanged();
     void CheckBoxHotkeyClick();
+    // The line under the hotkey, from the combination chosen and the agent that runs.
+    void UpdateHotkeyLine(const TRunningAgent& agent);
     void ComboBoxTrayStartChange();
     void ButtonAboutClick();
     void ButtonExitClick();

@@ -111,6 +111,19 @@ std::int32_t TbExitStoredFromIndex(int index) {
     return -1;
 }
 
+std::string HotkeyLine(bool on, bool free, bool heldByOwnAgent) {
+    if (!on) return {};
+    if (free) return kHotkeyFree;
+    return heldByOwnAgent ? kHotkeyOwnAgent : kHotkeyTaken;
+}
+
+std::uint32_t HotkeyModifierFlags(const std::string& item) {
+    if (EqualIgnoringCase(item, "ALT")) return 1;
+    if (EqualIgnoringCase(item, "CTRL")) return 2;
+    if (EqualIgnoringCase(item, "SHIFT")) return 4;
+    return 8;
+}
+
 int SelectByText(const std::vector<std::string>& items, const std::string& text, const std::string& fallback) {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (EqualIgnoringCase(items[i], text)) return static_cast<int>(i);

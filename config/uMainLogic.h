@@ -61,6 +61,7 @@ enum ControlId : int {
     idComboBoxMod,
     idLabelKey,
     idComboBoxKey,
+    idLabelHotkeyFree,
     // TabSheet5 "Unread"
     idCheckBoxUnreadShow = 600,
     idLabelUnreadFolders,
@@ -118,6 +119,16 @@ std::vector<std::string> ListItems(int control, const std::vector<std::string>& 
 std::vector<bool> PickedFolders(const std::vector<std::string>& offered, const std::string& stored);
 std::string FoldersValue(const std::vector<std::string>& offered, const std::vector<bool>& picked,
                          const std::string& stored);
+
+// The line under the hotkey: whether the chosen combination is free right now. The running agent of this copy
+// holds the combination it read from the file, which is no conflict. Empty while the hotkey is off.
+constexpr const char* kHotkeyFree = "This hotkey is free right now.";
+constexpr const char* kHotkeyTaken = "This hotkey is taken right now by another program.";
+constexpr const char* kHotkeyOwnAgent = "This hotkey is in use by the running M-Perch.";
+std::string HotkeyLine(bool on, bool free, bool heldByOwnAgent);
+// RegisterHotKey's modifier flags for a Modifier entry (the entry's whole text, without letter case, as the
+// agent reads it); the Windows key for anything else.
+std::uint32_t HotkeyModifierFlags(const std::string& item);
 
 // "Start M-Perch" when the shortcut is to be there.
 constexpr int kWinStartShortcut = 1;

@@ -32,13 +32,15 @@ bool WriteRegistryBinary(Hive hive, const std::string& path, const char* name, c
 // Folders, files and the environment ------------------------------------------------------------------
 
 // CSIDL numbers the configuration program asks for.
-constexpr int kCsidlStartup = 0x07, kCsidlProgramFiles = 0x26, kCsidlProgramFilesX86 = 0x2a;
+constexpr int kCsidlStartup = 0x07, kCsidlLocalAppData = 0x1c, kCsidlProgramFiles = 0x26, kCsidlProgramFilesX86 = 0x2a;
 // SHGetSpecialFolderLocation and SHGetPathFromIDListW: the folder's path without a trailing backslash, or
 // empty.
 std::string ShellFolder(int csidl);
 // GetEnvironmentVariableW; empty when not set.
 std::string EnvironmentVariable(const char* name);
-// GetFileAttributesW: an existing folder; an existing file that is no folder.
+// GetFileAttributesW: an existing folder; an existing file that is no folder. A file whose attributes cannot
+// be read but that its folder lists counts as existing: an app execution alias (the Store's programs) is a
+// reparse point the system may refuse to open, yet the shell starts it.
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);
 // DeleteFileW.

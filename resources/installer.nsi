@@ -4,8 +4,9 @@
 ;          -DVERSION=<text> -DVERSION4=<a.b.c.d> -DLANG_FILES=<list of the bundled language files> installer.nsi
 ; VERSION, VERSION4 and the list come from the build, which reads the version from resources/version.h.
 ;
-; Exit codes: 0 done; 2 an update could not replace a file in use (nothing changed), or the uninstaller could
-; not remove one (its entry and the uninstaller stay for another try).
+; Exit codes: 0 done; 2 an update could not replace a file in use, or the uninstaller found one in use (nothing
+; changed either way), or a file went into use while it was being removed (its entry and the uninstaller stay for
+; another try); 3 the folder (/D=) is one the user cannot write (nothing written).
 Unicode true
 !if "${ARCH}" == "x86_64"
   Target amd64-unicode
@@ -14,6 +15,7 @@ Unicode true
 !endif
 !include "LogicLib.nsh"
 !include "WinMessages.nsh"
+!include "FileFunc.nsh"
 !include "${LANG_FILES}"
 
 !define NAME "Mailperch"
@@ -164,7 +166,38 @@ FunctionEnd
   !insertmacro Put "${SOURCE}\MPerch-lang\${FILE}" "MPerch-lang\${FILE}"
 !macroend
 
+; $R0 1 when a new file can be made in $INSTDIR, or in the nearest folder above it that exists (where the
+; install would create it). The probe is deleted as it is closed.
+Function CanWriteInstallFolder
+  StrCpy $R0 0
+  StrCpy $R2 $INSTDIR
+  ${Do}
+    ${If} ${FileExists} "$R2\*.*"
+      ; GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE
+      System::Call 'kernel32::CreateFileW(w "$R2\MPerch-write-probe.tmp", i 0x40000000, i 0, p 0, i 1, i 0x04000100, p 0) p .R1'
+      ${If} $R1 <> ${INVALID_HANDLE}
+        System::Call 'kernel32::CloseHandle(p R1)'
+        StrCpy $R0 1
+      ${EndIf}
+      Return
+    ${EndIf}
+    ${GetParent} $R2 $R3
+    ${IfThen} $R3 == "" ${|} Return ${|}
+    ${IfThen} $R3 == $R2 ${|} Return ${|}
+    StrCpy $R2 $R3
+  ${Loop}
+FunctionEnd
+
 Section "Mailperch" SecMain
+  ; A folder the user cannot write (Program Files for a standard user) is refused before anything happens.
+  Call CanWriteInstallFolder
+  ${If} $R0 <> 1
+    MessageBox MB_OK|MB_ICONSTOP \
+      "Mailperch cannot be installed in $INSTDIR: you cannot write there.$\r$\n$\r$\nMailperch keeps its settings beside its programs, so it must be installed in a folder of your own, such as $LOCALAPPDATA\Programs\Mailperch." \
+      /SD IDOK
+    SetErrorLevel 3
+    Abort "$INSTDIR cannot be written; nothing was installed."
+  ${EndIf}
   Call EndAgentForUpdate
   ; Every file is checked before the first is written, so that a file in use leaves the old version whole.
   check:
@@ -269,11 +302,47 @@ Function un.StartupLinkIsOurs
   System::Call '$R1->2()'
 FunctionEnd
 
+; $Busy: the first installed file that something other than this copy's agent holds, or "". $0 is 1 while that
+; agent runs: it holds its own program file until it is ended, after this check.
+Function un.CheckAllRemovable
+  StrCpy $Busy ""
+  ${If} $0 <> 1
+    !insertmacro CheckReplaceable "MPerch.exe"
+  ${EndIf}
+  !insertmacro CheckReplaceable "MPerch-Config.exe"
+  !insertmacro CheckReplaceable "README.txt"
+  !insertmacro MPERCH_LANG_FILES CheckReplaceableLang
+FunctionEnd
+
 Section "Uninstall"
   StrCpy $NotRemoved ""
   StrCpy $Kept ""
-  ; Ended as the user would end it, so a hidden Thunderbird comes back on screen.
   Call un.FindOwnAgent
+  ; Every file is checked before anything is changed: a dialog still open leaves the agent, the shortcuts and
+  ; the files as they were.
+  StrCpy $0 0
+  ${IfThen} $R0 <> 0 ${|} StrCpy $0 1 ${|}
+  Push $R0
+  Push $R1
+  ${For} $R5 1 10
+    Call un.CheckAllRemovable
+    ${IfThen} $Busy == "" ${|} ${ExitFor} ${|}
+    Sleep 300
+  ${Next}
+  Pop $R1
+  Pop $R0
+  ${If} $Busy != ""
+    ${If} $R1 <> 0
+      System::Call 'kernel32::CloseHandle(p R1)'
+    ${EndIf}
+    DetailPrint "Nothing was changed: $INSTDIR\$Busy is in use."
+    MessageBox MB_OK|MB_ICONEXCLAMATION \
+      "Mailperch cannot be removed: $INSTDIR\$Busy is in use. Nothing was changed.$\r$\n$\r$\nClose the M-Perch configuration dialog (and an M-Perch started as administrator), then uninstall Mailperch again." \
+      /SD IDOK
+    SetErrorLevel 2
+    Abort "$INSTDIR\$Busy is in use; nothing was changed."
+  ${EndIf}
+  ; Ended as the user would end it, so a hidden Thunderbird comes back on screen.
   ${If} $R0 <> 0
     SendMessage $R0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
     Call un.WaitForAgent

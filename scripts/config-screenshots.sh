@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes the four tab sheets of MPerch-Config.exe under Wine (own prefix, own Xvfb, a virtual desktop, so the
-# window has its frame) and writes docs/config-{thunderbird,traymenu,events,misc}.png; the last one shows the
-# agent's status "Running". Then docs/config-test.png: the Test button's answer on a desktop where
+# Takes the five tab sheets of MPerch-Config.exe under Wine (own prefix, own Xvfb, a virtual desktop, so the
+# window has its frame) and writes docs/config-{thunderbird,traymenu,events,misc,unread}.png; the last two show
+# the agent's status "Running". Then docs/config-test.png: the Test button's answer on a desktop where
 # Thunderbird's title was changed by an add-on and a browser of the same window class is open.
 # Needs the win64 build: cmake --preset win64 && cmake --build --preset win64
 set -euo pipefail
@@ -27,6 +27,9 @@ WINE=/usr/lib/wine/wine64
 app=$state/app
 mkdir -p "$app/MPerch-lang"
 cp "$build/config/MPerch-Config.exe" "$app/"
+# The agent's stand-in beside the dialog, so that the running agent is this copy's own (no line naming another
+# copy's folder, and no build path, in the pictures).
+cp "$build/e2e_config/MPerch.exe" "$app/"
 touch "$app/MPerch-lang/Deutsch.ini" "$app/MPerch-lang/Nederlands.ini"
 desktop=shots,800x600
 (cd "$app" && setsid "$WINE" explorer /desktop=$desktop MPerch-Config.exe > /dev/null 2>&1 < /dev/null &)
@@ -42,7 +45,7 @@ sheet=0
 for name in thunderbird traymenu events misc unread; do
   if [ "$name" = misc ]; then
     # The last shot with the agent running: its stand-in is a window of the agent's class and title.
-    (setsid "$WINE" explorer /desktop=$desktop "$build/e2e_config/MPerch.exe" > /dev/null 2>&1 < /dev/null &)
+    (setsid "$WINE" explorer /desktop=$desktop "$app/MPerch.exe" > /dev/null 2>&1 < /dev/null &)
     sleep 2
   fi
   "$WINE" explorer /desktop=$desktop "$build/e2e_config/select_tab.exe" $sheet "Z:$state/rect.txt" > /dev/null 2>&1

@@ -334,6 +334,14 @@ TEST_F(AgentE2E, HotkeyOffIsNeitherRegisteredNorHonoured) {
     EXPECT_TRUE(TbVisible());
 }
 
+TEST_F(AgentE2E, AHandEditedHotkeyInLowerCaseIsTheOneTheDialogShows) {
+    StartWithShownThunderbird("HotkeyMod=alt\r\nHotkeyKey=q\r\n");
+    // The agent holds Alt+Q, and the default Win+T stays free.
+    EXPECT_FALSE(RegisterHotKey(nullptr, 7, MOD_ALT, 'Q'));
+    EXPECT_TRUE(RegisterHotKey(nullptr, 8, MOD_WIN, 'T'));
+    UnregisterHotKey(nullptr, 8);
+}
+
 TEST_F(AgentE2E, StartWithProfileShownOrHidden) {
     StartWithShownThunderbird("ProfileName=My Profile\r\n");
     EXPECT_NE(Log().find("start show=1 cmdline=\"" + tb + "thunderbird.exe\" -p \"My Profile\""), std::string::npos) << Log();

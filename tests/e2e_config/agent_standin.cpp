@@ -1,6 +1,7 @@
 // A stand-in for the tray agent as the configuration program sees it: a window of class and title "MPerch".
 // --hang makes it stop answering once it is asked to close, as a hung agent would; --linger=MS keeps its window
-// for MS ms after it has answered the close request, as an agent closing Thunderbird does. Each start and each close
+// for MS ms after it has answered the close request, as an agent closing Thunderbird does; --hotkey=MOD,KEY
+// registers that hotkey on its window, as the agent registers the one its settings name. Each start and each close
 // request is a line of MPerch.log beside the program, so a test can count the agents a click started.
 #include <windows.h>
 
@@ -65,8 +66,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     wc.lpszClassName = "MPerch";
     if (!RegisterClassA(&wc)) return 1;
     // Hidden and top-level, like the agent's own window.
-    if (!CreateWindowExA(0, "MPerch", "MPerch", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr))
-        return 1;
+    HWND window = CreateWindowExA(0, "MPerch", "MPerch", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (!window) return 1;
+    if (const char* hotkey = std::strstr(commandLine, "--hotkey=")) {
+        char* comma = nullptr;
+        const auto mod = static_cast<UINT>(std::strtoul(hotkey + 9, &comma, 10));
+        if (*comma == ',' && !RegisterHotKey(window, 1, mod | MOD_NOREPEAT, std::strtoul(comma + 1, nullptr, 10)))
+            return 1;
+    }
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     return 0;

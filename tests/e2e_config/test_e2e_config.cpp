@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ProtectedFolder.h"
 #include "StandIn.h"
 #include "uLayout.h"
 #include "uMainLogic.h"
@@ -583,60 +584,6 @@ TEST_F(ConfigE2E, AFailedWriteIsReportedAndTheChangesStayUnsaved) {
     EXPECT_TRUE(c.WaitForExit());
 }
 
-// A folder that refuses new files, as Program Files refuses a standard user's. Wine follows the Linux rights,
-// so the folder loses its write permission there (started through Wine's start /unix); root passes over that,
-// so it is made immutable too (chattr, which only root may do).
-class ProtectedFolder {
-public:
-    explicit ProtectedFolder(const std::string& folder) : folder_(folder), unixFolder_(UnixPath(folder)) {
-        Run("chmod a-w '" + unixFolder_ + "'; chattr +i '" + unixFolder_ + "'");
-        WaitFor([&] { return !Writable(); });
-    }
-    ~ProtectedFolder() {
-        Run("chattr -i '" + unixFolder_ + "'; chmod u+w '" + unixFolder_ + "'");
-        WaitFor([&] { return Writable(); });
-    }
-    // Whether a new file can be made in the folder now.
-    bool Writable() const {
-        const std::string probe = folder_ + "probe";
-        HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        CloseHandle(file);
-        DeleteFileA(probe.c_str());
-        return true;
-    }
-    ProtectedFolder(const ProtectedFolder&) = delete;
-    ProtectedFolder& operator=(const ProtectedFolder&) = delete;
-
-private:
-    static std::string UnixPath(const std::string& folder) {
-        using ToUnix = char*(CDECL*)(LPCWSTR);
-        const auto toUnix = reinterpret_cast<ToUnix>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-        wchar_t wide[MAX_PATH] = {};
-        MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH);
-        char* unix = toUnix ? toUnix(wide) : nullptr;
-        const std::string path = unix ? unix : "";
-        if (unix) HeapFree(GetProcessHeap(), 0, unix);
-        return path;
-    }
-    void Run(const std::string& script) const {
-        // start /unix does not wait for the program: the callers wait for its effect.
-        std::string commandLine = "start.exe /unix /bin/sh -c \"" + script + "\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (unixFolder_.empty() ||
-            !CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return;
-        WaitForSingleObject(pi.hProcess, 10000);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    std::string folder_;
-    std::string unixFolder_;
-};
-
 TEST_F(ConfigE2E, ASaveIntoAProtectedFolderIsReported) {
     Config c;
     ASSERT_TRUE(c.Form());
@@ -1012,13 +959,31 @@ void ClearInstallDirs() {
         }
 }
 
-TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesElseWarns) {
+// A folder with an empty program file in it (as a listing shows the Store's alias); Detect proposes no folder
+// without one.
+void PlaceProgram(const std::string& folder) {
+    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    WriteFile(folder + "\\thunderbird.exe", "");
+}
+
+void RemoveProgram(const std::string& folder) {
+    DeleteFileA((folder + "\\thunderbird.exe").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesThenTheStoreAliasElseWarns) {
     ClearInstallDirs();
     const std::string fallback = FolderPath(CSIDL_PROGRAM_FILES) + "\\Mozilla Thunderbird";
-    RemoveDirectoryA(fallback.c_str());
+    const std::string alias = FolderPath(CSIDL_LOCAL_APPDATA) + "\\Microsoft\\WindowsApps";
+    RemoveProgram(fallback);
+    RemoveProgram(alias);
     Config c;
     ASSERT_TRUE(c.Form());
 
+    // Folders without the program, and a key an uninstall left behind, are no find.
+    CreateDirectoryA(fallback.c_str(), nullptr);
+    SHCreateDirectoryExA(nullptr, alias.c_str(), nullptr);
+    SetInstallDir(HKEY_CURRENT_USER, "91.0 (en-US)", "C:\\Left behind");
     c.Type(idEditPath, "unchanged");
     c.Click(idButtonDetect);
     Box warning = c.WaitForBox("Warning");
@@ -1028,23 +993,34 @@ TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesElseWarns) {
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), "unchanged");
 
-    CreateDirectoryA(fallback.c_str(), nullptr);
+    // The Store's app execution alias, when nothing else is found.
+    PlaceProgram(alias);
+    c.Click(idButtonDetect);
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditPath), alias + "\\");
+
+    PlaceProgram(fallback);
     c.Click(idButtonDetect);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), fallback + "\\");
-    RemoveDirectoryA(fallback.c_str());
+    RemoveProgram(fallback);
 
+    PlaceProgram("C:\\User\\TB");
     SetInstallDir(HKEY_CURRENT_USER, "115.0 (en-US)", "C:\\User\\TB");
     c.Click(idButtonDetect);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), "C:\\User\\TB");
 
+    PlaceProgram("C:\\Program Files\\Mozilla Thunderbird");
     SetInstallDir(HKEY_LOCAL_MACHINE, "102.0 (en-US)", nullptr);  // a version without the value is passed over
     SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (en-US)", "C:\\Program Files\\Mozilla Thunderbird");
     c.Click(idButtonDetect);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), "C:\\Program Files\\Mozilla Thunderbird");
     ClearInstallDirs();
+    RemoveProgram("C:\\Program Files\\Mozilla Thunderbird");
+    RemoveProgram("C:\\User\\TB");
+    RemoveProgram(alias);
 }
 
 TEST_F(ConfigE2E, DetectFindsThirtyTwoBitInstallsInTheOtherRegistryViewAndProgramFilesFolder) {
@@ -1052,42 +1028,47 @@ TEST_F(ConfigE2E, DetectFindsThirtyTwoBitInstallsInTheOtherRegistryViewAndProgra
     const std::string own = FolderPath(CSIDL_PROGRAM_FILES) + "\\Mozilla Thunderbird";
     const std::string x86 = FolderPath(CSIDL_PROGRAM_FILESX86) + "\\Mozilla Thunderbird";
     ASSERT_NE(own, x86);
-    RemoveDirectoryA(own.c_str());
-    RemoveDirectoryA(x86.c_str());
+    RemoveProgram(own);
+    RemoveProgram(x86);
     Config c;
     ASSERT_TRUE(c.Form());
 
     // Installed only in "Program Files (x86)".
-    CreateDirectoryA(x86.c_str(), nullptr);
+    PlaceProgram(x86);
     c.Click(idButtonDetect);
     c.Settle();
     EXPECT_EQ(c.Text(idEditPath), x86 + "\\");
 
     // Recorded only in the 32-bit registry view; a folder elsewhere does not outrank the registry.
-    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (en-US)", "D:\\TB32", KEY_WOW64_32KEY);
+    PlaceProgram("C:\\TB32");
+    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (en-US)", "C:\\TB32", KEY_WOW64_32KEY);
     c.Click(idButtonDetect);
     c.Settle();
-    EXPECT_EQ(c.Text(idEditPath), "D:\\TB32");
+    EXPECT_EQ(c.Text(idEditPath), "C:\\TB32");
 
     // The own view comes first.
-    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (x64 en-US)", "D:\\TB64");
+    PlaceProgram("C:\\TB64");
+    SetInstallDir(HKEY_LOCAL_MACHINE, "115.0 (x64 en-US)", "C:\\TB64");
     c.Click(idButtonDetect);
     c.Settle();
-    EXPECT_EQ(c.Text(idEditPath), "D:\\TB64");
+    EXPECT_EQ(c.Text(idEditPath), "C:\\TB64");
 
     // Neither folder exists and no key: the warning, and the edit keeps its text.
     ClearInstallDirs();
-    RemoveDirectoryA(x86.c_str());
+    RemoveProgram(x86);
     c.Click(idButtonDetect);
     Box warning = c.WaitForBox("Warning");
     ASSERT_TRUE(warning.window);
     warning.Answer(IDOK);
     c.Settle();
-    EXPECT_EQ(c.Text(idEditPath), "D:\\TB64");
+    EXPECT_EQ(c.Text(idEditPath), "C:\\TB64");
+    RemoveProgram("C:\\TB32");
+    RemoveProgram("C:\\TB64");
 }
 
 TEST_F(ConfigE2E, DetectOfTheSameTextMarksNoChange) {
     ClearInstallDirs();
+    PlaceProgram("C:\\TB");
     SetInstallDir(HKEY_LOCAL_MACHINE, "115.0", "C:\\TB");
     WriteFile(kIni, "[M-Perch]\r\nThunderbirdPath=C:\\TB\r\n");
     Config c;
@@ -1097,6 +1078,7 @@ TEST_F(ConfigE2E, DetectOfTheSameTextMarksNoChange) {
     EXPECT_EQ(c.Text(idEditPath), "C:\\TB");
     EXPECT_FALSE(c.Enabled(idButtonSave));
     ClearInstallDirs();
+    RemoveProgram("C:\\TB");
 }
 
 TEST_F(ConfigE2E, SelectThenCancelChangesNothing) {
@@ -1204,6 +1186,42 @@ TEST_F(ConfigE2E, StartLaunchesTheAgentBesideTheProgram) {
     EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0);
     CloseHandle(process);
     EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
+}
+
+TEST_F(ConfigE2E, TheHotkeyLineSaysWhetherTheChosenHotkeyIsFreeRightNow) {
+    constexpr int kQ = 16, kW = 22;  // their places in the Key list
+    // Taken first by another process: this test's own thread.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_ALT | MOD_NOREPEAT, 'Q'));
+    WriteFile(kIni, "[M-Perch]\r\nHotkey=1\r\nHotkeyMod=alt\r\nHotkeyKey=q\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.Selected(idComboBoxKey), kQ);
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyTaken; })) << c.Text(idLabelHotkeyFree);
+    c.Choose(idComboBoxKey, kW);
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyFree);
+    c.Choose(idComboBoxKey, kQ);
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyTaken);
+    // Freed meanwhile: the next look says so.
+    UnregisterHotKey(nullptr, 1);
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyFree; })) << c.Text(idLabelHotkeyFree);
+    c.Click(idCheckBoxHotkey);
+    c.Settle();
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), "");
+    c.Click(idCheckBoxHotkey);
+    c.Settle();
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyFree);
+
+    // This copy's agent holds the hotkey the file names: no conflict. Another copy's agent holding it is one.
+    {
+        Agent other("--hotkey=1,81");
+        ASSERT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyTaken; })) << c.Text(idLabelHotkeyFree);
+    }
+    ASSERT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyFree; }));
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Agent own("--hotkey=1,81", kRun);
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyOwnAgent; })) << c.Text(idLabelHotkeyFree);
+    c.Choose(idComboBoxKey, kW);
+    EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyFree);
 }
 
 // The agent stand-ins running from the run folder, and the starts and close requests they logged.

@@ -179,6 +179,11 @@ TEST(ConfigInAnyFolder, LoadDetectSaveShortcutAndStartInAFolderTheCodePageCannot
 
         // Detect finds a Thunderbird whose folder has such a name.
         const std::wstring installed = wrun + L"Mozilla Thunderbird";
+        CreateDirectoryW(installed.c_str(), nullptr);
+        HANDLE program = CreateFileW((installed + L"\\thunderbird.exe").c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(program, INVALID_HANDLE_VALUE);
+        CloseHandle(program);
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Mozilla\\Mozilla Thunderbird\\128.0 (ru)\\Main", 0,
                                   nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ProtectedFolder.h"
 #include "version.h"
 
 namespace {
@@ -256,7 +257,8 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     CloseHandle(CreateFileA((dir + "\\MPerch.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     // The uninstaller copies itself away and runs the copy, so wait for its work rather than its exit.
     ASSERT_EQ(RunAndWait("\"" + dir + "\\Uninstall.exe\" /S"), 0);
-    EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe"); }));
+    // Its entry goes last, after Uninstall.exe.
+    EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe") && !RegistryValue(kUninstallKey, "DisplayName"); }));
     EXPECT_EQ(Agent(), nullptr);
     for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "MPerch-lang"})
         EXPECT_FALSE(Exists(dir + "\\" + file)) << file;
@@ -400,22 +402,54 @@ TEST(Installer, UninstallRemovesOnlyWhatIsItsOwn) {
     }
 }
 
-// A file in use that cannot be removed: the entry in "Apps" and the uninstaller stay, so that it can be run
-// again, and the exit code says so.
-TEST(Installer, UninstallKeepsItsEntryWhileAFileIsInUse) {
+// The configuration dialog open while the agent runs: the uninstaller checks every file first and changes
+// nothing (the agent runs on, Thunderbird stays hidden, the shortcuts and the entry in "Apps" stay), ending with
+// a non-zero code; once the dialog is closed it removes everything.
+TEST(Installer, AnUninstallWithAFileInUseChangesNothing) {
     if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
     Installed copy;
     ASSERT_EQ(copy.Install("/S "), 0);
+    StartAgentWithHiddenThunderbird(copy);
+    ASSERT_TRUE(MakeShortcut(copy.startupLink, copy.dir + "\\MPerch.exe"));
+    const std::string menuLink = Folder(CSIDL_PROGRAMS) + "\\Mailperch\\M-Perch Configuration.lnk";
+    const DWORD agent = ProcessOf(Agent());
     auto held = std::make_unique<Held>(copy.dir + "\\MPerch-Config.exe");
     ASSERT_NE(held->file, INVALID_HANDLE_VALUE);
-    EXPECT_NE(copy.Uninstall(), 0);
-    EXPECT_TRUE(Exists(copy.dir + "\\MPerch-Config.exe"));
-    EXPECT_FALSE(Exists(copy.dir + "\\MPerch.exe"));
+    EXPECT_EQ(copy.Uninstall(), 2);
+    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "Uninstall.exe", "MPerch-lang\\German.ini"})
+        EXPECT_TRUE(Exists(copy.dir + "\\" + file)) << file;
+    EXPECT_TRUE(Exists(copy.startupLink));
+    EXPECT_TRUE(Exists(menuLink));
     EXPECT_TRUE(RegistryValue(kUninstallKey, "DisplayName"));
-    EXPECT_TRUE(Exists(copy.dir + "\\Uninstall.exe"));
+    EXPECT_EQ(ProcessOf(Agent()), agent) << "the agent was ended";
+    EXPECT_FALSE(IsWindowVisible(Thunderbird()));
+
     held.reset();
     EXPECT_EQ(copy.Uninstall(), 0);
     EXPECT_FALSE(RegistryValue(kUninstallKey, "DisplayName"));
+    EXPECT_FALSE(Exists(copy.dir + "\\MPerch.exe"));
+    EXPECT_FALSE(Exists(copy.startupLink));
+    EXPECT_TRUE(WaitFor([] { return !Agent(); }));
+    EndThunderbird();
+}
+
+// /D= naming a folder the user cannot write (as Program Files is for a standard user), or a folder to be made
+// inside one: refused before anything is written or ended, with its own exit code.
+TEST(Installer, AFolderTheUserCannotWriteIsRefusedBeforeAnythingIsWritten) {
+    if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
+    const std::string locked = Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\MailperchLocked\\";
+    CreateDirectoryA(locked.c_str(), nullptr);
+    const bool listed = RegistryValue(kUninstallKey, "DisplayName");
+    {
+        ProtectedFolder guard(locked);
+        ASSERT_FALSE(guard.Writable());
+        for (const std::string& dir : {locked.substr(0, locked.size() - 1), locked + "Mailperch"}) {
+            EXPECT_EQ(RunAndWait("\"" + g_installer + "\" /S /D=" + dir), 3) << dir;
+            EXPECT_FALSE(Exists(dir + "\\MPerch.exe")) << dir;
+        }
+    }
+    EXPECT_EQ(RegistryValue(kUninstallKey, "DisplayName"), listed);
+    RemoveDirectoryA(locked.c_str());
 }
 
 TEST(Portable, UnpackedFolderRuns) {

@@ -1,4 +1,5 @@
-// Detect: the registry of both bitnesses, then both Program Files folders, in a fixed order.
+// Detect: the registry of both bitnesses, then both Program Files folders, then the Store's alias folder, in a
+// fixed order; only a folder with the program in it counts.
 #include <string>
 
 #include "Fixture.h"
@@ -12,8 +13,15 @@ using plat::RegistryView;
 using Detect = FakeTest;
 constexpr const char* kMain = "SOFTWARE\\Mozilla\\Mozilla Thunderbird\\115.0 (x64 en-US)\\Main";
 
-void Install(Hive hive, RegistryView view, const std::string& folder, const char* main = kMain) {
+// The registry entry, with the program in its folder unless told otherwise.
+void Install(Hive hive, RegistryView view, const std::string& folder, const char* main = kMain, bool program = true) {
     fake::configWorld().SetString(hive, main, "Install Directory", folder, view);
+    if (program && !folder.empty()) fake::world().AddFile(folder + "\\thunderbird.exe", "");
+}
+
+void Place(const std::string& folder) {
+    fake::world().AddFolder(folder);
+    fake::world().AddFile(folder + "\\thunderbird.exe", "");
 }
 
 TEST_F(Detect, OwnViewOfBothHivesFirstThenTheOtherViewThenBothProgramFilesFolders) {
@@ -54,8 +62,8 @@ TEST_F(Detect, OwnViewOfBothHivesFirstThenTheOtherViewThenBothProgramFilesFolder
         if (c.hkcuOwn) Install(Hive::CurrentUser, RegistryView::Own, "C:\\HKCU own");
         if (c.hklmOther) Install(Hive::LocalMachine, RegistryView::Other, "C:\\HKLM other");
         if (c.hkcuOther) Install(Hive::CurrentUser, RegistryView::Other, "C:\\HKCU other");
-        if (c.ownFolder) fake::world().AddFolder(own + "\\Mozilla Thunderbird");
-        if (c.otherFolder) fake::world().AddFolder(other + "\\Mozilla Thunderbird");
+        if (c.ownFolder) Place(own + "\\Mozilla Thunderbird");
+        if (c.otherFolder) Place(other + "\\Mozilla Thunderbird");
         EXPECT_EQ(DetectInstallDir(), c.expected) << c.name;
     }
 }
@@ -65,6 +73,10 @@ TEST_F(Detect, VersionsWithoutAValueArePassedOverAndMissingFoldersAreNoResult) {
     Install(Hive::LocalMachine, RegistryView::Other, "", "SOFTWARE\\Mozilla\\Mozilla Thunderbird\\102.0\\Main");
     Install(Hive::LocalMachine, RegistryView::Other, "D:\\TB 115", "SOFTWARE\\Mozilla\\Mozilla Thunderbird\\115.0\\Main");
     EXPECT_EQ(DetectInstallDir(), "D:\\TB 115");
+    // A version an uninstall left behind, its folder gone or emptied, gives way to the next one.
+    Install(Hive::LocalMachine, RegistryView::Other, "D:\\Gone", "SOFTWARE\\Mozilla\\Mozilla Thunderbird\\10.0\\Main",
+            false);
+    EXPECT_EQ(DetectInstallDir(), "D:\\TB 115");
 
     fake::ResetConfig();
     // Program Files folders that the shell names but that do not exist, or that it does not name at all.
@@ -72,6 +84,26 @@ TEST_F(Detect, VersionsWithoutAValueArePassedOverAndMissingFoldersAreNoResult) {
     EXPECT_EQ(DetectInstallDir(), "");
     w.is64 = false;
     EXPECT_EQ(DetectInstallDir(), "");  // ProgramW6432 is unset on a 32-bit Windows
+}
+
+TEST_F(Detect, TheStoreAliasFolderOnlyWhenNothingElseAndOnlyWithTheProgram) {
+    auto& w = fake::configWorld();
+    w.shellFolders[plat::kCsidlProgramFiles] = "C:\\Program Files";
+    w.shellFolders[plat::kCsidlLocalAppData] = "C:\\Users\\Ann\\AppData\\Local";
+    const std::string alias = "C:\\Users\\Ann\\AppData\\Local\\Microsoft\\WindowsApps";
+    // The alias folder is there on every Windows 10/11, with other programs' aliases in it.
+    fake::world().AddFolder(alias);
+    fake::world().AddFile(alias + "\\winget.exe", "");
+    // A Program Files folder without the program is no install either.
+    fake::world().AddFolder("C:\\Program Files\\Mozilla Thunderbird");
+    Install(Hive::CurrentUser, RegistryView::Own, "C:\\Removed", kMain, false);
+    EXPECT_EQ(DetectInstallDir(), "");
+
+    fake::world().AddFile(alias + "\\thunderbird.exe", "");  // the alias: an empty file to a listing
+    EXPECT_EQ(DetectInstallDir(), alias + "\\");
+
+    Place("C:\\Program Files\\Mozilla Thunderbird");
+    EXPECT_EQ(DetectInstallDir(), "C:\\Program Files\\Mozilla Thunderbird\\");
 }
 
 }  // namespace

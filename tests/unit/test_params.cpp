@@ -102,12 +102,12 @@ TEST_F(ParamsTest, NumberConversions) {
     }
 }
 
-TEST(ParseModifier, WholeTextWithCase) {
+TEST(ParseModifier, WholeTextWithoutCase) {
     struct Case {
         const char* text;
         std::uint32_t flags;
     } cases[] = {{"ALT", kModAlt}, {"CTRL", kModControl}, {"SHIFT", kModShift}, {"WIN", kModWin},
-                 {"alt", kModWin}, {"ALTX", kModWin},     {"", kModWin}};
+                 {"alt", kModAlt}, {"Ctrl", kModControl}, {"sHIFT", kModShift}, {"ALTX", kModWin}, {"", kModWin}};
     for (const auto& c : cases) EXPECT_EQ(TParams::ParseModifier(c.text), c.flags) << c.text;
 }
 
@@ -115,7 +115,8 @@ TEST(ParseKey, BoundaryCodes) {
     struct Case {
         unsigned code, key;
     } cases[] = {{0x00, 'T'}, {0x2F, 'T'}, {0x30, 0x30}, {0x39, 0x39}, {0x3A, 0x3A}, {0x3F, 0x3F}, {0x40, 'T'},
-                 {0x41, 0x41}, {0x5A, 0x5A}, {0x5B, 'T'}, {0x61, 'T'}, {0x7A, 'T'}, {0xC4, 'T'}, {0xFF, 'T'}};
+                 {0x41, 0x41}, {0x5A, 0x5A}, {0x5B, 'T'}, {0x60, 'T'}, {0x61, 'A'}, {0x71, 'Q'}, {0x7A, 'Z'}, {0x7B, 'T'},
+                 {0xC4, 'T'}, {0xE4, 'T'}, {0xFF, 'T'}};
     for (const auto& c : cases) EXPECT_EQ(TParams::ParseKey(static_cast<unsigned char>(c.code)), c.key) << c.code;
 }
 
@@ -125,7 +126,7 @@ TEST_F(ParamsTest, HotkeyTexts) {
         const char* key;
         std::uint32_t flags, vk;
     } cases[] = {
-        {"  ALT  ", "a", kModAlt, 'T'},  {"alt", "F5", kModWin, 'F'}, {"SHIFT", "?", kModShift, 0x3F},
+        {"  ALT  ", "a", kModAlt, 'A'},  {"alt", "F5", kModAlt, 'F'}, {"alt", "q", kModAlt, 'Q'}, {"SHIFT", "?", kModShift, 0x3F},
         {"CTRL", "@", kModControl, 'T'}, {"WIN", "   ", kModWin, 'T'}, {"", "", kModWin, 'T'},
         {"CTRL", " 7 ", kModControl, '7'},
     };

@@ -139,16 +139,18 @@ TEST_F(RecognitionTest, ListCandidatesGivesEveryAcceptedClassWindowAndTheOneHeld
     }
 }
 
-TEST_F(RecognitionTest, ExeNameComparesWithCaseAndNeedsToolHelp) {
+TEST_F(RecognitionTest, ExeNameComparesWithoutCaseAndNeedsToolHelp) {
     auto& w = fake::world();
     w.processes = {{kTbPid, "Thunderbird.EXE"}};
     const plat::Window window = w.AddWindow("MozillaWindowClass", "Inbox", kTbPid);
     TRule p;
     p.ExeCheck = true;
     p.TBExe = "thunderbird.exe";
-    EXPECT_FALSE(IsMailClientWindow("MozillaWindowClass", "Inbox", window, p));
+    EXPECT_TRUE(IsMailClientWindow("MozillaWindowClass", "Inbox", window, p));
     p.TBExe = "Thunderbird.EXE";
     EXPECT_TRUE(IsMailClientWindow("MozillaWindowClass", "Inbox", window, p));
+    p.TBExe = "thunderbird.ex";
+    EXPECT_FALSE(IsMailClientWindow("MozillaWindowClass", "Inbox", window, p));
     EXPECT_EQ(GetExeName(window), "Thunderbird.EXE");
 
     w.toolHelp = false;
