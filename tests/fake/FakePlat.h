@@ -52,6 +52,8 @@ struct World {
 
     // Every platform call, one line each, for tests that check what was asked and in which order.
     std::vector<std::string> calls;
+    // The default each profile read passed, by key (the last read of a key wins), as text.
+    std::map<std::string, std::string> profileDefaults;
 
     void AddFile(const std::string& path, const std::string& content);
     void AddFolder(const std::string& path);
