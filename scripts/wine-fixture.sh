@@ -9,7 +9,8 @@ action=${1:?start, exec or stop}
 state=$(realpath -m "${2:?state folder}")
 shift 2
 WINE=${WINE:-/usr/lib/wine/wine64}
-export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+# WINE_FIXTURE_DEBUG replaces Wine's debug channels, for a measurement (-all,fixme+event shows its 2 s waits).
+export WINEPREFIX="$state/prefix" WINEDEBUG="${WINE_FIXTURE_DEBUG:--all}" WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 
 load_display() {
   if [ -f "$state/display" ]; then DISPLAY=$(cat "$state/display"); export DISPLAY; fi

@@ -26,19 +26,12 @@ namespace {
 
 using wintest::HereFolder;
 using wintest::ReadFile;
+using wintest::WaitFor;
 using wintest::WriteFile;
 
 constexpr UINT kTrayCallback = WM_USER + 10;
 constexpr WPARAM cmStart = 1, cmHide = 2, cmCloseTB = 4, cmWriteMail = 5, cmAddressBook = 6, cmAbout = 7,
                  cmQuit = 8;
-
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
-    for (DWORD waited = 0; waited < ms; waited += 50) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -47,21 +40,7 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // Ends every stand-in process, whatever state a test left it in.
-void KillStandIns() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (lstrcmpiA(entry.szExeFile, "thunderbird.exe") != 0) continue;
-        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 3000);
-            CloseHandle(p);
-        }
-    }
-    CloseHandle(snapshot);
-}
+void KillStandIns() { wintest::EndProcessesNamed("thunderbird.exe"); }
 
 struct AboutSearch {
     DWORD pid;
@@ -1572,17 +1551,7 @@ TEST_F(AgentE2E, ADpiChangeKeepsTheIconAndTheAgentAnswering) {
     EXPECT_EQ(Send(WM_NULL), 0);
 }
 
-int StandInsRunning() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int n = 0;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (lstrcmpiA(entry.szExeFile, "thunderbird.exe") == 0) ++n;
-    CloseHandle(snapshot);
-    return n;
-}
+int StandInsRunning() { return wintest::ProcessesNamed("thunderbird.exe"); }
 
 TEST_F(AgentE2E, TheSessionsEndStartsNothingAndACancelledEndGoesOnAsBefore) {
     for (const bool ends : {true, false}) {
