@@ -23,7 +23,9 @@ TEST(WinLanguages, EveryBundledFileHasAllTextsInUtf16) {
         for (const TLangText& entry : kLangTexts) {
             const std::string text = ReadIniString("M-Perch", entry.key, relative, "\x01");
             EXPECT_NE(text, "\x01") << entry.key << " is missing";
-            if (*entry.english) EXPECT_FALSE(text.empty()) << entry.key << " is empty";
+            if (*entry.english) {
+                EXPECT_FALSE(text.empty()) << entry.key << " is empty";
+            }
         }
         // The language list offers it under its name, and the agent then uses that file.
         const std::string language = file.substr(0, file.find('.'));
