@@ -186,6 +186,8 @@ protected:
         Settings("OnStart=1\r\n" + settings);
         StartAgent();
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        // A check now: the agent has seen the window before the test acts on it, however soon that is.
+        Tick();
     }
 
     // A fresh folder and no agent, for a test with more than one agent run.

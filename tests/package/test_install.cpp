@@ -142,6 +142,8 @@ struct Installed {
         for (HWND w : {Agent(), ConfigDialog()})
             if (w) PostMessageA(w, WM_CLOSE, 0, 0);
         WaitFor([] { return !Agent() && !ConfigDialog(); });
+        // An agent that closes shows the Thunderbird it hid and leaves it running: no later test may find it.
+        wintest::EndProcessesNamed("thunderbird.exe");
         RunAndWait("\"" + dir + "\\Uninstall.exe\" /S _?=" + dir);
         for (const char* f : {"Uninstall.exe", "MPerch.ini", "MPerch-lang\\Own.ini", "tb\\thunderbird.exe"})
             DeleteFileA((dir + "\\" + f).c_str());
