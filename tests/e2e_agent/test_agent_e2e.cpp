@@ -104,6 +104,9 @@ protected:
 
     void TearDown() override {
         if (agent && WaitForSingleObject(agent.get(), 0) == WAIT_TIMEOUT) {
+            // The shell keeps a killed program's icon, and a balloon on it, until they time out: removed first,
+            // they cannot hold up the next test.
+            RemoveIconOf(AgentWindow());
             TerminateProcess(agent.get(), 1);
             WaitForSingleObject(agent.get(), 3000);
         }
@@ -166,6 +169,13 @@ protected:
         data.hWnd = AgentWindow();
         data.uID = 1;
         return data.hWnd && Shell_NotifyIconA(NIM_MODIFY, &data);
+    }
+    static void RemoveIconOf(HWND window) {
+        NOTIFYICONDATAA data{};
+        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+        data.hWnd = window;
+        data.uID = 1;
+        if (window) Shell_NotifyIconA(NIM_DELETE, &data);
     }
     static bool IconShownFor(HWND window) {
         NOTIFYICONDATAA data{};
@@ -836,8 +846,8 @@ TEST_F(SlowClientE2E, AColdStartIsStartingAndNoRouteStartsItAgain) {
 }
 
 TEST_F(SlowClientE2E, ALaunchTheShellCannotMakeIsToldAndLeavesThunderbirdNotRunning) {
-    // A balloon of an earlier test is left to time out first.
-    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
     Settings("OnStart=0\r\nNoIconShow=1\r\nCheckInterval=60000\r\nTBExe=nothing-here.exe\r\n");
     StartAgent();
     ASSERT_TRUE(WaitFor(IconShown));
@@ -1128,8 +1138,8 @@ TEST_F(SlowClientE2E, ARestartWaitsUntilTheOldThunderbirdHasEnded) {
 // A Thunderbird run with higher rights ignores the agent's requests (the system drops them): the state follows
 // its window again after a few checks, the user is told once, and the next click asks again.
 TEST_F(SlowClientE2E, ARequestTheWindowIgnoresIsToldAndTheStateFollowsTheWindow) {
-    // A balloon of an earlier test is left to time out first.
-    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
     StandInOptions("--refuse-requests");
     StartWithShownThunderbird("");
     Tray(WM_LBUTTONDBLCLK);
@@ -1463,8 +1473,8 @@ private:
 TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
     // Explorer owns Win+T on Windows 7 and later; here this process holds it first.
     ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A11, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
-    // A balloon of an earlier test is left to time out first.
-    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
     Settings("CheckInterval=60000\r\n");
     StartAgent();
     EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) > 0; }, 10000)) << "no balloon reached the shell";
