@@ -21,8 +21,7 @@ void TTray::LoadPictures(int size) {
     IconOff = plat::LoadIconSized("OFF", size);
 }
 
-void TTray::ReloadPictures() {
-    const int size = plat::SmallIconSize(IconData.hWnd);
+void TTray::ReloadPictures(int size) {
     if (size == IconSize) return;
     LoadPictures(size);
     // The shell keeps its own copy of the picture, so the old handles may go before the icon is modified.
@@ -67,11 +66,11 @@ void TTray::UpdateIcon() {
 void TTray::TaskbarRecreated() {
     IconStatus = isNone;
     AddRefused = false;
-    ReloadPictures();
+    ReloadPictures(plat::SmallIconSize(IconData.hWnd));
     UpdateIcon();
 }
 
-void TTray::DpiChanged() { ReloadPictures(); }
+void TTray::DpiChanged(unsigned dpi) { ReloadPictures(plat::SmallIconSizeForDpi(IconData.hWnd, dpi)); }
 
 void TTray::Show(const plat::Icon& icon, std::uint8_t status) {
     IconData.hIcon = icon.get();

@@ -35,8 +35,8 @@ public:
     void UpdateIcon();
     // The shell has a new taskbar and has forgotten every icon; its DPI may have changed too.
     void TaskbarRecreated();
-    // The display's DPI changed: the pictures are loaded again at the new small icon size.
-    void DpiChanged();
+    // The display's DPI changed to dpi (as the message says): the pictures are loaded again at its small icon size.
+    void DpiChanged(unsigned dpi);
     void ShowOn();
     void ShowOff();
     void Remove();
@@ -57,7 +57,7 @@ private:
 
     void Show(const plat::Icon& icon, std::uint8_t status);
     void LoadPictures(int size);
-    void ReloadPictures();
+    void ReloadPictures(int size);
     void ShowBalloon(const std::string& title, const std::string& text);
 
     std::vector<PendingBalloon> PendingBalloons;

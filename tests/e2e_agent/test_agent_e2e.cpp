@@ -1556,11 +1556,15 @@ TEST_F(AgentE2E, ADpiChangeKeepsTheIconAndTheAgentAnswering) {
     Settings("CheckInterval=60000\r\nHotkey=0\r\n");
     StartAgent();
     ASSERT_TRUE(WaitFor(IconShown));
-    // Wine cannot change its DPI while running; the message still takes the agent through loading the pictures
-    // at the shell's size for its window's DPI, which the screenshots at 96 and 192 DPI show.
-    EXPECT_EQ(Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0), 0);
-    EXPECT_TRUE(IconShown());
-    EXPECT_EQ(Send(WM_NULL), 0);
+    // Wine cannot change its DPI while running; the message carries another DPI all the same, and the agent
+    // loads its pictures at that DPI's size through the real by-name lookup and modifies the icon with them,
+    // then back at 96. Which size a DPI gives is the unit tests' (the agent's and the tray's DPI rows).
+    for (const WORD dpi : {192, 96}) {
+        SCOPED_TRACE(dpi);
+        EXPECT_EQ(Send(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0), 0);
+        EXPECT_TRUE(IconShown());
+        EXPECT_EQ(Send(WM_NULL), 0);
+    }
 }
 
 int StandInsRunning() { return wintest::ProcessesNamed("thunderbird.exe"); }
