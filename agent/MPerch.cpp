@@ -35,10 +35,12 @@ void TAgent::CreateObjects() {
     Menu = std::make_unique<TMenu>(*this);
     Params = std::make_unique<TParams>();
     Lang = std::make_unique<TLang>();
+    Unread = std::make_unique<TUnreadWatch>(*this);
     UpdateMsg = plat::RegisterMessage(kUpdateMessage);
 }
 
 void TAgent::FreeObjects() {
+    Unread.reset();
     Thunderbird.reset();
     if (Tray) Tray->Destroy();
     Tray.reset();
@@ -61,7 +63,9 @@ void RegisterHotkey(TAgent& agent, plat::Window window) {
     const TParams& params = *agent.Params;
     // Without MOD_NOREPEAT a held key repeats the hotkey and toggles Thunderbird back and forth.
     if (plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey)) return;
-    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on.
+    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on. The default
+    // is taken on every Windows, so only a hotkey the user chose is told, or every new user would hear it at each logon.
+    if (!params.HotkeyNamed) return;
     agent.Tray->Balloon(kTrayTip, FillIn(agent.Lang->HotkeyTaken, HotkeyText(params.HotkeyMod, params.HotkeyKey)));
 }
 
@@ -84,6 +88,8 @@ std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
     }
     agent.Thunderbird->Check();
     plat::SetTimer(window, kCheckTimer, params.CheckInterval);
+    // After Thunderbird's start: reading a large summary file the first time must not hold that up.
+    agent.Unread->Configure();
     agent.Started = true;
     // What came during the start is handled now, in the order of the queue; a close makes a second start's
     // notice moot.
@@ -101,19 +107,12 @@ std::intptr_t OnClose(TAgent& agent) {
     return 0;
 }
 
-void RunExitAction(TAgent& agent) {
-    TThunderbird& tb = *agent.Thunderbird;
-    // A window that appeared since the last check (a hidden start's, say) is given back or closed as well.
-    tb.Refresh();
-    if (agent.Params->OnMPClose == 1 && tb.State != stNotRunning)
-        tb.Close();
-    else if (tb.State == stHidden)
-        tb.Restore();
-}
+void RunExitAction(TAgent& agent) { agent.Thunderbird->AgentEnds(agent.Params->OnMPClose == 1); }
 
 // Every way out: timers and hotkey go, the exit action runs when wanted, and the loop ends.
 void EndAgent(TAgent& agent, plat::Window window, bool exitAction) {
     plat::KillTimer(window, kCheckTimer);
+    agent.Unread->Stop();
     if (agent.Params->Hotkey) plat::UnregisterHotKey(window, kHotkeyId);
     if (exitAction) RunExitAction(agent);
     plat::PostQuitMessage(0);
@@ -161,8 +160,11 @@ std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     case kKeepHiddenTimer: agent.Thunderbird->KeepHiddenTick(); break;
     case kStartDelayTimer:
         plat::KillTimer(window, kStartDelayTimer);
-        RunStartAction(agent);
+        // On Thunderbird as it is now: the user may have opened it during the delay.
+        agent.Thunderbird->StartDue(agent.Params->OnStart);
         break;
+    case kUnreadSettleTimer:
+    case kUnreadSlowTimer: agent.Unread->Look(); break;
     default: break;
     }
     return 0;
@@ -216,11 +218,25 @@ bool ActsOnThunderbird(const TAgent& agent, std::uint32_t msg) {
 
 }  // namespace
 
+void AgentWaitHandles(const TAgent& agent, std::vector<void*>& handles) {
+    handles.clear();
+    // None before the start sequence has run, nor after the teardown began.
+    if (agent.Started && agent.Unread) agent.Unread->WaitHandles(handles);
+}
+
+void AgentWatchSignalled(TAgent& agent, std::size_t index) {
+    if (agent.Started && agent.Unread) agent.Unread->WatchSignalled(index);
+}
+
+void AgentWaitFailed(TAgent& agent) {
+    if (agent.Unread) agent.Unread->WaitFailed();
+}
+
 std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t msg, std::uintptr_t wParam,
                               std::intptr_t lParam) {
     // The window outlives the objects: while the teardown removes the icon, the shell call waits on another
     // thread and so lets messages that other programs send (a second start, a close request) reach us.
-    if (!agent.Thunderbird || !agent.Tray || !agent.Menu || !agent.Params || !agent.Lang)
+    if (!agent.Thunderbird || !agent.Tray || !agent.Menu || !agent.Params || !agent.Lang || !agent.Unread)
         return plat::DefaultProc(window, msg, wParam, lParam);
     if (!agent.Started && msg != plat::kWmCreate && HeldUntilStarted(agent, msg)) return 0;
     // While the session ends, Windows closes Thunderbird: no check may take that for the user's close, and no

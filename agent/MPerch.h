@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Plat.h"
 #include "PlatAgent.h"
@@ -11,6 +12,7 @@
 #include "uParams.h"
 #include "uThunderbird.h"
 #include "uTray.h"
+#include "uUnreadWatch.h"
 
 inline constexpr const char* kAgentClass = "MPerch";
 inline constexpr const char* kAgentTitle = "MPerch";
@@ -33,6 +35,7 @@ struct TAgent {
     std::unique_ptr<TMenu> Menu;
     std::unique_ptr<TParams> Params;
     std::unique_ptr<TLang> Lang;
+    std::unique_ptr<TUnreadWatch> Unread;
     // Held for the agent's life: its existence tells a second start that an agent runs or is starting.
     plat::Mutex InstanceMutex;
     // False until the start sequence has run. Its first icon call may wait on a busy shell, and meanwhile other
@@ -51,6 +54,13 @@ struct TAgent {
     // In the same order as created; the tray's Destroy takes the icon out of the notification area.
     void FreeObjects();
 };
+
+// What the message loop waits on beside the messages: the unread count's folder watches, into a vector the loop
+// keeps, so a round allocates nothing.
+void AgentWaitHandles(const TAgent& agent, std::vector<void*>& handles);
+// The i-th of those handles was signalled, or the wait refused them (failed).
+void AgentWatchSignalled(TAgent& agent, std::size_t index);
+void AgentWaitFailed(TAgent& agent);
 
 // The agent window's procedure: decodes each message and hands it to the handler for that event.
 std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t msg, std::uintptr_t wParam,

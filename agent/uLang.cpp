@@ -43,4 +43,5 @@ const std::vector<TLangText> kLangTexts = {
     {"HigherRights", &TLang::HigherRights,
      "Thunderbird runs with higher rights than M-Perch (as administrator), so M-Perch cannot hide or show it. "
      "Start Thunderbird without administrator rights."},
+    {"Unread", &TLang::Unread, "%1 unread"},
 };

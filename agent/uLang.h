@@ -27,6 +27,8 @@ public:
     std::string LaunchFailed;
     // Balloon text when Thunderbird's window leaves the agent's requests undone (it runs elevated).
     std::string HigherRights;
+    // The tooltip's second line while mail is unread; "%1" stands for the count.
+    std::string Unread;
 
     // Falls back to English.ini when the chosen file is missing, and to the built-in text key by key.
     void Load(const TParams& params);

@@ -15,8 +15,9 @@ std::int32_t ReadIniInt(const char* section, const char* key, const char* fileNa
     return static_cast<std::int32_t>(plat::ProfileInt(section, key, def, AgentRelative(fileName)));
 }
 
-std::string ReadIniString(const char* section, const char* key, const std::string& fileName, const std::string& def) {
-    return plat::ProfileString(section, key, def, AgentRelative(fileName));
+std::string ReadIniString(const char* section, const char* key, const std::string& fileName, const std::string& def,
+                          std::size_t bufferSize) {
+    return plat::ProfileString(section, key, def, AgentRelative(fileName), bufferSize);
 }
 
 bool FileExists(const std::string& path) {

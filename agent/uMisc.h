@@ -2,13 +2,15 @@
 // a file test, text helpers and the locale-aware comparison behind title endings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // fileName is relative to the agent's folder and may name a subfolder ("MPerch-lang\\Deutsch.ini").
 std::int32_t ReadIniInt(const char* section, const char* key, const char* fileName, std::uint16_t def);
-std::string ReadIniString(const char* section, const char* key, const std::string& fileName, const std::string& def);
+std::string ReadIniString(const char* section, const char* key, const std::string& fileName, const std::string& def,
+                          std::size_t bufferSize = 260);
 
 // True when the first match of the path (wildcards included) is not a folder.
 bool FileExists(const std::string& path);

@@ -10,8 +10,8 @@ bool TParams::ReadBool(const char* key, std::uint16_t def) {
     return ByteToBool(static_cast<std::uint8_t>(ReadInt(key, def)));
 }
 
-std::string TParams::ReadText(const char* key, const char* def) {
-    return TrimText(ReadIniString(kSettingsSection, key, kSettingsFile, def));
+std::string TParams::ReadText(const char* key, const char* def, std::size_t bufferSize) {
+    return TrimText(ReadIniString(kSettingsSection, key, kSettingsFile, def, bufferSize));
 }
 
 std::uint32_t TParams::ParseModifier(const std::string& text) {
@@ -35,6 +35,7 @@ void TParams::Load() {
     std::string key = ReadText("HotkeyKey", "T");
     if (key.empty()) key = "T";
     HotkeyKey = ParseKey(static_cast<unsigned char>(key.front()));
+    HotkeyNamed = !ReadText("HotkeyMod", "").empty() || !ReadText("HotkeyKey", "").empty();
     Language = ReadText("Language", "English");
     OnStart = static_cast<std::uint8_t>(ReadInt("OnStart", 0));
     OnTBClose = static_cast<std::uint8_t>(ReadInt("OnTBClose", 0));
@@ -49,4 +50,7 @@ void TParams::Load() {
     if (!ThunderbirdPath.empty() && ThunderbirdPath.back() != '\\') ThunderbirdPath += '\\';
     ProfileName = ReadText("ProfileName", "");
     TBStartDelay = ReadInt("TBStartDelay", 0);
+    UnreadShow = ReadBool("UnreadShow", 1);
+    UnreadFolders = ReadText("UnreadFolders", "", kLongTextBuffer);
+    ProfilePath = ReadText("ProfilePath", "");
 }

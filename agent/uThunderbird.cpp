@@ -11,57 +11,49 @@
 
 namespace {
 
-// Whether any process runs the program file: file names compare without letter case, as Windows matches them.
-bool ProgramRuns(const std::string& programFile) {
+// Whether any process of this Windows session runs the program file (another user's Thunderbird is not ours): file
+// names compare without letter case, as Windows matches them.
+bool ProgramRuns(const std::string& programFile, bool* updaterRuns = nullptr) {
     const auto slash = programFile.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? programFile : programFile.substr(slash + 1);
-    if (name.empty()) return false;
+    const std::string folder = slash == std::string::npos ? std::string() : programFile.substr(0, slash + 1);
+    if (updaterRuns) *updaterRuns = false;
+    if (name.empty() && !updaterRuns) return false;
     const plat::ProcessSnapshot snapshot = plat::TakeProcessSnapshot();
     if (!snapshot) return false;
+    bool runs = false;
     plat::ProcessEntry entry;
     for (bool more = plat::FirstProcess(snapshot, entry); more; more = plat::NextProcess(snapshot, entry)) {
-        if (plat::EqualNoCase(name, std::string_view(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile))))
-            return true;
+        if (!entry.ownSession) continue;
+        const std::string_view exe(entry.exeFile, strnlen(entry.exeFile, sizeof entry.exeFile));
+        if (!name.empty() && plat::EqualNoCase(name, exe)) runs = true;
+        // Thunderbird's own updater, from its folder (a program of that name elsewhere is another's). With no
+        // folder set, or a path that cannot be read yet (a process just started), the name alone has to do.
+        if (updaterRuns && !*updaterRuns && plat::EqualNoCase(kUpdaterName, exe)) {
+            const std::string path = folder.empty() ? std::string() : plat::ProcessImagePath(entry.processId);
+            *updaterRuns = path.empty() ||
+                           (path.size() > folder.size() && plat::EqualNoCase(folder, std::string_view(path).substr(0, folder.size())));
+        }
     }
-    return false;
+    return runs;
+}
+
+// Every command line names the profile the agent starts: without "-p" a command goes to (or starts) the default
+// profile. No profile and no option give no text at all.
+std::string CommandLine(const std::string& profile, const std::string& option) {
+    std::string line = profile.empty() ? std::string() : "-p \"" + profile + "\"";
+    if (!line.empty() && !option.empty()) line += ' ';
+    return line + option;
 }
 
 }  // namespace
 
 TRule RecognitionRule(const TParams& params) { return {params.ExeCheck, params.TBExe, params.AddTitle}; }
 
-Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, bool overdue, bool refusing) {
-    switch (ask) {
-    case Ask::Minimize:
-        // Until Thunderbird gets to the request its window still reads as on screen; that is no reason to count
-        // it shown again, unless it never does.
-        if (seen == Seen::OnScreen) return overdue ? Follow{stShown, Ask::None, false, true} : Follow{stHidden, ask, false, false};
-        return {stHidden, Ask::None, seen == Seen::Minimized && !refusing, false};
-    case Ask::Hide:
-        // Asked once: a busy window would otherwise collect a request at every check.
-        if (seen == Seen::Minimized) return overdue ? Follow{stHidden, Ask::None, false, true} : Follow{stHidden, ask, false, false};
-        if (seen == Seen::Hidden) return {stHidden, Ask::None, false, false};
-        break;  // on screen again, shown by other means: as with nothing asked
-    case Ask::Show:
-        if (seen == Seen::OnScreen) return {stShown, Ask::None, false, false};
-        return overdue ? Follow{stHidden, Ask::None, false, true} : Follow{stShown, ask, false, false};
-    case Ask::Close:
-        // The state follows the window while its question may be open; nothing else is asked of it meanwhile.
-        return {seen == Seen::OnScreen ? stShown : stHidden, ask, false, false};
-    default: break;
-    }
-    switch (seen) {
-    case Seen::Minimized: return {stHidden, Ask::None, !refusing, false};
-    case Seen::Hidden: return {stHidden, Ask::None, false, false};
-    default:
-        // On screen: shown, unless a hidden start keeps it hidden (its next tick hides it). That covers a window
-        // shown again by other means and one caught invisible during its own start-up.
-        return {keepingHidden && state == stHidden ? stHidden : stShown, Ask::None, false, false};
-    }
-}
-
 void TThunderbird::Search() {
-    Window = FindMainWindow(RecognitionRule(Params()), &SearchCache);
+    std::uint8_t rank = rkNone;
+    Window = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);
+    MainProcess = rank == rkMain ? plat::WindowProcessId(Window) : 0;
     SeenOnScreen = plat::NoWindow;
     if (Window != plat::NoWindow) {
         WindowProcess = plat::WindowProcessId(Window);
@@ -75,318 +67,180 @@ void TThunderbird::Search() {
 
 const TParams& TThunderbird::Params() const { return Agent ? *Agent->Params : *DirectParams; }
 
-void TThunderbird::UpdateIcon() {
-    if (Agent && Agent->Tray) Agent->Tray->UpdateIcon();
-}
-
 std::string TThunderbird::ProgramFile() const { return Params().ThunderbirdPath + Params().TBExe; }
 
-void TThunderbird::AskFor(Ask ask) { Pending = {ask, plat::TickCount(), 0, false}; }
+TbLook TThunderbird::BaseLook() const {
+    TbLook look;
+    look.now = plat::TickCount();
+    look.alwaysMax = Params().AlwaysMax;
+    look.onTBClose = Params().OnTBClose;
+    return look;
+}
 
-void TThunderbird::Check() { Look(true, false); }
+void TThunderbird::LookAtWindow(TbLook& look, plat::Window window, std::uint32_t showCmd, bool askVisibility) const {
+    look.minimized = showCmd == plat::kSwShowMinimized;
+    // The placement never says "hidden": a window hidden without being minimised first (started hidden, or
+    // hidden by an agent that has since gone) would read as shown.
+    if (askVisibility) look.visible = plat::IsShown(window);
+    if (Pending.ask == Ask::Minimize || Pending.ask == Ask::Hide || Pending.ask == Ask::Show) look.hung = plat::IsHung(window);
+    if (Pending.ask == Ask::Close) look.enabled = plat::IsEnabled(window);
+}
 
-void TThunderbird::Refresh() { Look(false, true); }
+void TThunderbird::Check() { Look(TbEvent::Check, false); }
 
-void TThunderbird::Look(bool react, bool verifyOwner) {
-    const std::uint8_t before = State;
+void TThunderbird::Refresh() { Look(TbEvent::Refresh, true); }
+
+void TThunderbird::Look(TbEvent::Kind kind, bool verifyOwner) {
+    TbLook look = BaseLook();
+    std::uint32_t showCmd = 0;
     // A handle is reused once its window is gone; before an action the owner is compared too, so that no
     // request goes to another program's window.
-    const bool held = Window != plat::NoWindow && (!verifyOwner || plat::WindowProcessId(Window) == WindowProcess);
-    if (!held || !ReadPlacement()) WindowGone(react);
-    if (State != before) UpdateIcon();
-}
-
-void TThunderbird::WindowGone(bool react) {
-    // The window a hidden start kept hidden has gone: the timer must not hide the next one.
-    if (Window != plat::NoWindow && KeepingHidden) StopKeepingHidden();
-    const std::uint8_t wish = State;
-    const Ask ask = Pending.ask;
-    Search();
-    if (Window != plat::NoWindow) {
-        if (ask == Ask::Launch || ask == Ask::LaunchHidden) {
-            FoundWhileStarting(ask, wish);
-            return;
-        }
-        // What was asked of the old window is void; a restart that waited has nothing left to do.
-        Pending = {};
-        ReadPlacement();
-        return;
-    }
-    switch (ask) {
-    case Ask::Launch:
-    case Ask::LaunchHidden:
-        // A cold start takes seconds before the main window exists: the state the user wants holds meanwhile.
-        if (StillStarting()) {
-            State = wish;
-            return;
-        }
-        Pending = {};
-        if (KeepingHidden) StopKeepingHidden();
-        break;
-    case Ask::AwaitExit:
-        State = wish;
-        // Launched only once the old copy has ended: a start meanwhile would be handed to the dying copy or
-        // refused by it. A user's action does not launch from here; the next check does.
-        if (!react) return;
-        if (plat::TickCount() - Pending.since < kAwaitExitLimitMs && ProgramRuns(ProgramFile())) return;
-        Pending = {};
-        if (wish == stHidden)
-            StartHidden();
-        else
-            Launch(plat::kSwShowNormal);
-        return;
-    default:
-        Pending = {};
-        break;
-    }
-    if (react && State == stNotRunning && !IgnoreClose) ReactToClose();
-}
-
-void TThunderbird::ReactToClose() {
-    switch (Params().OnTBClose) {
-    case 1:
-    case 3:
-        IgnoreClose = true;
-        // Its window goes first, its process seconds later: the restart waits for that (next checks).
-        if (ProgramRuns(ProgramFile())) {
-            AskFor(Ask::AwaitExit);
-            State = Params().OnTBClose == 1 ? stShown : stHidden;
-        } else if (Params().OnTBClose == 1) {
-            Launch(plat::kSwShowNormal);
-        } else {
-            StartHidden();
-        }
-        break;
-    case 2:
-        // Sent, not posted: the agent's shutdown runs right here, inside this check.
-        plat::SendMsg(Agent->AgentWindow, plat::kWmQuit, 0, 0);
-        break;
-    default: break;
-    }
-}
-
-void TThunderbird::FoundWhileStarting(Ask launch, std::uint8_t wish) {
-    Pending = {};
-    if (wish == stHidden) {
-        // Hidden as a hidden start hides it: the keep-hidden timer runs (a click asked for it, or the start).
-        State = stHidden;
-        ReadPlacement();
-    } else if (launch == Ask::LaunchHidden && !plat::IsShown(Window)) {
-        // Started hidden, and the user asked for it meanwhile.
-        Restore();
+    look.held = Window != plat::NoWindow && (!verifyOwner || plat::WindowProcessId(Window) == WindowProcess) &&
+                plat::ReadShowCommand(Window, showCmd);
+    if (look.held) {
+        LookAtWindow(look, Window, showCmd, NeedsVisibility(*this, Window));
+        // Before a user's action only: a window the user cannot see (on another virtual desktop) is not hidden
+        // by a click. The periodic check does not pay for it.
+        if (kind == TbEvent::Refresh && !look.minimized && look.visible) look.cloaked = plat::IsCloaked(Window);
     } else {
-        ReadPlacement();
-    }
-}
-
-bool TThunderbird::StillStarting() const {
-    // Unsigned difference: right across the tick count's wrap.
-    if (plat::TickCount() - Pending.since >= kStartingLimitMs) return false;
-    // By the program's name, not the process the shell started: that one may hand over to another and end.
-    return ProgramRuns(ProgramFile());
-}
-
-bool TThunderbird::ReadPlacement() {
-    std::uint32_t showCmd = 0;
-    if (!plat::ReadShowCommand(Window, showCmd)) return false;
-    // A start or a restart is over once its window answers (a launch while Thunderbird runs, for instance).
-    if (Awaiting()) Pending = {};
-    // The placement never says "hidden": a window hidden without being minimised first (started hidden, or
-    // hidden by an agent that has since gone) would read as shown. So visibility is asked too, except in the
-    // usual case, a window counted shown that a check has already seen on screen: that costs one call per tick.
-    Seen seen = showCmd == plat::kSwShowMinimized ? Seen::Minimized : Seen::OnScreen;
-    if (!(State == stShown && SeenOnScreen == Window) && !plat::IsShown(Window)) seen = Seen::Hidden;
-    bool overdue = false;
-    switch (Pending.ask) {
-    case Ask::Minimize:
-    case Ask::Hide:
-    case Ask::Show:
-        // A window that answers other messages and still has not done it, a few checks on, has refused (it
-        // runs with higher rights and the system drops our requests); a hung one has merely not got to it.
-        ++Pending.checks;
-        overdue = Pending.checks >= kRequestChecks && plat::TickCount() - Pending.since >= kRequestLimitMs &&
-                  !plat::IsHung(Window);
-        break;
-    case Ask::Close:
-        // Told to stay: its answer came, and it is still here, without a question of its own open.
-        if (Pending.answered && ++Pending.checks >= kCloseSettleChecks && plat::IsEnabled(Window)) {
-            Pending = {};
-            IgnoreClose = false;
+        std::uint8_t rank = rkNone;
+        look.found = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);
+        look.foundOther = rank == rkOther;
+        if (look.found != plat::NoWindow) {
+            look.foundProcess = plat::WindowProcessId(look.found);
+            look.placementRead = plat::ReadShowCommand(look.found, showCmd);
+            if (look.placementRead) LookAtWindow(look, look.found, showCmd, true);
         }
-        break;
-    default: break;
+        // Nothing to hold (none found, or only the other windows of the program whose main window went).
+        const bool othersOnly = look.foundOther && MainProcess != 0 && look.foundProcess == MainProcess;
+        if ((look.found == plat::NoWindow || othersOnly) && NeedsProgramList(*this, look.onTBClose, look.now))
+            look.programRuns = ProgramRuns(ProgramFile(), &look.updaterRuns);
     }
-    const Follow follow = FollowWindow(State, Pending.ask, seen, KeepingHidden, overdue, Refusing == Window);
-    State = follow.state;
-    if (follow.ask != Pending.ask) Pending = {};
-    if (follow.refused) {
-        Refusing = Window;
-        TellRefused();
+    Run(look, {kind, 0});
+}
+
+bool TThunderbird::Run(const TbLook& look, TbEvent event) {
+    const TbMemory before = *this;
+    TbStep step = Decide(*this, look, event);
+    static_cast<TbMemory&>(*this) = step.memory;
+    for (const TbEffect& effect : step.effects) {
+        if (Carry(effect)) continue;
+        // A failed effect ends the step and is an event of its own.
+        TbLook after = BaseLook();
+        if (effect.kind == TbEffect::Launch) {
+            Run(after, {TbEvent::LaunchRefused, 0});
+            return false;
+        }
+        // The close request did not go out: decided on the memory before the close, since nothing happened.
+        after.windowExists = plat::WindowExists(before.Window);
+        static_cast<TbMemory&>(*this) = before;
+        Run(after, {TbEvent::CloseDropped, 0});
+        return true;
     }
-    if (follow.askHide) Hide();
-    SeenOnScreen = State == stShown && seen != Seen::Hidden ? Window : plat::NoWindow;
     return true;
 }
 
-void TThunderbird::TellRefused() {
-    if (RefusalTold || !Agent || !Agent->Tray || !Agent->Lang) return;
-    RefusalTold = true;
-    Agent->Tray->Balloon(kTrayTip, Agent->Lang->HigherRights);
-}
-
-namespace {
-
-// Every command line names the profile the agent starts: without "-p" a command goes to (or starts) the default
-// profile. No profile and no option give no text at all.
-std::string CommandLine(const std::string& profile, const std::string& option) {
-    std::string line = profile.empty() ? std::string() : "-p \"" + profile + "\"";
-    if (!line.empty() && !option.empty()) line += ' ';
-    return line + option;
-}
-
-}  // namespace
-
-bool TThunderbird::Launch(int show) {
-    // Thunderbird not appearing from this launch is no reason to react as if it had been closed. A launch
-    // while it runs (the delayed start action) leaves the reaction to its closing as it was.
-    const bool running = State != stNotRunning && Window != plat::NoWindow && !Awaiting();
-    if (State == stNotRunning) IgnoreClose = true;
-    State = stShown;
-    const std::string parameters = CommandLine(Params().ProfileName, "");
-    if (Params().AlwaysMax && show == plat::kSwShowNormal) show = plat::kSwShowMaximized;
-    const std::string program = ProgramFile();
-    // No profile means no parameter text at all, not an empty one.
-    if (!plat::ShellExecuteFile("open", program, parameters.empty() ? nullptr : parameters.c_str(), "", show)) {
-        Pending = {};
-        State = stNotRunning;
-        UpdateIcon();
-        // Nothing will appear and nothing else would say why.
-        if (Agent && Agent->Tray && Agent->Lang) Agent->Tray->Balloon(kTrayTip, FillIn(Agent->Lang->LaunchFailed, program));
-        return false;
-    }
-    // Handed to the running copy: the held window stays the present one, nothing to wait for.
-    if (running)
-        Pending = {};
-    else
-        AskFor(show == plat::kSwHide ? Ask::LaunchHidden : Ask::Launch);
-    return true;
-}
-
-void TThunderbird::StartHidden() {
-    if (!Launch(plat::kSwHide)) return;
-    Hide();
-    KeepHidden();
-}
-
-void TThunderbird::KeepHidden() {
-    Restored = false;
-    if (KeepingHidden) return;
-    KeepingHidden = true;
-    plat::SetTimer(Agent->AgentWindow, kKeepHiddenTimer, 50);
-}
-
-void TThunderbird::StopKeepingHidden() {
-    KeepingHidden = false;
-    if (Agent) plat::KillTimer(Agent->AgentWindow, kKeepHiddenTimer);
-}
-
-void TThunderbird::KeepHiddenTick() {
-    if (Restored || !KeepingHidden) {
-        StopKeepingHidden();
-        return;
-    }
-    // Asked again only while the window is on screen: a hung window would otherwise collect a request
-    // every 50 ms for as long as it hangs.
-    if (Window != plat::NoWindow && !plat::IsShown(Window)) {
-        if (State != stHidden) {
-            State = stHidden;
-            UpdateIcon();
-        }
-        return;
-    }
-    Hide();
-}
-
-void TThunderbird::Hide() {
-    State = stHidden;
-    // The icon first: the window goes when Thunderbird gets to the request, and must not leave before it.
-    UpdateIcon();
-    // While a start is on its way there is no window to ask: the wish is kept and applied when it appears.
-    if (Awaiting() || Window == plat::NoWindow) return;
-    plat::ShowWindowAsync(Window, plat::kSwHide);
-    AskFor(Ask::Hide);
-}
-
-void TThunderbird::Minimize() {
-    State = stHidden;
-    if (Awaiting()) {
-        // A click while Thunderbird starts: hidden once its window appears, as a hidden start would be.
-        if (Starting()) KeepHidden();
-        UpdateIcon();
-        return;
-    }
-    if (Window != plat::NoWindow) {
-        // Posted: a busy or hung Thunderbird would hold a sent message, and the agent with it. Until it has
-        // minimised, the window still reads as on screen; that is no reason to count it shown again.
+bool TThunderbird::Carry(const TbEffect& effect) {
+    const plat::Window agentWindow = Agent ? Agent->AgentWindow : plat::NoWindow;
+    switch (effect.kind) {
+    case TbEffect::Minimize:
+        // Posted: a busy or hung Thunderbird would hold a sent message, and the agent with it.
         plat::PostMsg(Window, plat::kWmSysCommand, plat::kScMinimize, 0);
-        AskFor(Ask::Minimize);
-    } else {
-        Pending = {};
+        break;
+    case TbEffect::Hide: plat::ShowWindowAsync(Window, plat::kSwHide); break;
+    case TbEffect::Show:
+        plat::ShowWindowAsync(Window, static_cast<int>(effect.arg));
+        plat::SetForegroundWindow(Window);
+        break;
+    case TbEffect::Close:
+        // Sent without waiting: its answer comes back as a message once its handler has returned.
+        return plat::SendMsgWithAnswer(Window, plat::kWmClose, 0, 0, agentWindow, kCloseAnsweredMessage);
+    case TbEffect::Launch: {
+        const std::string parameters = CommandLine(Params().ProfileName, "");
+        // No profile means no parameter text at all, not an empty one.
+        return plat::ShellExecuteFile("open", ProgramFile(), parameters.empty() ? nullptr : parameters.c_str(), "",
+                                      static_cast<int>(effect.arg));
     }
-    UpdateIcon();
+    case TbEffect::Compose: OpenWindow("-compose"); break;
+    case TbEffect::AddressBook: OpenWindow("-addressbook"); break;
+    case TbEffect::KeepHiddenOn:
+        if (Agent) plat::SetTimer(agentWindow, kKeepHiddenTimer, kKeepHiddenPeriodMs);
+        break;
+    case TbEffect::KeepHiddenOff:
+        if (Agent) plat::KillTimer(agentWindow, kKeepHiddenTimer);
+        break;
+    case TbEffect::TellRefused:
+        if (Agent && Agent->Tray && Agent->Lang) Agent->Tray->Balloon(kTrayTip, Agent->Lang->HigherRights);
+        break;
+    case TbEffect::TellLaunchFailed:
+        if (Agent && Agent->Tray && Agent->Lang)
+            Agent->Tray->Balloon(kTrayTip, FillIn(Agent->Lang->LaunchFailed, ProgramFile()));
+        break;
+    case TbEffect::UpdateIcon:
+        if (Agent && Agent->Tray) Agent->Tray->UpdateIcon();
+        break;
+    case TbEffect::EndAgent:
+        // Sent, not posted: the agent's shutdown runs right here, inside this check.
+        if (Agent) plat::SendMsg(agentWindow, plat::kWmQuit, 0, 0);
+        break;
+    }
+    return true;
 }
+
+TbLook TThunderbird::LaunchLook() const {
+    TbLook look = BaseLook();
+    // Only right after its window went: whether its old copy is still ending.
+    if (State == stNotRunning && GoneRecently(look.now)) look.programRuns = ProgramRuns(ProgramFile());
+    return look;
+}
+
+bool TThunderbird::Launch(int show) { return Run(LaunchLook(), {TbEvent::Launch, static_cast<std::uintptr_t>(show)}); }
+
+void TThunderbird::StartHidden() { Run(LaunchLook(), {TbEvent::StartHidden, 0}); }
+
+void TThunderbird::Hide() { Run(BaseLook(), {TbEvent::Hide, 0}); }
+
+void TThunderbird::Minimize() { Run(BaseLook(), {TbEvent::Minimize, 0}); }
 
 void TThunderbird::Restore() {
-    State = stShown;
-    Restored = true;
-    if (Awaiting()) {
-        // Shown once its window appears; the keep-hidden timer ends at its next tick.
-        UpdateIcon();
-        return;
-    }
-    if (Window != plat::NoWindow) {
-        // Until Thunderbird gets to the request its window still reads hidden; that is no reason to count it so.
-        AskFor(Ask::Show);
-        plat::ShowWindowAsync(Window, Params().AlwaysMax ? plat::kSwMaximize : plat::kSwRestore);
-        plat::SetForegroundWindow(Window);
-    } else {
-        Pending = {};
-    }
-    UpdateIcon();
+    TbLook look = BaseLook();
+    // A minimised window is restored, any other shown as it is (a maximised one stays maximised).
+    std::uint32_t showCmd = 0;
+    look.minimized = Window != plat::NoWindow && plat::ReadShowCommand(Window, showCmd) && showCmd == plat::kSwShowMinimized;
+    Run(look, {TbEvent::Restore, 0});
 }
 
-void TThunderbird::Close() {
-    Pending = {};
-    if (KeepingHidden) StopKeepingHidden();
-    // Asked, never forced: Thunderbird may answer with its own questions (an unsent draft) and may be told
-    // to stay. Sent without waiting: its answer comes back as a message once its handler has returned.
-    const bool asked = Window != plat::NoWindow &&
-                       plat::SendMsgWithAnswer(Window, plat::kWmClose, 0, 0,
-                                               Agent ? Agent->AgentWindow : plat::NoWindow, kCloseAnsweredMessage);
-    if (!asked && Window != plat::NoWindow && plat::WindowExists(Window)) {
-        // The system dropped the request (Thunderbird runs with higher rights than the agent): it stays, and
-        // so does the reaction to its closing.
-        Refusing = Window;
-        TellRefused();
-        return;
-    }
-    IgnoreClose = true;
-    State = stNotRunning;
-    if (asked) AskFor(Ask::Close);
-    UpdateIcon();
+void TThunderbird::StartDue(std::uint8_t onStart) {
+    Refresh();
+    Run(LaunchLook(), {TbEvent::StartDue, onStart});
 }
 
-void TThunderbird::CloseAnswered(plat::Window window) {
-    if (Pending.ask != Ask::Close || window != Window) return;
-    Pending.answered = true;
-    Pending.checks = 0;
+void TThunderbird::AgentEnds(bool closeIt) {
+    // A window that appeared since the last check (a hidden start's, say) is given back or closed as well.
+    Refresh();
+    TbLook look = BaseLook();
+    std::uint32_t showCmd = 0;
+    look.minimized = Window != plat::NoWindow && plat::ReadShowCommand(Window, showCmd) && showCmd == plat::kSwShowMinimized;
+    Run(look, {TbEvent::AgentEnds, closeIt ? 1u : 0u});
 }
+
+void TThunderbird::Close() { Run(BaseLook(), {TbEvent::Close, 0}); }
+
+void TThunderbird::WriteMail() { Run(BaseLook(), {TbEvent::WriteMail, 0}); }
+
+void TThunderbird::OpenAddressBook() { Run(BaseLook(), {TbEvent::OpenAddressBook, 0}); }
+
+void TThunderbird::KeepHiddenTick() {
+    TbLook look = BaseLook();
+    // Asked only while the timer has work: a hidden window is not asked again.
+    if (KeepingHidden && !Restored && Window != plat::NoWindow) look.visible = plat::IsShown(Window);
+    Run(look, {TbEvent::KeepHiddenTick, 0});
+}
+
+void TThunderbird::CloseAnswered(plat::Window window) { Run(BaseLook(), {TbEvent::CloseAnswered, window}); }
+
 
 void TThunderbird::OpenWindow(const char* option) {
     plat::ShellExecuteFile("open", ProgramFile(), CommandLine(Params().ProfileName, option).c_str(), "",
                            Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
 }
-
-void TThunderbird::WriteMail() { OpenWindow("-compose"); }
-
-void TThunderbird::OpenAddressBook() { OpenWindow("-addressbook"); }

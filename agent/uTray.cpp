@@ -19,14 +19,37 @@ void TTray::LoadPictures(int size) {
     IconSize = size;
     IconOn = plat::LoadIconSized("ON", size);
     IconOff = plat::LoadIconSized("OFF", size);
+    DrawBadges();
+}
+
+void TTray::DrawBadges() {
+    BadgedOn.reset();
+    BadgedOff.reset();
+    if (Badge.empty()) return;
+    if (IconOn) BadgedOn = plat::DrawBadge(IconOn, IconSize, Badge);
+    if (IconOff) BadgedOff = plat::DrawBadge(IconOff, IconSize, Badge);
+}
+
+const plat::Icon& TTray::Picture(std::uint8_t status) const {
+    if (status == isOn) return BadgedOn ? BadgedOn : IconOn;
+    return BadgedOff ? BadgedOff : IconOff;
+}
+
+void TTray::SetUnread(const std::string& badge, const std::string& tip) {
+    const bool newBadge = badge != Badge;
+    if (!newBadge && tip == IconData.szTip) return;
+    Badge = badge;
+    IconData.szTip = tip;
+    if (newBadge) DrawBadges();
+    // A refused add is tried again at the next check, with what is set now.
+    if (IconStatus != isNone && !AddRefused) Show(IconStatus);
 }
 
 void TTray::ReloadPictures(int size) {
     if (size == IconSize) return;
     LoadPictures(size);
     // The shell keeps its own copy of the picture, so the old handles may go before the icon is modified.
-    if (IconStatus == isOn) ShowOn();
-    if (IconStatus == isOff) ShowOff();
+    if (IconStatus != isNone) Show(IconStatus);
 }
 
 void TTray::Create() {
@@ -58,7 +81,7 @@ void TTray::UpdateIcon() {
     case TrayStep::ShowOn: ShowOn(); break;
     case TrayStep::ShowOff: ShowOff(); break;
     case TrayStep::None:
-        if (AddRefused) Show(IconStatus == isOn ? IconOn : IconOff, IconStatus);
+        if (AddRefused) Show(IconStatus);
         break;
     }
 }
@@ -72,8 +95,8 @@ void TTray::TaskbarRecreated() {
 
 void TTray::DpiChanged(unsigned dpi) { ReloadPictures(plat::SmallIconSizeForDpi(IconData.hWnd, dpi)); }
 
-void TTray::Show(const plat::Icon& icon, std::uint8_t status) {
-    IconData.hIcon = icon.get();
+void TTray::Show(std::uint8_t status) {
+    IconData.hIcon = Picture(status).get();
     const bool adding = IconStatus == isNone || AddRefused;
     bool taken = plat::NotifyIcon(adding ? plat::kNimAdd : plat::kNimModify, IconData);
     // A shell that did not answer an earlier add in time may have carried it out all the same; then it refuses
@@ -89,8 +112,8 @@ void TTray::Show(const plat::Icon& icon, std::uint8_t status) {
     for (const PendingBalloon& b : pending) ShowBalloon(b.title, b.text);
 }
 
-void TTray::ShowOn() { Show(IconOn, isOn); }
-void TTray::ShowOff() { Show(IconOff, isOff); }
+void TTray::ShowOn() { Show(isOn); }
+void TTray::ShowOff() { Show(isOff); }
 
 void TTray::Remove() {
     plat::NotifyIcon(plat::kNimDelete, IconData);
@@ -129,6 +152,8 @@ void TTray::ShowBalloon(const std::string& title, const std::string& text) {
 
 void TTray::Destroy() {
     Remove();
+    BadgedOn.reset();
+    BadgedOff.reset();
     IconOn.reset();
     IconOff.reset();
 }

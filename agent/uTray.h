@@ -37,6 +37,9 @@ public:
     void TaskbarRecreated();
     // The display's DPI changed to dpi (as the message says): the pictures are loaded again at its small icon size.
     void DpiChanged(unsigned dpi);
+    // The unread count's badge text (empty: none) and the whole tooltip. The pictures are drawn again only when
+    // the badge changes, and the shell is called only when the badge or the tip did and an icon is shown.
+    void SetUnread(const std::string& badge, const std::string& tip);
     void ShowOn();
     void ShowOff();
     void Remove();
@@ -55,8 +58,11 @@ private:
     // A few are enough: one per start-up problem, and the oldest is dropped past that.
     static constexpr std::size_t kMaxPendingBalloons = 4;
 
-    void Show(const plat::Icon& icon, std::uint8_t status);
+    void Show(std::uint8_t status);
+    // The picture for that status: the badged one while there is a badge (and it could be drawn).
+    const plat::Icon& Picture(std::uint8_t status) const;
     void LoadPictures(int size);
+    void DrawBadges();
     void ReloadPictures(int size);
     void ShowBalloon(const std::string& title, const std::string& text);
 
@@ -64,6 +70,8 @@ private:
     // The shell refused the last add (busy at logon): the icon is not there though IconStatus names it.
     bool AddRefused = false;
     int IconSize = 0;
+    std::string Badge;
+    plat::Icon BadgedOn, BadgedOff;
     // A balloon is asked for or on screen: it rides on the icon, so the icon stays while it does, NoIconShow or
     // not. Held until the shell says it has gone, or kBalloonHoldMs at most.
     bool BalloonUp = false;

@@ -250,7 +250,7 @@ std::vector<TCandidate> ListCandidates(const TRule& rule, std::size_t& held) {
     return list;
 }
 
-plat::Window FindMainWindow(const TRule& rule, TSearchCache* cache) {
+plat::Window FindMainWindow(const TRule& rule, TSearchCache* cache, std::uint8_t* rank) {
     TJudge judge(rule, cache);
     // Per class, the first window taken for the main window (its walk ends there) and the first taken at all.
     plat::Window main[2] = {}, other[2] = {};
@@ -263,6 +263,8 @@ plat::Window FindMainWindow(const TRule& rule, TSearchCache* cache) {
             return false;
         });
     }
-    if (main[0] != plat::NoWindow || main[1] != plat::NoWindow) return Upper(main[0], main[1]);
-    return Upper(other[0], other[1]);
+    const bool isMain = main[0] != plat::NoWindow || main[1] != plat::NoWindow;
+    const plat::Window found = isMain ? Upper(main[0], main[1]) : Upper(other[0], other[1]);
+    if (rank) *rank = isMain ? rkMain : found != plat::NoWindow ? rkOther : rkNone;
+    return found;
 }

@@ -93,5 +93,6 @@ struct TSearchCache {
     std::vector<Entry> Entries;
 };
 
-// The window the agent holds: the first rkMain in search order, else the first rkOther, else NoWindow.
-plat::Window FindMainWindow(const TRule& rule, TSearchCache* cache = nullptr);
+// The window the agent holds: the first rkMain in search order, else the first rkOther, else NoWindow. rank, when
+// given, says which of the two it is.
+plat::Window FindMainWindow(const TRule& rule, TSearchCache* cache = nullptr, std::uint8_t* rank = nullptr);

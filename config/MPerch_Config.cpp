@@ -3,7 +3,11 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "Handle.h"
+#include "PlatWinText.h"
+#include "uAgentControl.h"
 #include "uMain.h"
+#include "uSettings.h"
 
 namespace {
 
@@ -22,9 +26,25 @@ private:
     bool initialised_;
 };
 
+struct MutexTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    // One dialog per copy: two would each save over what the other loaded. A second start brings the first
+    // one forward instead; another copy's dialog has its own settings file and runs beside this one.
+    plat::Unique<MutexTraits> oneDialog(CreateMutexW(nullptr, FALSE, plat::Wide(DialogMutexName(ProgramFolder())).c_str()));
+    if (oneDialog && GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (HWND other = reinterpret_cast<HWND>(FindOtherDialog(kDialogCaption))) {
+            if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+            SetForegroundWindow(other);
+        }
+        return 0;
+    }
     ComScope com;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);

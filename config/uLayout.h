@@ -10,20 +10,21 @@
 
 #include "uMainLogic.h"
 
-constexpr int kSheetCount = 4;
+constexpr int kSheetCount = 5;
 constexpr int kFormSheet = -1;
 constexpr int kClientWidth = 394;
-constexpr int kClientHeight = 395;
+constexpr int kClientHeight = 409;
 // A drop-down list's height includes its opened list.
 constexpr int kDropDownHeight = 200;
 // The page control's bounds on the form.
-constexpr int kPagesX = 0, kPagesY = 64, kPagesWidth = 393, kPagesHeight = 281;
+constexpr int kPagesX = 0, kPagesY = 78, kPagesWidth = 393, kPagesHeight = 281;
 
 constexpr const char* kStatusRunning = "Running";
 constexpr const char* kStatusClosed = "Closed";
 
 // A Note is a label that breaks into lines at its parent's edge instead of widening the parent.
-enum class Kind : std::uint8_t { Label, Note, Button, DefaultButton, Edit, Check, DropDown };
+// A List is a list box whose items are picked one by one (Space or a click picks or drops an item).
+enum class Kind : std::uint8_t { Label, Note, Button, DefaultButton, Edit, Check, DropDown, List };
 
 struct ControlLayout {
     int id;
@@ -87,6 +88,9 @@ std::vector<std::string> TextsOf(const ControlLayout& layout);
 int FitWidth(const ControlLayout& layout, const TFitMetrics& metrics, TTextSize text);
 
 int ScaleToDpi(int pixels, int dpi);
+
+// The Alt+letter of a control's text: the upper-case character after its "&" ("&&" is a plain "&"), or 0.
+char AccessKey(const std::string& text);
 
 // Colours of texts that carry a meaning -------------------------------------------------------------
 

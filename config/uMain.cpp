@@ -10,25 +10,59 @@
 
 #include "Plat.h"
 #include "PlatWinText.h"
+#include "uAgentControl.h"
 #include "uDetect.h"
 #include "uLayout.h"
 #include "uSettings.h"
 #include "uShortcut.h"
+#include "uUnread.h"
 #include "uWindowTest.h"
 #include "version.h"
 
 namespace {
 
 constexpr UINT_PTR kTimerTray = 1;
+constexpr UINT kWmDpiChanged = 0x02E0;  // WM_DPICHANGED
 constexpr UINT kTimerTrayInterval = 250;
-// The agent may be closing Thunderbird when asked to close; a hung agent must not freeze the dialog.
-constexpr UINT kCloseRequestTimeout = 5000;
-constexpr const char* kCaption = "M-Perch Configuration";
+constexpr const char* kCaption = kDialogCaption;
 // How long a restart waits for the closed agent's window to go: a new agent finding it would only hand over.
 constexpr DWORD kAgentGoneTimeout = 5000;
 
-// The running agent's window: class and title both "MPerch".
-HWND FindAgent() { return FindWindowA("MPerch", "MPerch"); }
+
+// Per-monitor DPI functions of Windows 10 (1607 and 1703), looked up so that the program still starts where
+// they are missing; there the system DPI is the only one.
+template <class Function>
+Function User32Function(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+int WindowDpi(HWND window) {
+    if (const auto forWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow"))
+        if (const UINT dpi = forWindow(window)) return static_cast<int>(dpi);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+int MetricAtDpi(int index, int dpi) {
+    if (const auto forDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi"))
+        return forDpi(index, static_cast<UINT>(dpi));
+    return GetSystemMetrics(index);
+}
+
+// The dialog manager of a per-monitor (v2) program would rescale the dialogs itself on a DPI change; the
+// layout function does that here, from the texts at the new DPI.
+void KeepDialogManagerOut(HWND dialog) {
+    constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
+    if (const auto set = User32Function<BOOL(WINAPI*)(HWND, int, int)>("SetDialogDpiChangeBehavior"))
+        set(dialog, kDisableAll, kDisableAll);
+}
+
+BOOL CALLBACK SetFontOf(HWND child, LPARAM font) {
+    SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
+}
 
 // An empty dialog template: the controls are made in code at pixel bounds scaled by the DPI.
 struct alignas(4) EmptyTemplate {
@@ -152,6 +186,9 @@ INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_CTLCOLORSTATIC:
             return OnColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        case kWmDpiChanged:
+            DpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            return TRUE;
         case WM_CLOSE:
             // While a restart waits for the old agent the form is disabled; the close comes after the wait.
             if (waitingForAgent_) {
@@ -160,6 +197,12 @@ INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             if (FormClose()) DestroyWindow(form_);
             return TRUE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) ShowFocusHint(0);
+            return FALSE;
+        case WM_MOVE:
+            ShowFocusHint(0);
+            return FALSE;
         case WM_DESTROY:
             KillTimer(form_, kTimerTray);
             PostQuitMessage(0);
@@ -218,9 +261,14 @@ TTextSize TForm1::MeasureText(const std::string& text, int wrapWidth) const {
 TFitMetrics TForm1::Metrics() const {
     TFitMetrics metrics;
     metrics.dpi = dpi_;
-    const int edge = GetSystemMetrics(SM_CXEDGE), focus = GetSystemMetrics(SM_CXFOCUSBORDER);
-    int box = GetSystemMetrics(SM_CXMENUCHECK);
-    if (HTHEME theme = IsAppThemed() ? OpenThemeData(form_, L"Button") : nullptr) {
+    const int edge = MetricAtDpi(SM_CXEDGE, dpi_), focus = MetricAtDpi(SM_CXFOCUSBORDER, dpi_);
+    int box = MetricAtDpi(SM_CXMENUCHECK, dpi_);
+    using OpenForDpi = HTHEME(WINAPI*)(HWND, LPCWSTR, UINT);
+    static const auto openForDpi = reinterpret_cast<OpenForDpi>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("uxtheme.dll"), "OpenThemeDataForDpi")));
+    if (HTHEME theme = !IsAppThemed()  ? nullptr
+                       : openForDpi ? openForDpi(form_, L"Button", static_cast<UINT>(dpi_))
+                                    : OpenThemeData(form_, L"Button")) {
         HDC dc = GetDC(form_);
         SIZE part{};
         if (SUCCEEDED(GetThemePartSize(theme, dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &part)))
@@ -241,8 +289,9 @@ TFitMetrics TForm1::Metrics() const {
     return metrics;
 }
 
-// Every control sized to its text in the dialog's own font; the form as large as its controls need, centred.
-void TForm1::FitControls() {
+// Every control sized to its text in the dialog's own font; the form as large as its controls need, centred
+// on the work area, or at `at` (the place Windows suggests on a DPI change).
+void TForm1::FitControls(const POINT* at) {
     metrics_ = Metrics();
     const TFitted fitted =
         FitLayout(metrics_, [this](const std::string& text, int wrapWidth) { return MeasureText(text, wrapWidth); });
@@ -259,11 +308,51 @@ void TForm1::FitControls() {
     RECT frame{0, 0, fitted.clientWidth, fitted.clientHeight};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_EXSTYLE)));
-    RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (at) {
+        SetWindowPos(form_, nullptr, at->x, at->y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        RECT work{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        SetWindowPos(form_, nullptr, work.left + (work.right - work.left - w) / 2,
+                     work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // A disabled control's hint lies over its area on the parent, which has moved.
+    for (const auto& layout : kControls) {
+        if (!layout.hint || !layout.disabled) continue;
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = layout.sheet == kFormSheet ? form_ : sheets_[layout.sheet];
+        tool.uId = static_cast<UINT_PTR>(layout.id);
+        GetWindowRect(Item(layout.id), &tool.rect);
+        MapWindowPoints(nullptr, tool.hwnd, reinterpret_cast<POINT*>(&tool.rect), 2);
+        SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TForm1::MakeFont() {
+    font_.reset(CreateFontA(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma"));
+}
+
+// The same layout function as at the start, at the DPI of the monitor the dialog is on now.
+void TForm1::DpiChanged(int dpi, const RECT* suggested) {
+    if (dpi <= 0 || dpi == dpi_) return;
+    dpi_ = dpi;
+    MakeFont();
+    EnumChildWindows(form_, SetFontOf, reinterpret_cast<LPARAM>(font_.get()));
+    SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
+    SendMessageA(focusTip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
+    POINT at{};
+    if (suggested) at = {suggested->left, suggested->top};
+    else {
+        RECT now{};
+        GetWindowRect(form_, &now);
+        at = {now.left, now.top};
+    }
+    FitControls(&at);
+    FitText(idLabelStatus2, WindowText(Item(idLabelStatus2)));
+    RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 // A label whose text changed is sized to the new text; fitting kept room for each text it may show.
@@ -289,8 +378,13 @@ void TForm1::BuildPages() {
     EmptyTemplate sheet{};
     sheet.dialog.style = WS_CHILD | DS_CONTROL;
     sheet.dialog.dwExtendedStyle = WS_EX_CONTROLPARENT;
-    for (auto& page : sheets_)
+    for (int i = 0; i < kSheetCount; ++i) {
+        HWND& page = sheets_[i];
         page = CreateDialogIndirectParamW(instance_, &sheet.dialog, pages_, SheetProc, reinterpret_cast<LPARAM>(this));
+        KeepDialogManagerOut(page);
+        // A screen reader names the pane it enters by this.
+        SetWindowTextA(page, kSheetCaptions[i]);
+    }
 }
 
 void TForm1::AddHint(HWND control, const char* hint) {
@@ -304,13 +398,10 @@ void TForm1::AddHint(HWND control, const char* hint) {
 }
 
 void TForm1::BuildControls() {
-    {
-        HDC screen = GetDC(nullptr);
-        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
-    font_.reset(CreateFontA(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma"));
+    // The DPI of the monitor the dialog opens on.
+    dpi_ = WindowDpi(form_);
+    KeepDialogManagerOut(form_);
+    MakeFont();
     SetWindowTextA(form_, kCaption);
     bigIcon_.reset(static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(1), IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
@@ -325,6 +416,19 @@ void TForm1::BuildControls() {
     // A maximum width makes the tooltip break lines at the hints' line breaks.
     SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
     SendMessageA(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+    // The hint of the control the keyboard moved to, shown under it for as long as it has the focus.
+    focusTip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr, instance_,
+                                nullptr);
+    SendMessageA(focusTip_, TTM_SETMAXTIPWIDTH, 0, Scale(400));
+    {
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+        tool.hwnd = form_;
+        tool.lpszText = const_cast<char*>("");
+        SendMessageA(focusTip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 
     // Labels of the form come before the page control, which leads the form's tab order.
     bool pagesMade = false;
@@ -340,13 +444,19 @@ void TForm1::BuildControls() {
             case Kind::Note:
                 // SS_NOTIFY lets a label that carries a hint receive the mouse; a note breaks into lines.
                 control = AddControl(parent, layout.id, WC_STATICA, layout.text,
-                                     SS_NOTIFY | (layout.kind == Kind::Note ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
-                                     layout.x, layout.y, layout.w, layout.h);
+                                     SS_NOTIFY | (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther
+                                                      ? SS_LEFT | SS_NOPREFIX
+                                                  : layout.kind == Kind::Note ? SS_LEFT
+                                                                              : SS_LEFTNOWORDWRAP),
+                                     0, layout.x, layout.y, layout.w, layout.h);
+                // The lines about another copy have texts only while they apply.
+                if (layout.id == idLabelOtherCopy || layout.id == idLabelWinStartOther) SetWindowTextA(control, "");
                 break;
             case Kind::Button:
             case Kind::DefaultButton:
                 control = AddControl(parent, layout.id, WC_BUTTONA, layout.text,
-                                     WS_TABSTOP | (layout.kind == Kind::DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                                     WS_TABSTOP | BS_NOTIFY |
+                                         (layout.kind == Kind::DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
                                      0, layout.x, layout.y, layout.w, layout.h);
                 break;
             case Kind::Edit:
@@ -354,8 +464,13 @@ void TForm1::BuildControls() {
                                      layout.x, layout.y, layout.w, layout.h);
                 break;
             case Kind::Check:
-                control = AddControl(parent, layout.id, WC_BUTTONA, layout.text, WS_TABSTOP | BS_AUTOCHECKBOX, 0, layout.x,
+                control = AddControl(parent, layout.id, WC_BUTTONA, layout.text, WS_TABSTOP | BS_NOTIFY | BS_AUTOCHECKBOX, 0, layout.x,
                                      layout.y, layout.w, layout.h);
+                break;
+            case Kind::List:
+                control = AddControl(parent, layout.id, WC_LISTBOXA, "",
+                                     WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_MULTIPLESEL | LBS_NOINTEGRALHEIGHT,
+                                     WS_EX_CLIENTEDGE, layout.x, layout.y, layout.w, layout.h);
                 break;
             case Kind::DropDown: {
                 control = AddControl(parent, layout.id, WC_COMBOBOXA, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
@@ -383,7 +498,52 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::ShowSheet(int index) {
+    // The profile's folders as they are now, for the profile the dialog shows now.
+    if (sheets_[index] == GetParent(Item(idListUnreadFolders))) FillFolderList();
     for (int i = 0; i < kSheetCount; ++i) ShowWindow(sheets_[i], i == index ? SW_SHOW : SW_HIDE);
+}
+
+TUnreadSettings TForm1::UnreadSettingsShown() const {
+    TUnreadSettings unread;
+    unread.profileName = WindowText(Item(idEditProfile));
+    unread.profilePath = WindowText(Item(idEditProfilePath));
+    unread.thunderbirdPath = WindowText(Item(idEditPath));
+    unread.folders = FoldersShown();
+    return unread;
+}
+
+std::string TForm1::FoldersShown() const {
+    HWND list = Item(idListUnreadFolders);
+    std::vector<std::string> offered;
+    std::vector<bool> picked;
+    for (std::size_t i = 0; i < folderChoices_.size(); ++i) {
+        offered.push_back(folderChoices_[i].entry);
+        picked.push_back(SendMessageA(list, LB_GETSEL, i, 0) > 0);
+    }
+    return FoldersValue(offered, picked, foldersStored_);
+}
+
+// Lists the folders of the profile shown now; the picks stay, and an entry the new list lacks is kept.
+void TForm1::FillFolderList() {
+    const TUnreadSettings unread = UnreadSettingsShown();
+    foldersStored_ = unread.folders;
+    folderChoices_ = ListFolders(unread);
+    std::vector<std::string> offered;
+    for (const auto& choice : folderChoices_) offered.push_back(choice.entry);
+    const std::vector<bool> picked = PickedFolders(offered, foldersStored_);
+    HWND list = Item(idListUnreadFolders);
+    const bool wasLoading = loading_;
+    loading_ = true;
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (std::size_t i = 0; i < folderChoices_.size(); ++i) {
+        const std::string text = folderChoices_[i].account + ": " + folderChoices_[i].folder;
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plat::Wide(text).c_str()));
+        if (picked[i]) SendMessageW(list, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    loading_ = wasLoading;
 }
 
 // As a click on the tab would: the strip is told of the change, the sheet shows. The focus, when it was on
@@ -426,7 +586,36 @@ void TForm1::MoveFocus(bool back) {
                  TRUE);
 }
 
+void TForm1::ShowFocusHint(int id) {
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form_;
+    const ControlLayout* layout = id ? FindLayout(id) : nullptr;
+    if (!layout || !layout->hint || !keyboardFocus_) {
+        SendMessageA(focusTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+        return;
+    }
+    tool.lpszText = const_cast<char*>(layout->hint);
+    SendMessageA(focusTip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    RECT box{};
+    GetWindowRect(Item(id), &box);
+    if (layout->kind == Kind::DropDown) {
+        // The list part's height counts in the window's; the closed box is the combo's item area.
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        if (GetComboBoxInfo(Item(id), &info)) box.bottom = box.top + (info.rcItem.bottom + info.rcItem.top);
+    }
+    SendMessageA(focusTip_, TTM_TRACKPOSITION, 0, MAKELPARAM(box.left, box.bottom + Scale(2)));
+    SendMessageA(focusTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
 bool TForm1::PreTranslate(const MSG& msg) {
+    // The focus hint is for those who move with the keyboard; a click hides it.
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) keyboardFocus_ = true;
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) {
+        keyboardFocus_ = false;
+        ShowFocusHint(0);
+    }
     if (msg.message != WM_KEYDOWN || !form_ || (msg.hwnd != form_ && !IsChild(form_, msg.hwnd)) ||
         GetKeyState(VK_MENU) < 0)
         return false;
@@ -486,29 +675,50 @@ INT_PTR TForm1::OnColorStatic(HDC dc, HWND control) {
 // Loading and change tracking ------------------------------------------------------------------
 
 void TForm1::OnCommand(int id, int code, HWND) {
-    switch (id) {
-        case idButtonStart: ButtonStartClick(); return;
-        case idButtonClose: ButtonCloseClick(); return;
-        case idButtonAbout: ButtonAboutClick(); return;
-        case idButtonExit: ButtonExitClick(); return;
-        case idButtonDetect: ButtonDetectClick(); return;
-        case idButtonSelect: ButtonSelectClick(); return;
-        case idButtonTest: ButtonTestClick(); return;
-        case idButtonSave:
-            // Enter reaches the default button even while it is disabled.
-            if (IsWindowEnabled(Item(idButtonSave))) ButtonSaveClick();
-            return;
-        default: break;
-    }
-    if (loading_) return;
     const ControlLayout* layout = FindLayout(id);
-    if (!layout) return;
+    const bool button = layout && (layout->kind == Kind::Button || layout->kind == Kind::DefaultButton ||
+                                   layout->kind == Kind::Check);
+    if (layout) {
+        // Buttons and boxes report their focus too (BS_NOTIFY), for the focus hint.
+        if ((button && code == BN_SETFOCUS) || (layout->kind == Kind::Edit && code == EN_SETFOCUS) ||
+            (layout->kind == Kind::DropDown && code == CBN_SETFOCUS) || (layout->kind == Kind::List && code == LBN_SETFOCUS)) {
+            ShowFocusHint(id);
+            return;
+        }
+        if ((button && code == BN_KILLFOCUS) || (layout->kind == Kind::Edit && code == EN_KILLFOCUS) ||
+            (layout->kind == Kind::DropDown && code == CBN_KILLFOCUS) || (layout->kind == Kind::List && code == LBN_KILLFOCUS)) {
+            ShowFocusHint(0);
+            return;
+        }
+    }
+    if (code == BN_CLICKED) {
+        switch (id) {
+            case idButtonStart: ButtonStartClick(); return;
+            case idButtonClose: ButtonCloseClick(); return;
+            case idButtonAbout: ButtonAboutClick(); return;
+            case idButtonExit:
+            case IDCANCEL:  // Esc, as the dialog manager reports it
+                ButtonExitClick();
+                return;
+            case idButtonDetect: ButtonDetectClick(); return;
+            case idButtonSelect: ButtonSelectClick(); return;
+            case idButtonTest: ButtonTestClick(); return;
+            case idButtonProfileBrowse: ButtonProfileBrowseClick(); return;
+            case idButtonSave:
+                // Enter reaches the default button even while it is disabled.
+                if (IsWindowEnabled(Item(idButtonSave))) ButtonSaveClick();
+                return;
+            default: break;
+        }
+    }
+    if (loading_ || !layout) return;
     if (id == idCheckBoxHotkey && code == BN_CLICKED)
         CheckBoxHotkeyClick();
     else if (id == idComboBoxTrayStart && code == CBN_SELCHANGE)
         ComboBoxTrayStartChange();
     else if ((layout->kind == Kind::Check && code == BN_CLICKED) || (layout->kind == Kind::Edit && code == EN_CHANGE) ||
-             (layout->kind == Kind::DropDown && code == CBN_SELCHANGE))
+             (layout->kind == Kind::DropDown && code == CBN_SELCHANGE) ||
+             (layout->kind == Kind::List && code == LBN_SELCHANGE))
         OnChanged();
 }
 
@@ -540,7 +750,14 @@ void TForm1::FormShow() {
     for (const auto& language : languages_)
         SendMessageW(lang, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plat::Wide(language).c_str()));
 
-    ShowValues(LoadForm(languages_, StartsAgent(ReadStartupShortcut())));
+    LoadFromFile();
+}
+
+void TForm1::LoadFromFile() {
+    file_.Loaded();
+    const TShortcut shortcut = ReadStartupShortcut();
+    ShowValues(LoadForm(languages_, StartsAgent(shortcut)));
+    SetText(Item(idLabelWinStartOther), ShortcutLine(shortcut));
     SettingsChanged = false;
     Enable(idButtonSave, false);
 }
@@ -556,6 +773,12 @@ void TForm1::ShowValues(const TFormValues& values) {
             case Kind::DropDown: SendMessageA(Item(id), CB_SETCURSEL, static_cast<WPARAM>(value.index), 0); break;
             default: break;
         }
+    }
+    // The folder list last: it lists the folders of the profile the other values name.
+    if (const auto folders = values.find(idListUnreadFolders); folders != values.end()) {
+        foldersStored_ = folders->second.text;
+        folderChoices_.clear();
+        FillFolderList();
     }
     loading_ = false;
     Enable(idEditDelay, SendMessageA(Item(idComboBoxTrayStart), CB_GETCURSEL, 0, 0) > 0);
@@ -573,6 +796,7 @@ TFormValues TForm1::ReadControls() const {
             case Kind::Edit: value.text = WindowText(control); break;
             case Kind::Check: value.checked = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED; break;
             case Kind::DropDown: value.index = static_cast<int>(SendMessageA(control, CB_GETCURSEL, 0, 0)); break;
+            case Kind::List: value.text = FoldersShown(); break;
             default: break;
         }
     }
@@ -601,10 +825,24 @@ void TForm1::ButtonExitClick() { SendMessageA(form_, WM_CLOSE, 0, 0); }
 
 SaveOutcome TForm1::ButtonSaveClick() {
     TShortcutResult shortcut;
-    const SaveOutcome outcome = SaveForm(ReadControls(), languages_, [&](bool want) {
+    const auto shortcutStep = [&](bool want) {
         shortcut = SaveStartupShortcut(want);
         return shortcut.fault == ShortcutFault::None;
-    });
+    };
+    SaveOutcome outcome = SaveForm(ReadControls(), languages_, shortcutStep, &file_);
+    if (outcome == SaveOutcome::ChangedOnDisk) {
+        switch (MessageBoxUtf8(form_,
+                               "The settings file was changed since this dialog loaded it (by hand or by another "
+                               "program):\r\n" +
+                                   file_.Path() +
+                                   "\r\n\r\nYes: overwrite it with the values shown here.\r\nNo: load the values now in "
+                                   "the file (the changes made here are dropped).",
+                               kCaption, MB_YESNOCANCEL | MB_ICONWARNING)) {
+            case IDYES: outcome = SaveForm(ReadControls(), languages_, shortcutStep, &file_, true); break;
+            case IDNO: LoadFromFile(); return outcome;
+            default: return outcome;
+        }
+    }
     switch (outcome) {
         case SaveOutcome::BadDelay:
             MessageBoxA(form_, "'Thunderbird start delay' is not a number!", kCaption, MB_OK | MB_ICONERROR);
@@ -613,22 +851,35 @@ SaveOutcome TForm1::ButtonSaveClick() {
             MessageBoxA(form_, "'Thunderbird start delay' must be a number from 0 to 65535!", kCaption,
                         MB_OK | MB_ICONERROR);
             break;
+        case SaveOutcome::ChangedOnDisk: break;
         case SaveOutcome::WriteFailed:
-            MessageBoxUtf8(form_, "The settings could not be saved to\r\n" + SettingsPath(), kCaption,
-                           MB_OK | MB_ICONERROR);
+            MessageBoxUtf8(form_, "The settings could not be saved to\r\n" + SettingsPath() +
+                                      "\r\n\r\nThe file is as it was before.",
+                           kCaption, MB_OK | MB_ICONERROR);
             break;
         case SaveOutcome::ShortcutFailed:
             // The keys are written; the shortcut's change stays marked, so Save can try it again.
             MessageBoxUtf8(form_, ShortcutFaultText(shortcut), kCaption, MB_OK | MB_ICONWARNING);
-            if (FindAgent()) OfferRestart();
+            AfterSave();
             break;
         case SaveOutcome::Saved:
             SettingsChanged = false;
             Enable(idButtonSave, false);
-            if (FindAgent()) OfferRestart();
+            AfterSave();
             break;
     }
     return outcome;
+}
+
+// The restart is offered only to this copy's agent: another copy reads its own settings file.
+void TForm1::AfterSave() {
+    SetText(Item(idLabelWinStartOther), ShortcutLine(ReadStartupShortcut()));
+    const TRunningAgent agent = FindRunningAgent();
+    if (agent.window == plat::NoWindow) return;
+    if (agent.own)
+        OfferRestart();
+    else
+        MessageBoxUtf8(form_, OtherCopySaveText(agent), kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 // The agent reads its settings only when it starts, so a save would otherwise wait unseen for its next start.
@@ -641,9 +892,11 @@ void TForm1::OfferRestart() {
     startGuard_.Holds(true, GetTickCount());  // the agent was seen: an earlier Start click holds nothing back
     // Asked without waiting for the answer, which an agent closing Thunderbird may take long to give: the wait
     // below keeps the dialog answering meanwhile.
-    if (HWND agent = FindAgent()) SendNotifyMessageA(agent, WM_CLOSE, 0, 0);
+    const TRunningAgent agent = FindRunningAgent();
+    if (!agent.own) return;
+    SendNotifyMessageA(reinterpret_cast<HWND>(agent.window), WM_CLOSE, 0, 0);
     WaitForAgentGone(GetTickCount());
-    if (FindAgent()) {
+    if (FindRunningAgent().own) {
         MessageBoxA(form_, "M-Perch did not close, so it was not restarted.", kCaption, MB_OK | MB_ICONWARNING);
         return;
     }
@@ -660,7 +913,7 @@ void TForm1::WaitForAgentGone(DWORD asked) {
     EnableWindow(form_, FALSE);
     bool quit = false;
     WPARAM quitCode = 0;
-    while (!quit && FindAgent() && GetTickCount() - asked < kAgentGoneTimeout) {
+    while (!quit && FindRunningAgent().own && GetTickCount() - asked < kAgentGoneTimeout) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -687,7 +940,9 @@ void TForm1::WaitForAgentGone(DWORD asked) {
 // Agent status and control -------------------------------------------------------------------------
 
 void TForm1::TimerTrayTimer() {
-    const bool found = FindAgent() != nullptr;
+    const TRunningAgent agent = FindRunningAgent();
+    const bool found = agent.window != plat::NoWindow;
+    // A second agent, of any copy, would only hand over to the one that runs.
     const bool startEnabled = !startGuard_.Holds(found, GetTickCount()) && !found;
     // The buttons to be enabled first, so that focus leaving another can land on them.
     if (startEnabled) Enable(idButtonStart, true);
@@ -702,6 +957,8 @@ void TForm1::TimerTrayTimer() {
         FitText(idLabelStatus2, status);
         InvalidateRect(label, nullptr, TRUE);
     }
+    const std::string other = OtherCopyLine(agent);
+    if (WindowText(Item(idLabelOtherCopy)) != other) SetText(Item(idLabelOtherCopy), other);
 }
 
 void TForm1::ButtonStartClick() {
@@ -709,14 +966,17 @@ void TForm1::ButtonStartClick() {
     if (!IsWindowEnabled(Item(idButtonStart))) return;
     startGuard_.Clicked(GetTickCount());
     Enable(idButtonStart, false);
-    ShellExecuteW(nullptr, L"open", plat::Wide(ProgramFolder() + "MPerch.exe").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const std::string failure = StartOwnAgent(reinterpret_cast<plat::Window>(form_));
+    if (failure.empty()) return;
+    startGuard_.Holds(true, GetTickCount());  // nothing to wait for
+    MessageBoxUtf8(form_, failure, kCaption, MB_OK | MB_ICONERROR);
+    TimerTrayTimer();
 }
 
+// Close ends whichever agent runs, this copy's or another's: the user asked for it.
 void TForm1::ButtonCloseClick() {
-    HWND agent = FindAgent();
-    if (!agent) return;
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(agent, WM_CLOSE, 0, 0, SMTO_NORMAL, kCloseRequestTimeout, &result);
+    const std::string failure = CloseAgent(FindRunningAgent());
+    if (!failure.empty()) MessageBoxUtf8(form_, failure, kCaption, MB_OK | MB_ICONWARNING);
 }
 
 // Thunderbird folder -------------------------------------------------------------------------------
@@ -737,16 +997,28 @@ void TForm1::SetPath(const std::string& path) {
 }
 
 void TForm1::ButtonSelectClick() {
+    const std::string path = BrowseFolder(L"Select the Thunderbird path:");
+    if (!path.empty()) SetPath(path);
+}
+
+void TForm1::ButtonProfileBrowseClick() {
+    const std::string path = BrowseFolder(L"Select the Thunderbird profile folder (the one that holds prefs.js):");
+    if (path.empty()) return;
+    if (WindowText(Item(idEditProfilePath)) != path) SetText(Item(idEditProfilePath), path);
+    FillFolderList();
+}
+
+std::string TForm1::BrowseFolder(const wchar_t* title) {
     BROWSEINFOW browse{};
     browse.hwndOwner = form_;
-    browse.lpszTitle = L"Select the Thunderbird path:";
+    browse.lpszTitle = title;
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(form_);
     plat::Unique<ItemListTraits> chosen(SHBrowseForFolderW(&browse));
-    if (!chosen) return;
+    if (!chosen) return {};
     wchar_t path[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(chosen.get(), path)) SetPath(plat::NarrowZ(path));
+    return SHGetPathFromIDListW(chosen.get(), path) ? plat::NarrowZ(path) : std::string();
 }
 
 // Thunderbird recognition --------------------------------------------------------------------------
@@ -757,7 +1029,8 @@ void TForm1::ButtonTestClick() {
     values.exeCheck = SendMessageA(Item(idCheckBoxCheckExe), BM_GETCHECK, 0, 0) == BST_CHECKED;
     values.exeName = WindowText(Item(idEditExeName));
     values.folder = WindowText(Item(idEditPath));
-    const TTestAnswer answer = RunWindowTest(values);
+    const TUnreadSettings unread = UnreadSettingsShown();
+    const TTestAnswer answer = RunWindowTest(values, unread);
     const UINT icon = answer.windowFound && answer.programFound ? MB_ICONINFORMATION : MB_ICONWARNING;
     MessageBoxUtf8(form_, answer.text, kCaption, MB_OK | icon);
 }

@@ -10,6 +10,9 @@
 #include "Handle.h"
 #include "uLayout.h"
 #include "uMainLogic.h"
+#include "uSettings.h"
+#include "uSettingsFile.h"
+#include "uUnread.h"
 
 struct FontTraits {
     using Handle = HFONT;
@@ -30,6 +33,9 @@ struct IconTraits {
 // Disables a button; when it has the focus the focus first moves on to the next control, as Tab would move
 // it, so that the keyboard and a screen reader keep a place in the dialog.
 void DisableKeepingFocus(HWND dialog, HWND button);
+
+// The dialog's caption, by which a second start of this copy finds it.
+constexpr const char* kDialogCaption = "M-Perch Configuration";
 
 class TForm1 {
 public:
@@ -58,10 +64,14 @@ private:
     void BuildPages();
     TTextSize MeasureText(const std::string& text, int wrapWidth) const;
     TFitMetrics Metrics() const;
-    void FitControls();
+    void FitControls(const POINT* at = nullptr);
+    void MakeFont();
+    void DpiChanged(int dpi, const RECT* suggested);
     void FitText(int id, const std::string& text);
     void AddDisabledHint(HWND parent, HWND control, const char* hint);
     void ShowSheet(int index);
+    // Shows the hint of the control under it while the keyboard user is there; 0 hides it.
+    void ShowFocusHint(int id);
     void SwitchSheet(int step);
     void MoveFocus(bool back);
     int Scale(int pixels) const;
@@ -82,6 +92,13 @@ private:
     void ButtonDetectClick();
     void ButtonSelectClick();
     void ButtonTestClick();
+    void ButtonProfileBrowseClick();
+    // The folder chosen in the shell's folder dialog; empty when cancelled.
+    std::string BrowseFolder(const wchar_t* title);
+    // The unread count's settings as the dialog shows them now, saved or not.
+    TUnreadSettings UnreadSettingsShown() const;
+    std::string FoldersShown() const;
+    void FillFolderList();
     INT_PTR OnColorStatic(HDC dc, HWND control);
 
     // Control values.
@@ -91,13 +108,17 @@ private:
     void ShowValues(const TFormValues& values);
     void SetPath(const std::string& path);
     void OfferRestart();
+    void LoadFromFile();
+    void AfterSave();
     void WaitForAgentGone(DWORD asked);
 
     HINSTANCE instance_ = nullptr;
     HWND form_ = nullptr;
     HWND pages_ = nullptr;
-    HWND sheets_[4] = {};
+    HWND sheets_[kSheetCount] = {};
     HWND tooltip_ = nullptr;
+    HWND focusTip_ = nullptr;
+    bool keyboardFocus_ = false;  // the last input was a key: focus hints show
     int dpi_ = 96;
     TFitMetrics metrics_;
     plat::Unique<FontTraits> font_;
@@ -105,7 +126,10 @@ private:
     plat::Unique<IconTraits> bigIcon_;
     plat::Unique<IconTraits> smallIcon_;
     std::vector<std::string> languages_;
+    std::vector<TFolderChoice> folderChoices_;  // what the folder list offers, in its order
+    std::string foldersStored_;                 // the UnreadFolders value the list was filled from
     bool running_ = false;  // what the status display shows
+    TSettingsFile file_{SettingsPath()};
     TStartGuard startGuard_;
     bool loading_ = false;  // notifications raised while the controls are being filled change nothing
     bool SettingsChanged = false;

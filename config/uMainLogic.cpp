@@ -1,6 +1,9 @@
 #include "uMainLogic.h"
 
+#include <algorithm>
+
 #include "uSettings.h"
+#include "uSettingsFile.h"
 
 const std::vector<TBinding> kBindings = {
     {idEditPath, "ThunderbirdPath", BindKind::Text, 0, ""},
@@ -21,6 +24,10 @@ const std::vector<TBinding> kBindings = {
     {idCheckBoxHotkey, "Hotkey", BindKind::Flag, 1, nullptr},
     {idComboBoxMod, "HotkeyMod", BindKind::Pick, 0, "WIN"},
     {idComboBoxKey, "HotkeyKey", BindKind::Pick, 0, "T"},
+    // The unread count: on by default, the Inbox of every account, the profile found from the profile name.
+    {idCheckBoxUnreadShow, "UnreadShow", BindKind::Flag, 1, nullptr},
+    {idListUnreadFolders, "UnreadFolders", BindKind::Folders, 0, ""},
+    {idEditProfilePath, "ProfilePath", BindKind::Text, 0, ""},
 };
 
 const std::vector<std::string> kTrayStartItems = {"Do nothing", "Launch Thunderbird", "Launch and hide Thunderbird"};
@@ -117,7 +124,8 @@ TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExi
     for (const auto& b : kBindings) {
         TControlValue& v = values[b.control];
         switch (b.kind) {
-            case BindKind::Text: v.text = ReadSettingString(b.key, b.textDefault); break;
+            case BindKind::Text:
+            case BindKind::Folders: v.text = ReadSettingString(b.key, b.textDefault); break;
             case BindKind::Flag: v.checked = ReadSettingBool(b.key, b.numberDefault); break;
             case BindKind::Index: {
                 const std::int32_t stored = ReadSettingInt(b.key, b.numberDefault);
@@ -141,13 +149,56 @@ TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExi
     return values;
 }
 
+namespace {
+
+std::vector<std::string> SplitEntries(const std::string& stored) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start <= stored.size()) {
+        const std::size_t bar = std::min(stored.find('|', start), stored.size());
+        std::string entry = stored.substr(start, bar - start);
+        while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
+        while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+        if (!entry.empty()) entries.push_back(entry);
+        start = bar + 1;
+    }
+    return entries;
+}
+
+bool Holds(const std::vector<std::string>& entries, const std::string& entry) {
+    for (const auto& e : entries)
+        if (EqualIgnoringCase(e, entry)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<bool> PickedFolders(const std::vector<std::string>& offered, const std::string& stored) {
+    const std::vector<std::string> entries = SplitEntries(stored);
+    std::vector<bool> picked;
+    for (const auto& entry : offered) picked.push_back(Holds(entries, entry));
+    return picked;
+}
+
+std::string FoldersValue(const std::vector<std::string>& offered, const std::vector<bool>& picked,
+                         const std::string& stored) {
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < offered.size() && i < picked.size(); ++i)
+        if (picked[i] && !Holds(entries, offered[i])) entries.push_back(offered[i]);
+    for (const auto& entry : SplitEntries(stored))
+        if (!Holds(offered, entry) && !Holds(entries, entry)) entries.push_back(entry);
+    std::string value;
+    for (const auto& entry : entries) value += (value.empty() ? "" : "|") + entry;
+    return value;
+}
+
 bool DelayInUse(const TFormValues& values) {
     const auto found = values.find(idComboBoxTrayStart);
     return found != values.end() && found->second.index > 0;
 }
 
 SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
-                     const std::function<bool(bool wantShortcut)>& shortcutStep) {
+                     const std::function<bool(bool wantShortcut)>& shortcutStep, TSettingsFile* file, bool overwrite) {
     const auto value = [&](int control) {
         const auto found = values.find(control);
         return found == values.end() ? TControlValue{} : found->second;
@@ -158,31 +209,41 @@ SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& 
         if (!ConvertDelay(value(idEditDelay).text, delay)) return SaveOutcome::BadDelay;
         if (delay < 0 || delay > kDelayMax) return SaveOutcome::DelayOutOfRange;
     }
+    TSettingsFile unloaded(SettingsPath());
+    if (!file) file = &unloaded;
+    else if (!overwrite && file->ChangedSinceLoad()) return SaveOutcome::ChangedOnDisk;
 
-    for (const auto& b : kBindings) {
-        const TControlValue v = value(b.control);
-        bool written = true;
-        switch (b.kind) {
-            case BindKind::Text: written = WriteSettingString(b.key, v.text); break;
-            case BindKind::Flag: written = WriteSettingBool(b.key, v.checked); break;
-            case BindKind::Index: written = WriteSettingInt(b.key, v.index < 0 ? -1 : v.index); break;
-            case BindKind::TbExit: written = WriteSettingInt(b.key, TbExitStoredFromIndex(v.index)); break;
-            case BindKind::Delay:
-                // The user cannot edit an unused delay, so its stored text goes back as it was.
-                written = delayInUse ? WriteSettingInt(b.key, delay)
-                                     : WriteSettingString(b.key, ReadSettingString(b.key, std::to_string(b.numberDefault)));
-                break;
-            case BindKind::Pick: {
-                const auto items = ListItems(b.control, languages);
-                const bool selected = v.index >= 0 && v.index < static_cast<int>(items.size());
-                written = WriteSettingString(b.key, selected ? items[static_cast<std::size_t>(v.index)] : "");
-                break;
+    const auto fill = [&](const std::string& path) {
+        const auto write = [&](const char* key, const std::string& text) { return WriteSettingStringTo(path, key, text); };
+        const auto number = [](std::int32_t n) { return std::to_string(n); };
+        for (const auto& b : kBindings) {
+            const TControlValue v = value(b.control);
+            bool written = true;
+            switch (b.kind) {
+                case BindKind::Text:
+                case BindKind::Folders: written = write(b.key, v.text); break;
+                case BindKind::Flag: written = write(b.key, v.checked ? "1" : "0"); break;
+                case BindKind::Index: written = write(b.key, number(v.index < 0 ? -1 : v.index)); break;
+                case BindKind::TbExit: written = write(b.key, number(TbExitStoredFromIndex(v.index))); break;
+                case BindKind::Delay:
+                    // The user cannot edit an unused delay, so its stored text goes back as it was.
+                    written = write(b.key, delayInUse ? number(delay)
+                                                      : ReadSettingStringFrom(path, b.key, number(b.numberDefault)));
+                    break;
+                case BindKind::Pick: {
+                    const auto items = ListItems(b.control, languages);
+                    const bool selected = v.index >= 0 && v.index < static_cast<int>(items.size());
+                    written = write(b.key, selected ? items[static_cast<std::size_t>(v.index)] : "");
+                    break;
+                }
+                case BindKind::Shortcut: break;
             }
-            case BindKind::Shortcut: break;
+            if (!written) return false;
         }
-        // The keys after a failed one keep their stored values, and the shortcut stays as it is.
-        if (!written) return SaveOutcome::WriteFailed;
-    }
+        return true;
+    };
+    // A failed write leaves the settings file as it was, and the shortcut too.
+    if (!file->Replace(fill)) return SaveOutcome::WriteFailed;
     if (shortcutStep && !shortcutStep(value(idComboBoxWinStart).index == kWinStartShortcut))
         return SaveOutcome::ShortcutFailed;
     return SaveOutcome::Saved;

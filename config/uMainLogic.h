@@ -20,6 +20,7 @@ enum ControlId : int {
     idButtonAbout,
     idButtonSave,
     idButtonExit,
+    idLabelOtherCopy,
     // TabSheet1 "Thunderbird"
     idLabelPath = 200,
     idLabelPath2,
@@ -53,12 +54,20 @@ enum ControlId : int {
     idComboBoxTbExit,
     idLabelWinStart,
     idComboBoxWinStart,
+    idLabelWinStartOther,
     // TabSheet4 "Misc"
     idCheckBoxHotkey = 500,
     idLabelMod,
     idComboBoxMod,
     idLabelKey,
     idComboBoxKey,
+    // TabSheet5 "Unread"
+    idCheckBoxUnreadShow = 600,
+    idLabelUnreadFolders,
+    idListUnreadFolders,
+    idLabelProfilePath,
+    idEditProfilePath,
+    idButtonProfileBrowse,
 };
 
 // How a key is read, shown and written.
@@ -70,6 +79,7 @@ enum class BindKind : std::uint8_t {
     Delay,     // the delay edit: a number shown in decimal, converted back before saving
     Pick,      // a list selected by its entry's text, ignoring case; the default entry when none matches
     Shortcut,  // the Windows-start list: no key, the Startup shortcut's presence
+    Folders,   // the unread folders: the stored text as it stands; the list shows which of it it offers
 };
 
 struct TBinding {
@@ -80,7 +90,7 @@ struct TBinding {
     const char* textDefault;  // for Text and Pick
 };
 
-// Load and save order of the seventeen keys; the shortcut row sits between OnTBClose and Hotkey for loading,
+// Load and save order of the keys (the seventeen of the first sheets, then the unread count's three); the shortcut row sits between OnTBClose and Hotkey for loading,
 // and a save brings the shortcut in line only once every key is written.
 extern const std::vector<TBinding> kBindings;
 
@@ -101,6 +111,13 @@ extern const std::vector<std::string> kWinStartItems;
 extern const std::vector<std::string> kModItems;
 extern const std::vector<std::string> kKeyItems;
 std::vector<std::string> ListItems(int control, const std::vector<std::string>& languages);
+
+// The unread folders' list: which offered folders a stored UnreadFolders value picks (entries separated by "|",
+// letter case ignored), and the value the picks give back. Entries the list does not offer (a folder gone
+// for now, a hand-edited entry) are kept after the picked ones, so a save never drops what it did not show.
+std::vector<bool> PickedFolders(const std::vector<std::string>& offered, const std::string& stored);
+std::string FoldersValue(const std::vector<std::string>& offered, const std::vector<bool>& picked,
+                         const std::string& stored);
 
 // "Start M-Perch" when the shortcut is to be there.
 constexpr int kWinStartShortcut = 1;
@@ -127,16 +144,22 @@ constexpr std::int32_t kDelayMax = 65535;
 // The delay edit is in use (enabled) only while a start action is chosen.
 bool DelayInUse(const TFormValues& values);
 
-// ShortcutFailed: every key is written, but the Startup shortcut could not be brought in line, so the change
-// it stands for is still unsaved.
-enum class SaveOutcome : std::uint8_t { Saved, BadDelay, DelayOutOfRange, WriteFailed, ShortcutFailed };
+// ChangedOnDisk: the file is no longer what the dialog loaded, and nothing was written. ShortcutFailed: every
+// key is written, but the Startup shortcut could not be brought in line, so the change it stands for is
+// still unsaved.
+enum class SaveOutcome : std::uint8_t { Saved, BadDelay, DelayOutOfRange, ChangedOnDisk, WriteFailed, ShortcutFailed };
+
+class TSettingsFile;
 
 // Converts the delay while it is in use (an unused one keeps the stored value), then writes the keys in
-// table order and stops at the first write that fails; only when all of them are written is `shortcutStep`
-// called with whether "Start M-Perch" is chosen, and gives whether the shortcut is now as chosen. A refused
-// delay writes nothing and calls nothing.
+// table order into a new file beside the settings file and puts it in the old one's place: either every key
+// is saved or none is. Only then is `shortcutStep` called with whether "Start M-Perch" is chosen, and gives
+// whether the shortcut is now as chosen. A refused delay writes nothing and calls nothing. With `file` (what
+// the dialog loaded), a file changed since the load is left alone unless `overwrite`; without it the file is
+// SettingsPath() and not compared.
 SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& languages,
-                     const std::function<bool(bool wantShortcut)>& shortcutStep);
+                     const std::function<bool(bool wantShortcut)>& shortcutStep, TSettingsFile* file = nullptr,
+                     bool overwrite = false);
 
 // One agent per click burst: Start stays disabled from a click until the status sees the agent, or
 // kStartWait ms pass. Times are the platform's millisecond tick, which wraps.

@@ -40,6 +40,14 @@ bool WriteSettingString(const char* key, const std::string& value) {
     return plat::ProfileWrite(kSection, key, value, SettingsPath());
 }
 
+bool WriteSettingStringTo(const std::string& path, const char* key, const std::string& value) {
+    return plat::ProfileWrite(kSection, key, value, path);
+}
+
+std::string ReadSettingStringFrom(const std::string& path, const char* key, const std::string& def) {
+    return plat::ProfileString(kSection, key, def, path);
+}
+
 bool WriteSettingInt(const char* key, std::int32_t number) { return WriteSettingString(key, std::to_string(number)); }
 
 bool WriteSettingBool(const char* key, bool flag) { return WriteSettingInt(key, flag ? 1 : 0); }

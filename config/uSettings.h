@@ -18,6 +18,9 @@ bool ReadSettingBool(const char* key, std::int32_t def);
 bool WriteSettingString(const char* key, const std::string& value);
 bool WriteSettingInt(const char* key, std::int32_t number);
 bool WriteSettingBool(const char* key, bool flag);
+// The same into another file of the same form (a save's new file).
+bool WriteSettingStringTo(const std::string& path, const char* key, const std::string& value);
+std::string ReadSettingStringFrom(const std::string& path, const char* key, const std::string& def);
 
 // ASCII letters compared without case, as Windows compares file names and as list items are matched.
 bool EqualIgnoringCase(const std::string& a, const std::string& b);

@@ -41,12 +41,24 @@ TShortcut ReadStartupShortcut() {
     shortcut.file = folder + "\\" + kLinkName;
     shortcut.exists = plat::FileExists(shortcut.file);
     shortcut.switchedOff = SwitchedOffByWindows(plat::RegistryBinary(plat::Hive::CurrentUser, kApprovedKey, kLinkName));
-    if (shortcut.exists)
-        shortcut.target = ClassifyTarget(plat::ShellLinkTarget(shortcut.file), ProgramFolder() + kAgentName);
+    if (shortcut.exists) {
+        shortcut.targetPath = plat::ShellLinkTarget(shortcut.file);
+        shortcut.target = ClassifyTarget(shortcut.targetPath, ProgramFolder() + kAgentName);
+        if (shortcut.target == LinkTarget::MovedAgent && plat::FileExists(shortcut.targetPath))
+            shortcut.target = LinkTarget::OtherCopy;
+    }
     return shortcut;
 }
 
-bool StartsAgent(const TShortcut& shortcut) { return shortcut.exists && !shortcut.switchedOff; }
+bool StartsAgent(const TShortcut& shortcut) {
+    return shortcut.exists && !shortcut.switchedOff && shortcut.target != LinkTarget::OtherCopy;
+}
+
+std::string ShortcutLine(const TShortcut& shortcut) {
+    if (!shortcut.exists || shortcut.target != LinkTarget::OtherCopy) return {};
+    const auto slash = shortcut.targetPath.find_last_of("\\/");
+    return "Windows starts another copy of M-Perch, from " + shortcut.targetPath.substr(0, slash);
+}
 
 TShortcutPlan PlanShortcut(bool wantShortcut, const TShortcut& shortcut) {
     TShortcutPlan plan;

@@ -15,7 +15,8 @@ bool CreateShortcut(const std::string& target, const std::string& linkFile, cons
 // What the link points at, seen from this program's folder.
 enum class LinkTarget : std::uint8_t {
     Agent,         // MPerch.exe in this folder
-    MovedAgent,    // an MPerch.exe in another folder: left behind by a moved install
+    MovedAgent,    // an MPerch.exe in another folder that is gone: left behind by a moved install
+    OtherCopy,     // an MPerch.exe in another folder that is still there: another copy's own shortcut
     OtherProgram,  // the user's own shortcut to something else
     Nothing,       // no target the link could be read for
 };
@@ -30,11 +31,16 @@ struct TShortcut {
     bool exists = false;
     bool switchedOff = false;
     LinkTarget target = LinkTarget::Nothing;
+    std::string targetPath;  // what the link points at
 };
 // M-Perch.lnk in the user's Startup folder as it stands.
 TShortcut ReadStartupShortcut();
-// Whether the dialog shows "Start M-Perch": a link file that Windows has not switched off.
+// Whether the dialog shows "Start M-Perch": a link file that Windows has not switched off and that does not
+// start another copy.
 bool StartsAgent(const TShortcut& shortcut);
+// The line shown beside the Windows-start choice: empty unless the shortcut starts another copy, which a
+// save leaves alone unless "Start M-Perch" is chosen here.
+std::string ShortcutLine(const TShortcut& shortcut);
 
 struct TShortcutPlan {
     bool write = false;   // create the link, or rewrite it to point at this folder's MPerch.exe

@@ -143,6 +143,25 @@ TTestAnswer ComposeTestAnswer(const std::vector<TCandidate>& candidates, std::si
     return answer;
 }
 
+std::string ComposeUnreadSection(const std::vector<std::string>& reportLines) {
+    // Paths are the point here: cut only what would not fit a screen.
+    constexpr std::size_t kLineChars = 260;
+    std::string t = "Unread mail (the count on the icon):";
+    t += kBreak;
+    for (const auto& line : reportLines) t += ShortText(line, kLineChars) + kBreak;
+    return t;
+}
+
+TTestAnswer RunWindowTest(const TTestValues& values, const TUnreadSettings& unread) {
+    TTestAnswer answer = RunWindowTest(values);
+    TUnreadSource source;
+    source.Configure(unread);
+    answer.text += kBreak;
+    answer.text += kBreak;
+    answer.text += ComposeUnreadSection(source.ReportLines());
+    return answer;
+}
+
 TTestAnswer RunWindowTest(const TTestValues& values) {
     TRule rule;
     rule.ExeCheck = values.exeCheck;

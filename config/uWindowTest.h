@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "uRecognition.h"
+#include "uUnread.h"
 
 // Titles and names longer than this many characters are cut, with an ellipsis, so the box stays readable.
 constexpr std::size_t kShownChars = 80;
@@ -46,6 +47,12 @@ struct TTestValues {
     std::string folder;
 };
 
+// The section on unread mail: a heading, then the count source's own lines (profile, folders, files, counts or
+// why none), each cut to a readable length.
+std::string ComposeUnreadSection(const std::vector<std::string>& reportLines);
+
 // Applies the rule to the top-level windows open now, with these values and AddTitle as the settings file
 // holds it, and looks for the program file. Reads only: nothing is written.
 TTestAnswer RunWindowTest(const TTestValues& values);
+// The same, then where the unread count would come from with these settings, read as the agent reads them.
+TTestAnswer RunWindowTest(const TTestValues& values, const TUnreadSettings& unread);

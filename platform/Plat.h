@@ -54,6 +54,27 @@ std::string AnsiToUtf8(const std::string& bytes);
 // Whether the ANSI code page holds every character of the text (WideCharToMultiByte without a default char).
 bool FitsAnsi(const std::string& utf8);
 
+// Shared reads (files another program keeps writing) -------------------------------------------
+// Each call opens the file read-only and shared for reading, writing and deleting (FILE_SHARE_READ |
+// FILE_SHARE_WRITE | FILE_SHARE_DELETE) and closes it again, so the writer is never hindered.
+
+struct FileStamp {
+    bool exists = false;
+    bool directory = false;
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;  // FILETIME as one number
+    std::uint64_t fileId = 0;     // volume serial and file index together: another file under the same name differs
+};
+// GetFileInformationByHandle of the file or folder; exists false when it cannot be opened.
+FileStamp StampFile(const std::string& path);
+// Up to maxBytes from offset (fewer at the end); false when the file cannot be opened or read (missing, locked).
+bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBytes, std::string& bytes);
+// The roaming application data folder (CSIDL_APPDATA, else %APPDATA%); empty when neither is there.
+std::string RoamingAppData();
+// Whether the path lies on a network share (UNC, or a drive GetDriveTypeW calls remote), where change notices
+// may not come.
+bool IsNetworkPath(const std::string& path);
+
 // File search ----------------------------------------------------------------------------------
 
 struct FoundFile {
@@ -110,11 +131,16 @@ using ProcessSnapshot = Unique<SnapshotTraits>;
 struct ProcessEntry {
     std::uint32_t processId = 0;
     char exeFile[260] = {};  // UTF-8, cut between characters when longer
+    // Runs in this program's Windows session (not another user's, fast user switching or a remote desktop).
+    bool ownSession = true;
 };
 // CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); empty when Tool Help is missing or the call fails.
 ProcessSnapshot TakeProcessSnapshot();
 // Process32FirstW / Process32NextW.
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
 bool NextProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry);
+// QueryFullProcessImageNameW with limited query rights (granted for elevated processes too): the program file
+// the process runs (UTF-8); empty when it cannot be asked (gone, or no access).
+std::string ProcessImagePath(std::uint32_t processId);
 
 }  // namespace plat

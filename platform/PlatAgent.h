@@ -37,6 +37,10 @@ using Icon = Unique<IconTraits>;
 // LoadImageA(program module, name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR): the group's image of that size, or
 // the nearest one scaled; empty when it fails.
 Icon LoadIconSized(const char* resourceName, int size);
+// A copy of the picture at size x size px with the badge's text drawn on it (digits and "+"), bottom right: a
+// filled rounded shape in a strong colour with a light outline and the text in a bold font sized to the icon
+// (the system's colours under high contrast). Built as a 32-bit image with alpha; empty when it fails.
+Icon DrawBadge(const Icon& picture, int size, const std::string& text);
 // The small icon size the shell uses for the notification area: SM_CXSMICON at the window's DPI where the
 // system knows per-monitor DPI (Windows 10 1607 and later), else at the system DPI; NoWindow gives the latter.
 int SmallIconSize(Window window);
@@ -100,6 +104,23 @@ std::intptr_t DefaultProc(Window window, std::uint32_t msg, std::uintptr_t wPara
 // FindWindowA with both class name and title.
 Window FindTopWindow(const char* className, const char* title);
 
+// Change notices on folders ----------------------------------------------------------------------
+
+struct ChangeWatchTraits {
+    using Handle = void*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept;  // FindCloseChangeNotification
+};
+using ChangeWatch = Unique<ChangeWatchTraits>;
+
+// The most handles the message loop's wait takes beside its messages (MAXIMUM_WAIT_OBJECTS - 1).
+constexpr std::size_t kMaxWaitHandles = 63;
+// FindFirstChangeNotificationW on that folder alone (no subtree: Wine reports nothing from one), for changes of
+// size, last write and file names; empty when the folder cannot be watched (gone, no rights).
+ChangeWatch WatchFolder(const std::string& folder);
+// FindNextChangeNotification after a signal; false when the watch cannot go on (its folder went).
+bool RearmWatch(const ChangeWatch& watch);
+
 // Single instance --------------------------------------------------------------------------------
 
 struct MutexTraits {
@@ -124,6 +145,9 @@ bool IsShown(Window window);
 bool IsEnabled(Window window);
 // IsHungAppWindow: the window's thread has not read its messages for several seconds.
 bool IsHung(Window window);
+// DwmGetWindowAttribute(DWMWA_CLOAKED): the window is cloaked, on another virtual desktop say, so not on screen for
+// the user although visible. False where the desktop window manager cannot tell.
+bool IsCloaked(Window window);
 // SendMessageCallbackA: sends without waiting; once the window's procedure has returned, answerMsg is sent to
 // answerTo (a window of the calling thread) with the window in wParam and the result in lParam, while this
 // thread retrieves its messages. False when the message could not be sent.

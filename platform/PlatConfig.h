@@ -55,3 +55,38 @@ bool CreateShellLink(const std::string& target, const std::string& linkFile, con
 std::string ShellLinkTarget(const std::string& linkFile);
 
 }  // namespace plat
+
+namespace plat {
+
+// Saving a file whole --------------------------------------------------------------------------------
+
+// The finished file `replacement` takes target's place in one step, its data on the disk first: ReplaceFileW
+// when the target exists (its attributes and permissions carry over), else MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. A read-only target is refused. On failure the target is
+// as it was and the replacement is still there.
+bool ReplaceWithFile(const std::string& replacement, const std::string& target);
+
+// Other programs ------------------------------------------------------------------------------------
+
+// GetCurrentProcessId.
+std::uint32_t OwnProcessId();
+
+struct ProgramStart {
+    bool started = false;
+    std::uint32_t error = 0;  // the system's error code when not started
+    std::string message;      // the system's text for it (FormatMessageW), without the final line break
+};
+// ShellExecuteExW "open" of the program file, owned by `owner`, without the shell's own error box: the
+// caller says what failed.
+ProgramStart StartProgram(const std::string& path, Window owner);
+
+// WM_CLOSE sent with SendMessageTimeoutW (SMTO_ABORTIFHUNG): whether the window's thread took the message in
+// time. A hung window, or one that takes longer, gives NoAnswer.
+enum class CloseReply : std::uint8_t { Answered, NoAnswer, Gone };
+CloseReply AskToClose(Window window, std::uint32_t timeoutMs);
+
+// RegisterHotKey of the combination for no window, then UnregisterHotKey: whether nobody holds it right now.
+// Modifiers as RegisterHotKey takes them (1 Alt, 2 Ctrl, 4 Shift, 8 Win), the key as a virtual-key code.
+bool HotkeyFree(std::uint32_t modifiers, std::uint32_t virtualKey);
+
+}  // namespace plat

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include "PlatWinText.h"
@@ -174,6 +175,85 @@ std::string ShellLinkTarget(const std::string& linkFile) {
     wchar_t path[MAX_PATH] = {};
     if (link.get()->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK) return {};
     return NarrowZ(path);
+}
+
+namespace {
+
+struct FileHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+
+std::string SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = n > 0 && text ? Narrow(text, n) : std::string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    if (message.empty()) message = "Error " + std::to_string(error);
+    return message;
+}
+
+}  // namespace
+
+bool ReplaceWithFile(const std::string& replacement, const std::string& target) {
+    const std::wstring from = Wide(replacement), to = Wide(target);
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    // Windows refuses to replace a read-only file; Wine run by root would replace it all the same.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    {
+        // The new file's data reaches the disk before it takes the old one's name.
+        Unique<FileHandleTraits> file(CreateFileW(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file || !FlushFileBuffers(file.get())) return false;
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return true;
+    // No old file (or it went meanwhile): the new one is moved into place.
+    if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+std::uint32_t OwnProcessId() { return GetCurrentProcessId(); }
+
+ProgramStart StartProgram(const std::string& path, Window owner) {
+    const std::wstring file = Wide(path);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = reinterpret_cast<HWND>(owner);
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    ProgramStart result;
+    if (ShellExecuteExW(&info)) {
+        result.started = true;
+        return result;
+    }
+    result.error = GetLastError();
+    result.message = SystemMessage(result.error);
+    return result;
+}
+
+CloseReply AskToClose(Window window, std::uint32_t timeoutMs) {
+    HWND hwnd = reinterpret_cast<HWND>(window);
+    if (!IsWindow(hwnd)) return CloseReply::Gone;
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(hwnd, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, timeoutMs, &result)) return CloseReply::Answered;
+    return IsWindow(hwnd) ? CloseReply::NoAnswer : CloseReply::Gone;
+}
+
+bool HotkeyFree(std::uint32_t modifiers, std::uint32_t virtualKey) {
+    // An id of the application range that nothing else in this program registers.
+    constexpr int kProbeId = 0xBFF0;
+    if (!RegisterHotKey(nullptr, kProbeId, modifiers | 0x4000 /* MOD_NOREPEAT */, virtualKey)) return false;
+    UnregisterHotKey(nullptr, kProbeId);
+    return true;
 }
 
 }  // namespace plat

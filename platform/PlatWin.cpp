@@ -3,8 +3,12 @@
 
 #include <windows.h>
 #include <tlhelp32.h>
+#include <shlobj.h>
+
+#include <algorithm>
 
 #include <cstring>
+#include <iterator>
 
 #include "PlatWinText.h"
 
@@ -49,6 +53,10 @@ bool Walk(ToolHelp::Walk step, const ProcessSnapshot& snapshot, ProcessEntry& en
     record.dwSize = sizeof record;
     if (!step(snapshot.get(), &record)) return false;
     entry.processId = record.th32ProcessID;
+    // A session that cannot be read counts as ours: the process is then judged by its name alone, as before.
+    DWORD session = 0, own = 0;
+    entry.ownSession = !ProcessIdToSessionId(record.th32ProcessID, &session) ||
+                       !ProcessIdToSessionId(GetCurrentProcessId(), &own) || session == own;
     // The name as UTF-8; one longer than the field (only a very long non-ASCII name) is cut between characters.
     std::wstring name(record.szExeFile, wcsnlen(record.szExeFile, MAX_PATH));
     std::string utf8 = Narrow(name);
@@ -99,6 +107,12 @@ struct FileTraits {
     static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
     static void Close(Handle h) noexcept { CloseHandle(h); }
 };
+// Process and other kernel handles, whose failure value is null.
+struct HandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
 
 }  // namespace
 
@@ -130,6 +144,68 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     DWORD written = 0;
     return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();
+}
+
+namespace {
+Unique<FileTraits> OpenShared(const std::string& path) {
+    // Backup semantics lets a folder be opened for its stamp too.
+    return Unique<FileTraits>(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+}  // namespace
+
+FileStamp StampFile(const std::string& path) {
+    FileStamp stamp;
+    Unique<FileTraits> file = OpenShared(path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return stamp;
+    stamp.exists = true;
+    stamp.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+    stamp.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    stamp.fileId = Join(info.nFileIndexHigh, info.nFileIndexLow) ^ (static_cast<std::uint64_t>(info.dwVolumeSerialNumber) << 40);
+    return stamp;
+}
+
+bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    Unique<FileTraits> file = OpenShared(path);
+    if (!file) return false;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) return false;
+    bytes.resize(maxBytes);
+    std::size_t got = 0;
+    while (got < maxBytes) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(maxBytes - got, 1u << 20));
+        DWORD n = 0;
+        if (!ReadFile(file.get(), bytes.data() + got, want, &n, nullptr)) {
+            bytes.clear();
+            return false;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+std::string RoamingAppData() {
+    // SHGetFolderPathW needs nothing beyond shell32, which the agent loads already.
+    wchar_t buffer[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer)) && buffer[0])
+        return Narrow(buffer, wcslen(buffer));
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? Narrow(buffer, n) : std::string();
+}
+
+bool IsNetworkPath(const std::string& path) {
+    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) return true;
+    if (path.size() < 2 || path[1] != ':') return false;
+    const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
 std::string AnsiToUtf8(const std::string& bytes) { return Narrow(Wide(bytes, CP_ACP)); }
@@ -222,6 +298,15 @@ ProcessSnapshot TakeProcessSnapshot() {
     if (!toolHelp.createSnapshot) return {};
     HANDLE h = toolHelp.createSnapshot(TH32CS_SNAPPROCESS, 0);
     return ProcessSnapshot(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+
+std::string ProcessImagePath(std::uint32_t processId) {
+    Unique<HandleTraits> process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) return {};
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) return {};
+    return Narrow(path.data(), size);
 }
 
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry) {

@@ -4,6 +4,8 @@
 # rounds. Prints a table (also in build/bench-idle/table.md). Not part of the test command; nothing asserts.
 #   BENCH_SECONDS   length of one measurement (default 20)
 #   BENCH_ROUNDS    rounds per scenario (default 5)
+#   BENCH_UNREAD    1: the agent shows an unread count (a settings file with ProfilePath to a profile made here,
+#                   one account, 7 unread), so its folder watch is part of what is measured; nothing changes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,6 +21,19 @@ bin=$root/build/win64
 mkdir -p "$out/agent"
 cp "$bin/agent/MPerch.exe" "$out/agent/"  # alone in its folder: its defaults, no settings file
 rm -f "$out/agent/MPerch.ini"
+if [ "${BENCH_UNREAD:-0}" = 1 ]; then
+  profile=$out/profile
+  mkdir -p "$profile/ImapMail/mail.example.org"
+  printf '%s\n' 'user_pref("mail.accountmanager.accounts", "account1");' \
+    'user_pref("mail.account.account1.server", "server1");' 'user_pref("mail.server.server1.type", "imap");' \
+    'user_pref("mail.server.server1.hostname", "mail.example.org");' \
+    'user_pref("mail.server.server1.directory-rel", "[ProfD]ImapMail/mail.example.org");' > "$profile/prefs.js"
+  printf '%s\n' '// <!-- <mdb:mork:z v="1.4"/> -->' '< <(a=c)> // (f=iso-8859-1)' \
+    '  (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A0=ns:msg:db:table:kind:dbfolderinfo)(A2=numNewMsgs)>' \
+    '{1:^9F {(k^A0:c)(s=9)} 1:^9F}' '[1:^9F(^A2=7)]' > "$profile/ImapMail/mail.example.org/INBOX.msf"
+  # Only the profile: every other setting keeps its default, as without a settings file.
+  printf '[M-Perch]\r\nProfilePath=Z:%s\r\n' "${profile//\//\\}" > "$out/agent/MPerch.ini"
+fi
 export WINEDEBUG=-all
 prefixes=(A B)
 

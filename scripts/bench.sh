@@ -18,7 +18,7 @@ for preset in win64 win32 bench; do
 done
 cmake --build --preset win64 -j2 --target MPerch MPerchConfig standin floor searchbench > /dev/null
 cmake --build --preset win32 -j2 --target MPerch MPerchConfig > /dev/null
-cmake --build --preset bench -j2 --target checkbench > /dev/null
+cmake --build --preset bench -j2 --target checkbench unreadbench > /dev/null
 
 out=$root/build/bench-run
 rm -rf "$out"
@@ -43,6 +43,18 @@ row "Instructions per steady-state check (held window answers)" "$(( check_all -
 row "Instructions per search, 1,000 windows, title mode, no match" "$(( search_all - search_plat )) agent + $search_plat in-memory platform" "-" "the platform's share is its call log and linear window lookup"
 row "Heap allocations per steady-state check (agent's own)" "$check_alloc" "0" "$( [ "$check_alloc" = 0 ] && echo met || echo MISSED ); counted by a replaced operator new, minus the platform's call log"
 row "Heap allocations per search, 1,000 windows (agent's own)" "$search_alloc" "-" "the class and title strings of windows whose texts exceed the short-string buffer"
+
+# ---------------------------------------------------------------------------------------------------------
+echo "== first read of a large summary file (100,000 messages)"
+python3 bench/make_summary.py "$out/big.msf" 100000
+/usr/bin/time -v build/bench/bench/unreadbench "$out/big.msf" > "$out/unreadbench.txt" 2> "$out/unreadbench.time"
+mb=$(awk '/^size/ { printf "%.1f", $2 / 1000000 }' "$out/unreadbench.txt")
+first=$(sed -n 's/^first read //p' "$out/unreadbench.txt")
+again=$(sed -n 's/^appended group \([^,]*\),.*/\1/p' "$out/unreadbench.txt")
+peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out/unreadbench.time")
+row "First read of a $mb MB summary file (100,000 message rows, bench/make_summary.py), Linux, real files" "$first" "-" "the count from the folder-info row; the reader in chunks of 256 KiB"
+row "Peak resident memory of that read (the whole bench program)" "$peak kB" "-" "/usr/bin/time -v; message rows are read past, only short hex atoms are kept"
+row "Reading one group appended to that file" "$again" "-" "the new bytes and two 64-byte windows that tell a rewrite"
 
 # ---------------------------------------------------------------------------------------------------------
 echo "== sizes"

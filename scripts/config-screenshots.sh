@@ -39,7 +39,7 @@ done
 sleep 3
 
 sheet=0
-for name in thunderbird traymenu events misc; do
+for name in thunderbird traymenu events misc unread; do
   if [ "$name" = misc ]; then
     # The last shot with the agent running: its stand-in is a window of the agent's class and title.
     (setsid "$WINE" explorer /desktop=$desktop "$build/e2e_config/MPerch.exe" > /dev/null 2>&1 < /dev/null &)

@@ -7,7 +7,7 @@ runs=${1:-1000000}
 scripts/setup.sh clang libclang-rt-14-dev
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
-for target in params lang langlist recognition delay; do
+for target in params lang langlist recognition delay mork profile; do
   corpus="build/fuzz/corpus/$target"
   mkdir -p "$corpus"
   echo "== fuzz_$target: $runs runs"

@@ -11,6 +11,7 @@ packages=(
   python3                                                       # draws the icons, reads the programs' manifests
   e2fsprogs                                                     # chattr: a folder that refuses root's writes
   nsis                                                          # the installers
+  thunderbird dovecot-imapd                                     # the real mail client and an IMAP server: tests/realclient
   "$@"
 )
 

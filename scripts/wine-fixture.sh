@@ -48,7 +48,7 @@ start)
   if [ -z "${DISPLAY:-}" ]; then
     # -displayfd picks a free display number, so parallel runs never share one.
     exec 3> "$state/display.fd"
-    setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$state/xvfb.log" 2>&1 < /dev/null &
+    setsid Xvfb -displayfd 3 -screen 0 "${MPERCH_XVFB_SCREEN:-1024x768x24}" -nolisten tcp > "$state/xvfb.log" 2>&1 < /dev/null &
     echo $! > "$state/xvfb.pid"
     for _ in $(seq 100); do [ -s "$state/display.fd" ] && break; sleep 0.1; done
     exec 3>&-

@@ -42,6 +42,9 @@ int Count(const std::string& text, const std::string& part) {
 // Ends every stand-in process, whatever state a test left it in.
 void KillStandIns() { wintest::EndProcessesNamed("thunderbird.exe"); }
 
+// Whether a stand-in process still runs (its last line logged, it may not have ended yet).
+bool StandInRuns() { return wintest::ProcessesNamed("thunderbird.exe") > 0; }
+
 struct AboutSearch {
     DWORD pid;
     HWND found;
@@ -1106,7 +1109,13 @@ TEST_F(SlowClientE2E, AfterARefusedCloseTheReactionToClosingIsBack) {
     Tick();  // checks while the question is open settle nothing
     AnswerPrompt(box, IDNO);
     ASSERT_TRUE(WaitFor([&] { return Log().find("prompt no") != std::string::npos; })) << Log();
-    for (int i = 0; i < 6; ++i) Tick();  // checks that see it still there, its question answered
+    // Told to stay is told by time (the real program destroys its window a while after its answer): checks see
+    // it still there, its question answered, until that time has passed.
+    const DWORD answered = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] {
+        Tick();
+        return GetTickCount() - answered > 11000;
+    }, 15000));
     // The user closes it now, answering its question with yes.
     PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
@@ -1149,6 +1158,120 @@ TEST_F(SlowClientE2E, ARequestTheWindowIgnoresIsToldAndTheStateFollowsTheWindow)
     // The next click hides again (it does not "show" the window that never left).
     Tray(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitFor([&] { return Count(Log(), "refused minimise") == 2; })) << Log();
+}
+
+// The real program destroys its window a while after it has answered WM_CLOSE: the close asked through the agent
+// is not taken for Thunderbird going away by itself, so no restart follows.
+TEST_F(SlowClientE2E, ACloseThatTakesAWhileIsStillTheCloseAskedFor) {
+    StandInOptions("--destroy-after=2000");
+    StartWithShownThunderbird("OnTBClose=1\r\nCheckInterval=60000\r\n");
+    Tick();
+    PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("WM_CLOSE") != std::string::npos; })) << Log();
+    // Checks, at the pace of the check timer, while its window is still there after the answer.
+    ASSERT_TRUE(WaitFor([&] {
+        Tick();
+        return Log().find("unloaded") != std::string::npos;
+    })) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
+    // Once its process has ended a restart would go out at the next check.
+    ASSERT_TRUE(WaitFor([] { return !StandInRuns(); }));
+    Tick();
+    Tick();
+    EXPECT_EQ(Starts(), 1) << Log();
+    EXPECT_TRUE(IconShown()) << "not running: OFF";
+}
+
+// An update ends Thunderbird and its updater starts the new copy seconds later: the agent waits for it instead of
+// ending (OnTBClose 2) or starting a copy of its own (1).
+TEST_F(SlowClientE2E, ThunderbirdsOwnRestartIsWaitedFor) {
+    for (const char* onTBClose : {"2", "1"}) {
+        SCOPED_TRACE(onTBClose);
+        Restart();
+        CopyFileA((tb + "thunderbird.exe").c_str(), (tb + "updater.exe").c_str(), FALSE);
+        StandInOptions("--update-on-close");
+        StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\n");
+        PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }, 15000)) << Log();
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent ended\n" << Log() << ReadFile(tb + "updater.log");
+        // No start of the agent's own followed: the copy the updater started is the only one.
+        Tick();
+        EXPECT_EQ(Starts(), 2) << Log();
+        // Its updater left no process behind; the next copy is ended by the harness.
+        DeleteFileA((tb + "updater.exe").c_str());
+    }
+}
+
+// A click right after Thunderbird closed: its old copy still ends (and refuses a start meanwhile), so the start
+// waits for it, as the restart does.
+TEST_F(SlowClientE2E, AStartRightAfterThunderbirdClosedWaitsForTheOldCopy) {
+    StandInOptions("--linger=2500");
+    StartWithShownThunderbird("OnTBClose=0\r\n");
+    PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("lingers") != std::string::npos; })) << Log();
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }, 15000)) << Log();
+    EXPECT_EQ(Log().find("refused"), std::string::npos) << "launched into the dying copy\n" << Log();
+    EXPECT_TRUE(WaitFor(TbVisible, 10000)) << Log();
+}
+
+// A Thunderbird that takes seconds over a request (a big folder, a cold start), not yet hung, is not taken for one
+// that refuses: no "higher rights" balloon, and its window is hidden once it has minimised.
+TEST_F(SlowClientE2E, ABusyThunderbirdIsNotTakenForOneThatRefuses) {
+    // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
+    StandInOptions("--hang=0x0112:4000");  // WM_SYSCOMMAND handled 4 s late
+    StartWithShownThunderbird("");
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("answers again") != std::string::npos; }, 10000)) << Log();
+    EXPECT_TRUE(WaitFor(TbHidden, 5000)) << Log();
+    EXPECT_EQ(VisibleBalloons(agentPid), 0);
+}
+
+// A hidden start keeps Thunderbird hidden while it starts; once its window has stayed hidden a while, Thunderbird is
+// free to show itself (its own shortcut, its new-mail notification) and counts as shown.
+TEST_F(SlowClientE2E, AfterAHiddenStartHasSettledThunderbirdMayShowItself) {
+    Settings("OnStart=2\r\nNoIconShow=1\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(TbHidden)) << Log();
+    const HWND w = TbWindow();
+    ShowWindow(w, SW_SHOWNOACTIVATE);  // while it starts: hidden again
+    EXPECT_TRUE(WaitFor(TbHidden, 2000));
+    // The start settles once the window has stayed hidden for 10 s.
+    const DWORD hidden = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return GetTickCount() - hidden > 10500; }, 12000));
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(WaitFor([&] { return !IconShown(); }, 3000)) << "counted shown";
+    EXPECT_TRUE(TbVisible());
+}
+
+// Hidden by a hidden start without a minimise, a maximised Thunderbird comes back maximised.
+TEST_F(SlowClientE2E, AMaximisedThunderbirdComesBackMaximisedAfterAHiddenStart) {
+    StandInOptions("--maximized");
+    Settings("OnStart=2\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor(TbHidden)) << Log();
+    ASSERT_TRUE(IsZoomed(TbWindow()));
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+    EXPECT_TRUE(IsZoomed(TbWindow()));
+}
+
+// Ending the agent with "close Thunderbird" while Thunderbird is hidden: it is shown first, so its question is on
+// screen, and a Thunderbird told to stay is not left running unseen.
+TEST_F(SlowClientE2E, AHiddenThunderbirdClosedAtTheAgentsEndIsShownFirst) {
+    StandInOptions("--close-prompt");
+    StartWithShownThunderbird("OnMPClose=1\r\n");
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor(TbHidden));
+    PostMessageA(AgentWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitAgentExit(), 0u);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = ClosePrompt()) != nullptr; })) << Log();
+    AnswerPrompt(box, IDNO);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("prompt no") != std::string::npos; })) << Log();
+    EXPECT_TRUE(WaitFor(TbVisible)) << "left running unseen";
 }
 
 // ---- Resource hygiene: a long scripted loop must leave the agent's object counts where they were ----
@@ -1475,7 +1598,7 @@ TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
     ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A11, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
     // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
     ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
-    Settings("CheckInterval=60000\r\n");
+    Settings("HotkeyMod=WIN\r\nHotkeyKey=T\r\nCheckInterval=60000\r\n");
     StartAgent();
     EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) > 0; }, 10000)) << "no balloon reached the shell";
     EXPECT_TRUE(WaitFor(IconShown));
@@ -1700,7 +1823,7 @@ TEST_F(AgentE2E, MessagesDuringASlowFirstIconCallAreHandledOnceTheSettingsAreLoa
 
 TEST_F(AgentE2E, ATakenHotkeysBalloonKeepsItsIconWhileNoIconShowWouldRemoveIt) {
     ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A12, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
-    Settings("OnStart=1\r\nNoIconShow=1\r\nCheckInterval=60000\r\n");
+    Settings("OnStart=1\r\nNoIconShow=1\r\nCheckInterval=60000\r\nHotkeyKey=T\r\n");
     StartAgent();
     ASSERT_TRUE(WaitFor(TbVisible)) << Log();
     Tick();  // Thunderbird counted shown: NoIconShow alone would take the icon away

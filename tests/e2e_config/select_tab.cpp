@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "uLayout.h"
 #include "uMainLogic.h"
 
 namespace {
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     if (!tabs) return 1;
     SetForegroundWindow(form);
     // The arrows move from the focused tab; enough steps left always reach the first one.
-    for (int i = 0; i < 4; ++i) SendMessageA(tabs, WM_KEYDOWN, VK_LEFT, 0);
+    for (int i = 0; i < kSheetCount; ++i) SendMessageA(tabs, WM_KEYDOWN, VK_LEFT, 0);
     for (int i = 0; i < sheet; ++i) SendMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 0);
     RECT box{};
     GetWindowRect(form, &box);

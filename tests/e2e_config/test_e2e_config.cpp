@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "StandIn.h"
+#include "uLayout.h"
 #include "uMainLogic.h"
 
 namespace {
@@ -349,7 +351,9 @@ TEST_F(ConfigE2E, ProgramCarriesItsVersionIconAndManifest) {
                            SizeofResource(module, manifest));
     EXPECT_NE(text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
     EXPECT_NE(text.find("version=\"6.0.0.0\""), std::string::npos);
-    EXPECT_NE(text.find(">true</dpiAware>"), std::string::npos);
+    // Per monitor (v2): laid out anew, not stretched as a bitmap, on a monitor of another scale.
+    EXPECT_NE(text.find(">PerMonitorV2,PerMonitor</dpiAwareness>"), std::string::npos);
+    EXPECT_NE(text.find(">true/pm</dpiAware>"), std::string::npos);
     EXPECT_EQ(text.find("activeCodePage"), std::string::npos);
     // Saves under Program Files then fail and are reported instead of landing in the VirtualStore.
     EXPECT_NE(text.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
@@ -363,7 +367,7 @@ TEST_F(ConfigE2E, ProgramCarriesItsVersionIconAndManifest) {
 
 // Saving ---------------------------------------------------------------------------------------------
 
-TEST_F(ConfigE2E, ChangesSavedWriteTheSeventeenKeysAndKeepForeignOnes) {
+TEST_F(ConfigE2E, ChangesSavedWriteEveryKeyAndKeepForeignOnes) {
     WriteFile(kIni, "[M-Perch]\r\nCheckInterval=250\r\nAddTitle=Inbox\r\nOnTBClose=2\r\n[Other]\r\nKeep=1\r\n");
     Config c;
     ASSERT_TRUE(c.Form());
@@ -387,9 +391,116 @@ TEST_F(ConfigE2E, ChangesSavedWriteTheSeventeenKeysAndKeepForeignOnes) {
               "ThunderbirdPath=\r\nExeCheck=0\r\nAlwaysMax=1\r\nTBExe=mail.exe\r\nProfileName=\r\nLanguage=English\r\n"
               "SingeClick=0\r\nNoIconShow=0\r\nMenuWriteMail=1\r\nMenuAddressBook=0\r\nOnStart=2\r\n"
               "TBStartDelay=16\r\nOnMPClose=0\r\nHotkey=0\r\nHotkeyMod=WIN\r\nHotkeyKey=A\r\n"
+              "UnreadShow=1\r\nUnreadFolders=\r\nProfilePath=\r\n"
               "[Other]\r\nKeep=1\r\n");
     c.Close();
     EXPECT_TRUE(c.WaitForExit());  // saved: no prompt
+}
+
+TEST_F(ConfigE2E, AFileChangedSinceTheLoadIsAskedAboutBeforeItIsOverwritten) {
+    WriteFile(kIni, "[M-Perch]\r\nTBExe=tb.exe\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Type(idEditProfile, "work");
+    const std::string edited = "[M-Perch]\r\nTBExe=edited.exe\r\nCheckInterval=500\r\n";
+    WriteFile(kIni, edited);
+    c.Click(idButtonSave);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find("was changed since this dialog loaded it"), std::string::npos) << box.text;
+    box.Answer(IDNO);  // load what the file holds now
+    c.Settle();
+    EXPECT_EQ(c.Text(idEditExeName), "edited.exe");
+    EXPECT_EQ(c.Text(idEditProfile), "");
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_EQ(ReadFile(kIni), edited);
+
+    // Edited again, and overwritten this time: the dialog's keys are written, the key it does not show stays.
+    c.Type(idEditProfile, "home");
+    WriteFile(kIni, "[M-Perch]\r\nTBExe=edited.exe\r\nCheckInterval=750\r\n");
+    c.Click(idButtonSave);
+    box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    box.Answer(IDYES);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    const std::string saved = ReadFile(kIni);
+    EXPECT_NE(saved.find("ProfileName=home\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("CheckInterval=750\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("TBExe=edited.exe\r\n"), std::string::npos) << saved;
+    EXPECT_FALSE(Exists(kIni + ".new"));
+    // Saved: the file is what the dialog now holds, so the next save asks nothing.
+    c.Type(idEditProfile, "away");
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_NE(ReadFile(kIni).find("ProfileName=away\r\n"), std::string::npos);
+}
+
+TEST_F(ConfigE2E, ASecondStartOfThisCopyLeavesTheOpenDialogAlone) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Type(idEditProfile, "unsaved");
+    std::string commandLine = "\"" + kRun + "MPerch-Config.exe\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, kRun.c_str(), &si, &pi));
+    // It hands over to the open dialog and ends, rather than load a second copy of the settings.
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(c.Text(idEditProfile), "unsaved");
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+}
+
+// The unread count's sheet: the folders of the profile named by ProfilePath, picked as stored.
+TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
+    const std::string profile = kRun + "profile";
+    const std::string mail = profile + "\\ImapMail\\imap.example.com";
+    CreateDirectoryA(profile.c_str(), nullptr);
+    CreateDirectoryA((profile + "\\ImapMail").c_str(), nullptr);
+    CreateDirectoryA(mail.c_str(), nullptr);
+    WriteFile(profile + "\\prefs.js",
+              "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+              "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+              "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/imap.example.com\");\n"
+              "user_pref(\"mail.server.server1.name\", \"alice@example.com\");\n");
+    for (const char* name : {"INBOX.msf", "Sent.msf"}) WriteFile(mail + "\\" + name, "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    WriteFile(kIni, "[M-Perch]\r\nProfilePath=" + profile +
+                        "\r\nUnreadFolders=imap.example.com/sent|gone.example.com/INBOX\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    HWND list = c.Item(idListUnreadFolders);
+    std::vector<std::string> items;
+    for (int i = 0; i < static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); ++i) {
+        wchar_t wide[256] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+        char text[256] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        items.push_back(text);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"alice@example.com: INBOX", "alice@example.com: Sent"}));
+    EXPECT_EQ(SendMessageA(list, LB_GETSEL, 0, 0), 0);
+    EXPECT_GT(SendMessageA(list, LB_GETSEL, 1, 0), 0);  // picked as stored, letter case aside
+    EXPECT_TRUE(c.Checked(idCheckBoxUnreadShow));
+    EXPECT_EQ(c.Text(idEditProfilePath), profile);
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+
+    SendMessageA(list, LB_SETSEL, TRUE, 0);
+    SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(idListUnreadFolders, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_TRUE(c.Enabled(idButtonSave));
+    c.Click(idCheckBoxUnreadShow);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    const std::string saved = ReadFile(kIni);
+    // The entry the list does not offer (a folder gone for now) is kept.
+    EXPECT_NE(saved.find("UnreadFolders=imap.example.com/INBOX|imap.example.com/Sent|gone.example.com/INBOX\r\n"),
+              std::string::npos) << saved;
+    EXPECT_NE(saved.find("UnreadShow=0\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ProfilePath=" + profile + "\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(ConfigE2E, RefusedDelaysLeaveTheFileAndTheChangeMarkAlone) {
@@ -528,7 +639,7 @@ TEST_F(ConfigE2E, ASaveIntoAProtectedFolderIsReported) {
     c.Click(idButtonSave);
     Box box = c.WaitForBox(Config::kCaption);
     ASSERT_TRUE(box.window);
-    EXPECT_EQ(box.text, "The settings could not be saved to\r\n" + kIni);
+    EXPECT_EQ(box.text, "The settings could not be saved to\r\n" + kIni + "\r\n\r\nThe file is as it was before.");
     box.Answer(IDOK);
     c.Settle();
     EXPECT_TRUE(c.Enabled(idButtonSave));
@@ -700,6 +811,30 @@ TEST_F(ConfigE2E, AShortcutLeftByAMovedInstallIsRepointedAndTheUsersOwnStays) {
         SaveWithAChange(c);
         EXPECT_FALSE(c.Enabled(idButtonSave));
         EXPECT_EQ(lstrcmpiA(LinkTargetOf(StartupLink()).c_str(), (kRun + "MPerch.exe").c_str()), 0);
+    }
+    CoUninitialize();
+}
+
+TEST_F(ConfigE2E, AnotherCopysShortcutIsNamedAndLeftAloneUnlessChosenHere) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const std::string other = HereFolder() + "MPerch.exe";  // a copy that is there
+    MakeLink(StartupLink(), other);
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxWinStart), "Do nothing");
+        EXPECT_EQ(c.Text(idLabelWinStartOther),
+                  "Windows starts another copy of M-Perch, from " + HereFolder().substr(0, HereFolder().size() - 1));
+        SaveWithAChange(c);
+        EXPECT_FALSE(c.Enabled(idButtonSave));
+        EXPECT_EQ(lstrcmpiA(LinkTargetOf(StartupLink()).c_str(), other.c_str()), 0) << LinkTargetOf(StartupLink());
+        // Chosen here: the user asked for this copy to start with Windows.
+        c.Choose(idComboBoxWinStart, 1);
+        c.Click(idButtonSave);
+        c.Settle();
+        EXPECT_EQ(lstrcmpiA(LinkTargetOf(StartupLink()).c_str(), (kRun + "MPerch.exe").c_str()), 0)
+            << LinkTargetOf(StartupLink());
+        EXPECT_EQ(c.Text(idLabelWinStartOther), "");
     }
     CoUninitialize();
 }
@@ -995,10 +1130,12 @@ TEST_F(ConfigE2E, SelectOfTheFolderAlreadyShownMarksNoChange) {
 
 // The agent's status and control ---------------------------------------------------------------------
 
+// An agent stand-in started from `folder`: by default the test's own, which for the dialog in the run folder is
+// another copy's agent.
 struct Agent {
     PROCESS_INFORMATION pi{};
-    explicit Agent(const char* args) {
-        std::string commandLine = "\"" + HereFolder() + "MPerch.exe\" " + args;
+    explicit Agent(const char* args, const std::string& folder = HereFolder()) {
+        std::string commandLine = "\"" + folder + "MPerch.exe\" " + args;
         STARTUPINFOA si{};
         si.cb = sizeof si;
         if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
@@ -1030,9 +1167,14 @@ TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
     const DWORD seen = GetTickCount();
     ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
     EXPECT_LT(GetTickCount() - seen, 600u);  // within a tick of 250 ms, with room for a slow machine
+    // Another copy's agent (the test's folder, not the run folder): named beside the status, and Close ends
+    // it all the same, since the user asked for it.
+    EXPECT_EQ(c.Text(idLabelOtherCopy),
+              "Another copy of M-Perch runs, from " + HereFolder().substr(0, HereFolder().size() - 1));
     c.Click(idButtonClose);
     EXPECT_TRUE(agent.Ended(5000));
     EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
+    EXPECT_EQ(c.Text(idLabelOtherCopy), "");
 }
 
 TEST_F(ConfigE2E, StartLaunchesTheAgentBesideTheProgram) {
@@ -1083,16 +1225,42 @@ TEST_F(ConfigE2E, AQuickDoubleClickOnStartStartsOneAgent) {
     EndAgents();
 }
 
-TEST_F(ConfigE2E, StartStaysDisabledForFiveSecondsWhenNoAgentComes) {
+TEST_F(ConfigE2E, AStartThatFailsSaysWhichProgramAndWhy) {
     Config c;  // no MPerch.exe beside the program
     ASSERT_TRUE(c.Form());
-    const DWORD clicked = GetTickCount();
     c.Click(idButtonStart);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_EQ(box.text.rfind("M-Perch could not be started:\r\n" + kRun + "MPerch.exe\r\n\r\n", 0), 0u) << box.text;
+    // The system's reason follows.
+    EXPECT_GT(box.text.size(), ("M-Perch could not be started:\r\n" + kRun + "MPerch.exe\r\n\r\n").size()) << box.text;
+    box.Answer(IDOK);
     c.Settle();
-    EXPECT_FALSE(c.Enabled(idButtonStart));
-    ASSERT_TRUE(WaitFor([&] { return c.Enabled(idButtonStart); }, 15000));
-    EXPECT_GE(GetTickCount() - clicked, 4500u);
+    // Nothing is coming, so Start is at hand again at once.
+    EXPECT_TRUE(c.Enabled(idButtonStart));
     EXPECT_TRUE(Closed(c));
+}
+
+TEST_F(ConfigE2E, ASaveWhileAnotherCopysAgentRunsOffersNoRestartAndLeavesItRunning) {
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    Agent other("");
+    const HWND first = FindWindowA("MPerch", "MPerch");
+    ASSERT_TRUE(first);
+    Config c;
+    ASSERT_TRUE(c.Form());
+    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    c.Click(idCheckBoxMax);
+    c.Click(idButtonSave);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find("another copy"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("reads its own settings file"), std::string::npos) << box.text;
+    box.Answer(IDOK);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_FALSE(other.Ended(500));
+    EXPECT_EQ(FindWindowA("MPerch", "MPerch"), first);
+    EXPECT_EQ(AgentsRunning(), 1);  // nothing of this copy started either
 }
 
 TEST_F(ConfigE2E, ASaveWhileTheAgentRunsOffersToRestartIt) {
@@ -1149,6 +1317,46 @@ TEST_F(ConfigE2E, CloseGivesUpOnAHungAgent) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_FALSE(agent.Ended(0));
+    // And says that it gave up.
+    Box box = c.WaitForBox(Config::kCaption, 10000);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find("gave up"), std::string::npos) << box.text;
+    box.Answer(IDOK);
+}
+
+// A move to a monitor of another scale: the layout is made anew at the new DPI, and made the same again on
+// the way back. Wine never changes the DPI itself, so the test sends what Windows sends.
+TEST_F(ConfigE2E, ADpiChangeLaysTheDialogOutAnewAtTheNewDpi) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const auto client = [&] {
+        RECT r{};
+        GetClientRect(c.Form(), &r);
+        return r;
+    };
+    const auto width = [&](int id) {
+        RECT r{};
+        GetWindowRect(c.Item(id), &r);
+        return r.right - r.left;
+    };
+    const RECT before = client();
+    const int saveBefore = width(idButtonSave);
+    constexpr UINT kDpiChanged = 0x02E0;
+    SendMessageA(c.Form(), kDpiChanged, MAKEWPARAM(dpi * 2, dpi * 2), 0);
+    c.Settle();
+    const RECT doubled = client();
+    EXPECT_GE(doubled.right * 10, before.right * 18) << doubled.right << " from " << before.right;
+    EXPECT_LE(doubled.right * 10, before.right * 22) << doubled.right << " from " << before.right;
+    EXPECT_GE(doubled.bottom * 10, before.bottom * 18) << doubled.bottom << " from " << before.bottom;
+    EXPECT_GE(width(idButtonSave) * 10, saveBefore * 18);
+    SendMessageA(c.Form(), kDpiChanged, MAKEWPARAM(dpi, dpi), 0);
+    c.Settle();
+    EXPECT_EQ(client().right, before.right);
+    EXPECT_EQ(client().bottom, before.bottom);
+    EXPECT_EQ(width(idButtonSave), saveBefore);
 }
 
 // Looks: every text fits ----------------------------------------------------------------------------
@@ -1275,7 +1483,7 @@ std::vector<std::string> Unreadable(HWND form) {
 HWND Tabs(const Config& c) { return c.Item(idPageControl1); }
 int SheetShown(const Config& c) { return static_cast<int>(SendMessageA(Tabs(c), TCM_GETCURSEL, 0, 0)); }
 void ShowSheetByArrows(const Config& c, int sheet) {
-    for (int i = 0; i < 4; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_LEFT, 0);
+    for (int i = 0; i < kSheetCount; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_LEFT, 0);
     for (int i = 0; i < sheet; ++i) SendMessageA(Tabs(c), WM_KEYDOWN, VK_RIGHT, 0);
     c.Settle();
 }
@@ -1284,7 +1492,7 @@ TEST_F(ConfigE2E, EveryTextFitsOnEverySheetWithEitherStatus) {
     Config c;
     ASSERT_TRUE(c.Form());
     const auto check = [&](const char* status) {
-        for (int sheet = 0; sheet < 4; ++sheet) {
+        for (int sheet = 0; sheet < kSheetCount; ++sheet) {
             ShowSheetByArrows(c, sheet);
             ASSERT_EQ(SheetShown(c), sheet);
             for (const auto& fault : Unreadable(c.Form())) ADD_FAILURE() << status << ", sheet " << sheet << ": " << fault;
@@ -1409,8 +1617,9 @@ TEST_F(ConfigE2E, CtrlTabCtrlPageAndArrowsSwitchSheets) {
         int focus;
     } steps[] = {
         {{VK_CONTROL, VK_TAB}, 1, idComboBoxLang},         {{VK_CONTROL, VK_NEXT}, 2, idComboBoxTrayStart},
-        {{VK_CONTROL, VK_TAB}, 3, idCheckBoxHotkey},       {{VK_CONTROL, VK_TAB}, 0, idEditPath},
-        {{VK_CONTROL, VK_SHIFT, VK_TAB}, 3, idCheckBoxHotkey}, {{VK_CONTROL, VK_PRIOR}, 2, idComboBoxTrayStart},
+        {{VK_CONTROL, VK_TAB}, 3, idCheckBoxHotkey},       {{VK_CONTROL, VK_TAB}, 4, idCheckBoxUnreadShow},
+        {{VK_CONTROL, VK_TAB}, 0, idEditPath},             {{VK_CONTROL, VK_SHIFT, VK_TAB}, 4, idCheckBoxUnreadShow},
+        {{VK_CONTROL, VK_PRIOR}, 3, idCheckBoxHotkey},
     };
     for (const auto& step : steps) {
         if (HasFailure()) break;
@@ -1421,17 +1630,106 @@ TEST_F(ConfigE2E, CtrlTabCtrlPageAndArrowsSwitchSheets) {
     // From a button of the form the sheet changes and the focus stays.
     FocusOn(c, idButtonExit);
     Press({VK_CONTROL, VK_NEXT});
-    EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == 3; }, 3000)) << SheetShown(c);
+    EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == 4; }, 3000)) << SheetShown(c);
     EXPECT_EQ(Focus(c), c.Item(idButtonExit));
-    EXPECT_TRUE(IsWindowVisible(c.Item(idCheckBoxHotkey)));
+    EXPECT_TRUE(IsWindowVisible(c.Item(idCheckBoxUnreadShow)));
     // The arrows move along the strip when it has the focus.
     FocusOn(c, idPageControl1);
-    for (const auto& [key, sheet] : {std::pair<WORD, int>{VK_LEFT, 2}, {VK_LEFT, 1}, {VK_RIGHT, 2}}) {
+    for (const auto& [key, sheet] : {std::pair<WORD, int>{VK_LEFT, 3}, {VK_LEFT, 2}, {VK_RIGHT, 3}}) {
         Press({key});
         EXPECT_TRUE(WaitFor([&] { return SheetShown(c) == sheet; }, 3000)) << SheetShown(c);
     }
-    EXPECT_TRUE(IsWindowVisible(c.Item(idComboBoxTrayStart)));
-    EXPECT_FALSE(IsWindowVisible(c.Item(idComboBoxLang)));
+    EXPECT_TRUE(IsWindowVisible(c.Item(idCheckBoxHotkey)));
+    EXPECT_FALSE(IsWindowVisible(c.Item(idComboBoxTrayStart)));
+}
+
+TEST_F(ConfigE2E, EscDoesWhatExitDoes) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    FocusOn(c, idEditProfile);
+    c.Type(idEditProfile, "work");
+    Press({VK_ESCAPE});
+    Box prompt = c.WaitForBox("M-Perch Config");
+    ASSERT_TRUE(prompt.window);
+    EXPECT_EQ(prompt.text, "Save changes?");
+    prompt.Answer(IDCANCEL);
+    EXPECT_FALSE(c.WaitForExit(500));
+    FocusOn(c, idButtonAbout);
+    Press({VK_ESCAPE});
+    prompt = c.WaitForBox("M-Perch Config");
+    ASSERT_TRUE(prompt.window);
+    prompt.Answer(IDNO);
+    EXPECT_TRUE(c.WaitForExit());
+    EXPECT_FALSE(Exists(kIni));
+}
+
+struct TipSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTip(HWND hwnd, LPARAM lParam) {
+    auto& search = *reinterpret_cast<TipSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == search.pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "tooltips_class32") search.found.push_back(hwnd);
+    return TRUE;
+}
+
+// The visible tooltip windows of the dialog's process.
+std::vector<HWND> ShownTips(const Config& c) {
+    TipSearch search{0, {}};
+    GetWindowThreadProcessId(c.Form(), &search.pid);
+    EnumWindows(CollectTip, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A tip shown right under the control.
+bool TipUnder(const Config& c, int id) {
+    RECT control{};
+    GetWindowRect(c.Item(id), &control);
+    for (HWND tip : ShownTips(c)) {
+        RECT r{};
+        GetWindowRect(tip, &r);
+        // The tooltip's own frame may shift it by a pixel or two.
+        if (std::abs(r.left - control.left) <= 4 && r.top >= control.bottom && r.top <= control.bottom + 8) return true;
+    }
+    return false;
+}
+
+// What a failure shows: the control's place and every shown tip's.
+std::string Tips(const Config& c, int id) {
+    const auto show = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    std::string text = "control " + show(c.Item(id)) + "; tips:";
+    for (HWND tip : ShownTips(c)) text += " " + show(tip);
+    return text;
+}
+
+TEST_F(ConfigE2E, TheKeyboardFocusShowsItsControlsHintAndTheSheetsHaveNames) {
+    Config c;
+    ASSERT_TRUE(c.Form());
+    FocusOn(c, idCheckBoxMax);
+    EXPECT_FALSE(TipUnder(c, idEditExeName));
+    Press({VK_TAB});
+    ASSERT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idEditExeName); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return TipUnder(c, idEditExeName); }, 3000)) << Tips(c, idEditExeName);
+    Press({VK_TAB});
+    ASSERT_TRUE(WaitFor([&] { return Focus(c) == c.Item(idEditProfile); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return TipUnder(c, idEditProfile) && !TipUnder(c, idEditExeName); }, 3000))
+        << Tips(c, idEditProfile);
+    Press({VK_TAB});  // Start: no hint of its own
+    EXPECT_TRUE(WaitFor([&] { return !TipUnder(c, idEditProfile); }, 3000));
+
+    // Each sheet is a pane named as its tab.
+    std::vector<std::string> names;
+    for (HWND child = GetWindow(c.Item(idPageControl1), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (ClassOf(child) == "#32770") names.push_back(TextOf(child));
+    EXPECT_EQ(names, (std::vector<std::string>{"Thunderbird", "Tray/Menu", "Events", "Misc", "Unread"}));
 }
 
 // Start, Close and Save disable themselves after doing their work; the focus moves on first, so Space and
@@ -1495,7 +1793,7 @@ TEST_F(ConfigE2E, AShortcutThatCannotBeWrittenIsReportedAndItsChangeStaysMarked)
 
 TEST_F(ConfigE2E, TheRestartWaitsForTheOldAgentWhileTheDialogKeepsAnswering) {
     ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
-    Agent old("--linger=3000");  // answers the close request at once, and keeps its window for 3 s
+    Agent old("--linger=3000", kRun);  // answers the close request at once, and keeps its window for 3 s
     const HWND first = FindWindowA("MPerch", "MPerch");
     ASSERT_TRUE(first);
     Config c;
@@ -1625,6 +1923,32 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
         EXPECT_FALSE(Exists(kIni));
         EXPECT_TRUE(c.Enabled(idButtonSave));
     }
+}
+
+// The unread section through the real program: ProfilePath as saved, a profile on disk, its count read.
+TEST_F(ConfigE2E, TestSaysWhereTheUnreadCountComesFrom) {
+    const std::string profile = kRun + "profile";
+    const std::string mail = profile + "\\Mail\\pop.example.com";
+    CreateDirectoryA(profile.c_str(), nullptr);
+    CreateDirectoryA((profile + "\\Mail").c_str(), nullptr);
+    CreateDirectoryA(mail.c_str(), nullptr);
+    WriteFile(profile + "\\prefs.js",
+              "user_pref(\"mail.accountmanager.accounts\", \"a\");\nuser_pref(\"mail.account.a.server\", \"s\");\n"
+              "user_pref(\"mail.server.s.directory-rel\", \"[ProfD]Mail/pop.example.com\");\n"
+              "user_pref(\"mail.server.s.name\", \"Work\");\n");
+    WriteFile(mail + "\\Inbox.msf",
+              "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A2=numNewMsgs)>"
+              "{1:^9F [1(^A2=b)]}\n@$${1{@[1:^9F(^A2=c)]\n");  // a group not yet closed
+    WriteFile(kIni, "[M-Perch]\r\nProfilePath=" + profile + "\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    const std::string answer = TestAnswer(c);
+    for (const std::string& part :
+         {"\r\n\r\nUnread mail (the count on the icon):\r\nProfile folder (ProfilePath in MPerch.ini): " + profile,
+          "\u2022 Work, Inbox: 11 unread\r\n    " + mail + "\\Inbox.msf\r\n", std::string("Total: 11 unread.")})
+        EXPECT_NE(answer.find(part), std::string::npos) << part << "\n---\n" << answer;
+    c.Close();
+    EXPECT_TRUE(c.WaitForExit());
 }
 
 TEST_F(ConfigE2E, TestUsesAddTitleAsSavedAndLeavesAnUnchangedDialogUnchanged) {

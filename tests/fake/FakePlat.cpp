@@ -3,6 +3,7 @@
 #include "PlatText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -188,11 +189,28 @@ int CopyOut(const std::string& text, char* buffer, int count) {
 World& world() { return g_world; }
 void Reset() { g_world = World{}; }
 
-void World::AddFile(const std::string& path, const std::string& content) { files[Lower(path)] = content; }
-void World::AddFolder(const std::string& path) { folders[Lower(path)] = true; }
+void World::AddFile(const std::string& path, const std::string& content) {
+    files[Lower(path)] = content;
+    spelling[Lower(path)] = path;
+}
+void World::AddFolder(const std::string& path) {
+    folders[Lower(path)] = true;
+    spelling[Lower(path)] = path;
+}
+void World::SetWriteTime(const std::string& path, std::uint64_t time) { writeTimes[Lower(path)] = time; }
 std::string World::FileContent(const std::string& path) const {
     const auto it = files.find(Lower(path));
     return it == files.end() ? std::string() : it->second;
+}
+
+void World::AppendFile(const std::string& path, const std::string& bytes) {
+    files[Lower(path)] += bytes;
+    writeTimes[Lower(path)] = ++clock;
+}
+void World::ReplaceFile(const std::string& path, const std::string& content) {
+    AddFile(path, content);
+    writeTimes[Lower(path)] = ++clock;
+    fileIds[Lower(path)] = ++clock;
 }
 
 plat::Window World::AddWindow(const std::string& className, const std::string& title, std::uint32_t processId) {
@@ -264,6 +282,44 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     return true;
 }
 
+FileStamp StampFile(const std::string& path) {
+    const std::string key = fake::Lower(path);
+    FileStamp stamp;
+    if (g_world.folders.count(key)) {
+        stamp.exists = stamp.directory = true;
+        return stamp;
+    }
+    const auto file = g_world.files.find(key);
+    if (file == g_world.files.end()) return stamp;
+    stamp.exists = true;
+    stamp.size = file->second.size();
+    const auto time = g_world.writeTimes.find(key);
+    stamp.lastWrite = time == g_world.writeTimes.end() ? 0 : time->second;
+    const auto id = g_world.fileIds.find(key);
+    stamp.fileId = id == g_world.fileIds.end() ? std::hash<std::string>()(key) : id->second;
+    return stamp;
+}
+
+bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    const std::string key = fake::Lower(path);
+    const auto file = g_world.files.find(key);
+    if (file == g_world.files.end() ||
+        std::find(g_world.locked.begin(), g_world.locked.end(), key) != g_world.locked.end())
+        return false;
+    if (offset < file->second.size()) bytes = file->second.substr(static_cast<std::size_t>(offset), maxBytes);
+    g_world.bytesRead += bytes.size();
+    return true;
+}
+
+std::string RoamingAppData() { return g_world.appData; }
+
+bool IsNetworkPath(const std::string& path) {
+    if (path.rfind("\\\\", 0) == 0) return true;
+    return path.size() >= 2 && path[1] == ':' &&
+           g_world.remoteDrives.find(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) != std::string::npos;
+}
+
 std::string AnsiToUtf8(const std::string& bytes) { return fake::AnsiDecode(bytes); }
 
 bool FitsAnsi(const std::string& utf8) {
@@ -282,7 +338,12 @@ std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit) 
     auto consider = [&](const std::string& path, bool directory) {
         if (found.size() >= limit || path.compare(0, folder.size(), folder) != 0) return;
         const std::string name = path.substr(folder.size());
-        if (name.find('\\') == std::string::npos && fake::Matches(namePattern, name)) found.push_back({name, directory});
+        if (name.find('\\') == std::string::npos && fake::Matches(namePattern, name)) {
+            // The name as it was spelt when added: Windows keeps letter case and matches without it.
+            const auto spelt = g_world.spelling.find(path);
+            const bool same = spelt != g_world.spelling.end() && spelt->second.size() == path.size();
+            found.push_back({same ? spelt->second.substr(folder.size()) : name, directory});
+        }
     };
     for (const auto& [path, content] : g_world.files) consider(path, false);
     for (const auto& [path, present] : g_world.folders) consider(path, true);
@@ -376,12 +437,19 @@ bool Fill(ProcessEntry& entry, std::size_t index) {
     if (index >= g_world.processes.size()) return false;
     const auto& p = g_world.processes[index];
     entry.processId = p.processId;
+    entry.ownSession = !p.otherSession;
     std::memset(entry.exeFile, 0, sizeof entry.exeFile);
     std::memcpy(entry.exeFile, p.exeFile.data(), std::min(p.exeFile.size(), sizeof entry.exeFile));
     return true;
 }
 std::size_t g_walk = 0;
 }  // namespace
+
+std::string ProcessImagePath(std::uint32_t processId) {
+    for (const auto& p : g_world.processes)
+        if (p.processId == processId) return p.imagePath;
+    return {};
+}
 
 bool FirstProcess(const ProcessSnapshot& snapshot, ProcessEntry& entry) {
     if (!snapshot) return false;

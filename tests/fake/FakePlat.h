@@ -24,6 +24,8 @@ struct FakeWindow {
 struct FakeProcess {
     std::uint32_t processId = 0;
     std::string exeFile;
+    bool otherSession = false;  // another user's, in another Windows session
+    std::string imagePath = {};  // the full path ProcessImagePath gives
 };
 
 struct World {
@@ -50,6 +52,16 @@ struct World {
     // Runs at each look-up of a window by class, before it is answered: a desktop that changes meanwhile.
     std::function<void()> beforeClassFind;
 
+    // Shared reads: a file's stamp is its size, its write time (bumped by AppendFile and ReplaceFile) and its
+    // identity (changed by ReplaceFile: another file under the same name).
+    std::map<std::string, std::uint64_t> writeTimes, fileIds;
+    std::map<std::string, std::string> spelling;  // each path as it was added, for the file search's names
+    std::uint64_t clock = 1;
+    std::vector<std::string> locked;      // paths whose reads fail (lower case)
+    std::uint64_t bytesRead = 0;          // by ReadFileAt
+    std::string appData = "C:\\Users\\me\\AppData\\Roaming";
+    std::string remoteDrives;             // drive letters (upper case) on a network share
+
     // Every platform call, one line each, for tests that check what was asked and in which order.
     std::vector<std::string> calls;
     // The default each profile read passed, by key (the last read of a key wins), as text.
@@ -58,6 +70,9 @@ struct World {
     void AddFile(const std::string& path, const std::string& content);
     void AddFolder(const std::string& path);
     std::string FileContent(const std::string& path) const;
+    void AppendFile(const std::string& path, const std::string& bytes);
+    void SetWriteTime(const std::string& path, std::uint64_t time);
+    void ReplaceFile(const std::string& path, const std::string& content);
     plat::Window AddWindow(const std::string& className, const std::string& title, std::uint32_t processId = 0);
 };
 

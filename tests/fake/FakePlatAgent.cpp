@@ -26,6 +26,12 @@ AgentWorld& agentWorld() { return g_agent; }
 void ResetAgent() { g_agent = AgentWorld{}; }
 void ShellRestarted() { g_agent.trayIcons.clear(); }
 
+void* WatchOf(const std::string& folder) {
+    for (const auto& [handle, name] : g_agent.liveWatches)
+        if (name == folder) return handle;
+    return nullptr;
+}
+
 std::string IconName(void* icon) {
     const auto found = g_agent.liveIcons.find(icon);
     return found == g_agent.liveIcons.end() ? "none" : found->second;
@@ -49,6 +55,34 @@ Icon LoadIconSized(const char* resourceName, int size) {
     void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
     fake::g_agent.liveIcons[handle] = resourceName + (size == 16 ? std::string() : std::to_string(size));
     return Icon(handle);
+}
+
+Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
+    Record("DrawBadge " + fake::IconName(picture.get()) + " " + std::to_string(size) + " " + text);
+    if (fake::g_agent.badgeFails) return Icon();
+    void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
+    fake::g_agent.liveIcons[handle] = fake::IconName(picture.get()) + "+" + text;
+    return Icon(handle);
+}
+
+void ChangeWatchTraits::Close(Handle h) noexcept {
+    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h]);
+    fake::g_agent.liveWatches.erase(h);
+}
+
+ChangeWatch WatchFolder(const std::string& folder) {
+    Record("FindFirstChangeNotification " + folder);
+    for (const std::string& part : fake::g_agent.unwatchable)
+        if (folder.find(part) != std::string::npos) return ChangeWatch();
+    void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
+    fake::g_agent.liveWatches[handle] = folder;
+    return ChangeWatch(handle);
+}
+
+bool RearmWatch(const ChangeWatch& watch) {
+    const std::string folder = fake::g_agent.liveWatches[watch.get()];
+    Record("FindNextChangeNotification " + folder);
+    return fake::g_agent.brokenWatches.count(folder) == 0;
 }
 
 int SmallIconSize(Window window) {
@@ -199,6 +233,11 @@ bool IsEnabled(Window window) {
 bool IsHung(Window window) {
     Record("IsHungAppWindow " + N(window));
     return fake::g_agent.hung.count(window) != 0;
+}
+
+bool IsCloaked(Window window) {
+    Record("IsCloaked " + N(window));
+    return fake::g_agent.cloaked.count(window) != 0;
 }
 
 bool SendMsgWithAnswer(Window window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, Window answerTo,

@@ -22,6 +22,8 @@ struct AgentWorld {
     std::set<plat::Window> hidden;
     // Windows with a modal question of their own open, and windows whose thread has stopped reading messages.
     std::set<plat::Window> disabled, hung;
+    // Windows the desktop window manager has cloaked (on another virtual desktop).
+    std::set<plat::Window> cloaked;
     // Windows of a process with higher rights: the system drops what the agent sends them, and says so.
     std::set<plat::Window> higherRights;
     // Registered window messages get numbers from 0xC000 on, as on Windows.
@@ -57,12 +59,21 @@ struct AgentWorld {
     std::function<void()> whileNotifying;
     // Runs while the popup menu is open, as the user's choice or the modal loop's other messages would.
     std::function<void()> whileMenuOpen;
+    bool badgeFails = false;
+    // Folders that cannot be watched (those whose path holds one of these), and the open watches by handle with
+    // their folder.
+    std::vector<std::string> unwatchable;
+    std::map<void*, std::string> liveWatches;
+    // Watches whose re-arm fails, by folder (the folder went).
+    std::set<std::string> brokenWatches;
 };
 
 AgentWorld& agentWorld();
 void ResetAgent();
 // The name an icon handle was loaded from with its size ("ON16", "OFF20"), or "none".
 std::string IconName(void* icon);
+// The open watch on that folder's handle, or null.
+void* WatchOf(const std::string& folder);
 // The shell restarted and forgot every icon.
 void ShellRestarted();
 

@@ -125,4 +125,35 @@ std::string ShellLinkTarget(const std::string& linkFile) {
     return found == g_config.links.end() ? std::string() : found->second;
 }
 
+bool ReplaceWithFile(const std::string& replacement, const std::string& target) {
+    auto& world = fake::world();
+    world.calls.push_back("ReplaceWithFile " + replacement + " -> " + target);
+    const std::string from = fake::Lower(replacement), to = fake::Lower(target);
+    if (g_config.replaceFails || std::find(world.readOnly.begin(), world.readOnly.end(), to) != world.readOnly.end())
+        return false;
+    const auto found = world.files.find(from);
+    if (found == world.files.end()) return false;
+    world.files[to] = found->second;
+    world.files.erase(from);
+    return true;
+}
+
+std::uint32_t OwnProcessId() { return g_config.ownProcessId; }
+
+ProgramStart StartProgram(const std::string& path, Window) {
+    g_config.started.push_back(path);
+    return g_config.startAnswer;
+}
+
+CloseReply AskToClose(Window window, std::uint32_t) {
+    g_config.closeAsked.push_back(window);
+    return g_config.closeAnswer;
+}
+
+bool HotkeyFree(std::uint32_t modifiers, std::uint32_t virtualKey) {
+    const std::uint32_t combination = (modifiers << 16) | virtualKey;
+    return std::find(g_config.hotkeysTaken.begin(), g_config.hotkeysTaken.end(), combination) ==
+           g_config.hotkeysTaken.end();
+}
+
 }  // namespace plat

@@ -28,6 +28,13 @@ struct ConfigWorld {
     std::map<std::string, std::string> links;
     bool linkSaveFails = false;
     bool registryWriteFails = false;
+    bool replaceFails = false;                        // every ReplaceWithFile fails
+    std::uint32_t ownProcessId = 1;
+    std::vector<std::string> started;                 // every StartProgram, in order
+    plat::ProgramStart startAnswer{true, 0, {}};
+    plat::CloseReply closeAnswer = plat::CloseReply::Answered;
+    std::vector<plat::Window> closeAsked;
+    std::vector<std::uint32_t> hotkeysTaken;  // (modifiers << 16) | key of combinations someone holds
 
     // Adds the key with a string value, listing it under its parent so the subkey walk finds it.
     void SetString(plat::Hive hive, const std::string& path, const std::string& name, const std::string& value,

@@ -17,6 +17,12 @@
 //                       window); may be given more than once
 //   --linger=MS         the process stays MS ms after its main window is gone (it still holds its profile), and
 //                       a plain start meanwhile is refused ("refused: already running" in the log) and ends
+//   --destroy-after=MS  WM_CLOSE returns at once and the main window is destroyed MS ms later (its unload work)
+//   --maximized         the main window comes up maximised, as it was last left, whatever the show command; a
+//                       start with SW_HIDE leaves it hidden and maximised
+//   --update-on-close   WM_CLOSE restarts the program as its own updater does: updater.exe beside it (a copy of
+//                       this program) is started with --act-as-updater, and this copy ends
+//   --act-as-updater    runs without a window for a second and a half, starts thunderbird.exe beside it, and ends
 //   --refuse-requests   once shown, the main window ignores being minimised, hidden or shown by others, as a
 //                       window of a program run with higher rights ignores a lower one's requests
 // Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash, "{u+XXXX}" for
@@ -37,13 +43,17 @@ std::string g_logPath;
 int g_mainWindows = 0;
 int g_showCommand = SW_SHOWNORMAL;
 bool g_closePrompt = false;
+int g_destroyAfter = 0;
+bool g_updateOnClose = false;
+std::string g_folder;
+bool g_maximized = false;
 UINT g_hangMessage = 0;
 DWORD g_hangMs = 0;
 bool g_hangs = false;
 // Set once the main window has shown itself, with --refuse-requests.
 bool g_refuseRequests = false;
 bool g_refusing = false;
-constexpr UINT_PTR kShowTimer = 1;
+constexpr UINT_PTR kShowTimer = 1, kDestroyTimer = 2;
 const wchar_t* const kSecondaryClass = L"StandinSecondaryWindow";
 // GWLP_USERDATA of a window: what kind it is.
 enum : LONG_PTR { kMain = 0, kSecondary = 1, kExtra = 2 };
@@ -127,6 +137,26 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Log(answer == IDYES ? "prompt yes" : "prompt no");
             if (answer != IDYES) return 0;
         }
+        if (kind == kMain && g_updateOnClose) {
+            std::string commandLine = "\"" + g_folder + "updater.exe\" --act-as-updater";
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            // Ends only once the updater runs, as on Windows, where a process is listed by its name from its
+            // creation on (under Wine only once it has started).
+            HANDLE up = CreateEventA(nullptr, TRUE, FALSE, "Local\\StandinUpdaterRuns");
+            if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_folder.c_str(), &si, &pi)) {
+                if (up) WaitForSingleObject(up, 5000);
+                CloseHandle(pi.hThread);
+                CloseHandle(pi.hProcess);
+                Log("update started");
+            }
+            if (up) CloseHandle(up);
+        }
+        if (kind == kMain && g_destroyAfter > 0) {
+            SetTimer(hwnd, kDestroyTimer, static_cast<UINT>(g_destroyAfter), nullptr);
+            return 0;
+        }
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
@@ -136,6 +166,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (kind == kSecondary && g_mainWindows <= 0) PostQuitMessage(0);
         return 0;
     case WM_TIMER:
+        if (wParam == kDestroyTimer) {
+            KillTimer(hwnd, kDestroyTimer);
+            Log("unloaded");
+            DestroyWindow(hwnd);
+            return 0;
+        }
         if (wParam == kShowTimer) {
             KillTimer(hwnd, kShowTimer);
             ShowWindow(hwnd, g_showCommand);
@@ -190,7 +226,12 @@ void CreateWindows(const Windows& w) {
             SetTimer(hwnd, kShowTimer, static_cast<UINT>(w.showAfter), nullptr);
             continue;
         }
-        ShowWindow(hwnd, w.showCommand);
+        if (g_maximized) {
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+            if (w.showCommand == SW_HIDE) ShowWindow(hwnd, SW_HIDE);
+        } else {
+            ShowWindow(hwnd, w.showCommand);
+        }
         UpdateWindow(hwnd);
         g_refusing = g_refuseRequests;
     }
@@ -225,6 +266,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     std::string base = exePath;
     if (base.size() > 4 && _stricmp(base.c_str() + base.size() - 4, ".exe") == 0) base.resize(base.size() - 4);
     g_logPath = base + ".log";
+    g_folder = base.substr(0, base.find_last_of("\\/") + 1);
 
     std::string title = "Inbox - Mozilla Thunderbird", className = "MozillaWindowClass", secondaryTitle;
     std::vector<std::string> extras;
@@ -262,6 +304,28 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (a == "--hand-over") handOver = true;
         else if (a == "--handed-over") handedOver = true;
         else if (a == "--close-prompt") g_closePrompt = true;
+        else if (Option(a, "--destroy-after=", v)) g_destroyAfter = std::atoi(v.c_str());
+        else if (a == "--maximized") g_maximized = true;
+        else if (a == "--update-on-close") g_updateOnClose = true;
+        else if (a == "--act-as-updater") {
+            // The program's own updater: it works a while, then starts the new copy.
+            if (HANDLE up = OpenEventA(EVENT_MODIFY_STATE, FALSE, "Local\\StandinUpdaterRuns")) {
+                SetEvent(up);
+                CloseHandle(up);
+            }
+            Sleep(1500);
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            std::string commandLine = "\"" + g_folder + "thunderbird.exe\"";
+            if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_folder.c_str(), &si, &pi)) {
+                // Ends once the new copy runs (its name listed, as on Windows from its creation on).
+                WaitForInputIdle(pi.hProcess, 5000);
+                CloseHandle(pi.hThread);
+                CloseHandle(pi.hProcess);
+            }
+            return 0;
+        }
         else if (a == "-compose") secondaryTitle = "Write: (no subject)";
         else if (a == "-addressbook") secondaryTitle = "Address Book";
     }

@@ -115,15 +115,32 @@ TEST_F(MainTest, StartSequenceBranches) {
     }
 }
 
-TEST_F(MainTest, StartDelayRunsTheStartActionOnceWithoutLookingAtTheState) {
-    Settings("OnStart=1\r\nTBStartDelay=1500\r\n");
-    Send(plat::kWmCreate);
-    AddThunderbird();  // started by other means meanwhile
-    tb().Check();
-    ClearCalls();
-    Send(plat::kWmTimer, kStartDelayTimer);
-    EXPECT_EQ(Calls({"KillTimer", "ShellExecute"}),
-              (std::vector<std::string>{"KillTimer 77 3", "ShellExecute open thunderbird.exe params=<null> dir='' show=1"}));
+// When the delay ends the start action looks first: a Thunderbird the user opened meanwhile stays on screen (a
+// shown start's launch still goes out, to the running copy), and one that is not running is started as asked.
+TEST_F(MainTest, StartDelayRunsTheStartActionOnceOnThunderbirdAsItIsNow) {
+    struct Case {
+        const char* settings;
+        bool openedMeanwhile;  // by the user, before any check saw it
+        std::vector<std::string> expected;
+        std::uint8_t after;
+    };
+    const Case cases[] = {
+        {"OnStart=1\r\n", true, {"KillTimer 77 3", "ShellExecute open thunderbird.exe params=<null> dir='' show=1"}, stShown},
+        {"OnStart=2\r\n", true, {"KillTimer 77 3"}, stShown},
+        {"OnStart=2\r\n", false, {"KillTimer 77 3", "ShellExecute open thunderbird.exe params=<null> dir='' show=0", "SetTimer 77 2 50"}, stHidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.settings << c.openedMeanwhile);
+        TearDown();
+        SetUp();
+        Settings(std::string(c.settings) + "TBStartDelay=1500\r\n");
+        Send(plat::kWmCreate);
+        if (c.openedMeanwhile) AddThunderbird();
+        ClearCalls();
+        Send(plat::kWmTimer, kStartDelayTimer);
+        EXPECT_EQ(Calls({"KillTimer", "ShellExecute", "ShowWindow", "SetTimer"}), c.expected);
+        EXPECT_EQ(tb().State, c.after);
+    }
 }
 
 TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
@@ -135,8 +152,10 @@ TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
     };
     const Case cases[] = {
         {"OnMPClose=1\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1", "SendMessageCallback W 16 0 0 answer 77 1035"}},
-        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"SendMessageCallback W 16 0 0 answer 77 1035"}},
-        {"OnMPClose=0\r\n", plat::kSwHide, true, {"UnregisterHotKey 77 1", "ShowWindowAsync W 9", "SetForegroundWindow W"}},
+        // Hidden: shown first, so that its own question is on screen and it is not left running unseen.
+        {"OnMPClose=1\r\nHotkey=0\r\n", plat::kSwHide, true, {"ShowWindowAsync W 5", "SetForegroundWindow W", "SendMessageCallback W 16 0 0 answer 77 1035"}},
+        {"OnMPClose=1\r\n", plat::kSwShowMinimized, true, {"UnregisterHotKey 77 1", "ShowWindowAsync W 9", "SetForegroundWindow W", "SendMessageCallback W 16 0 0 answer 77 1035"}},
+        {"OnMPClose=0\r\n", plat::kSwHide, true, {"UnregisterHotKey 77 1", "ShowWindowAsync W 5", "SetForegroundWindow W"}},
         {"OnMPClose=0\r\n", plat::kSwShowNormal, true, {"UnregisterHotKey 77 1"}},
         {"OnMPClose=1\r\n", 0, false, {"UnregisterHotKey 77 1"}},
     };
@@ -260,8 +279,10 @@ TEST_F(MainTest, ATakenHotkeyIsToldOnceInABalloonAndTheStartRunsOn) {
         const char* balloon;  // nullptr: none
     };
     const Case cases[] = {
-        {"", "8 84", "The hotkey Win+T is taken by Windows or another program. Choose other keys in the "
+        {"HotkeyMod=WIN\r\nHotkeyKey=T\r\n", "8 84", "The hotkey Win+T is taken by Windows or another program. Choose other keys in the "
                      "configuration dialog (MPerch-Config)."},
+        // The default, which Explorer holds on every Windows: not told at every logon.
+        {"", "8 84", nullptr},
         {"HotkeyMod=CTRL\r\nHotkeyKey=5\r\n", "2 53", "The hotkey Ctrl+5 is taken"},
         {"", "", nullptr},
         {"Hotkey=0\r\n", "8 84", nullptr},
@@ -299,7 +320,7 @@ TEST_F(MainTest, MessagesDuringTheFirstIconCallWaitForTheStartAndFindTheSettings
     const Case cases[] = {
         {"second start", false, {"ShellExecute open C:\\TB\\thunderbird.exe params=-p \"Work\" dir='' show=1"}},
         // Thunderbird was found hidden by the start's check: the close brings it back.
-        {"close request", true, {"KillTimer 77 1", "ShowWindowAsync 9", "PostQuitMessage 0"}},
+        {"close request", true, {"KillTimer 77 1", "ShowWindowAsync 5", "PostQuitMessage 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

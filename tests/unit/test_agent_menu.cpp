@@ -58,7 +58,7 @@ TEST_F(MenuTest, ExecuteRunsACommandOnlyWhenItsGuardHolds) {
         {cmStart, stShown, false, false, nullptr},
         {cmHide, stShown, false, false, "PostMessage 500 274 61472"},
         {cmHide, stHidden, false, false, nullptr},
-        {cmShow, stHidden, false, false, "ShowWindowAsync 500 9"},
+        {cmShow, stHidden, false, false, "ShowWindowAsync 500 5"},
         {cmShow, stShown, false, false, nullptr},
         {cmCloseTB, stShown, false, false, "SendMessageCallback 500 16"},
         {cmCloseTB, stHidden, false, false, "SendMessageCallback 500 16"},

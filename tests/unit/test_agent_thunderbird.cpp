@@ -381,6 +381,103 @@ TEST_F(ControllerTest, StartingHoldsTheLaunchStateUntilTheWindowTheProgramOrTheT
     }
 }
 
+// Thunderbird's own updater is known by its name and its folder: a program of that name elsewhere is not it.
+TEST_F(ControllerTest, OnlyTheUpdaterInThunderbirdsFolderHoldsTheReactionBack) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool otherSession;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"its own", "C:\\Program Files\\Mozilla Thunderbird\\updater.exe", false, true},
+        {"its own, other letter case", "c:\\program files\\mozilla thunderbird\\UPDATER.EXE", false, true},
+        {"another program's", "C:\\Program Files\\Other\\updater.exe", false, false},
+        {"another user's", "C:\\Program Files\\Mozilla Thunderbird\\updater.exe", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb() = TThunderbird(agent);
+        params().ThunderbirdPath = "C:\\Program Files\\Mozilla Thunderbird\\";
+        params().OnTBClose = 2;
+        fake::world().processes = {{40, "updater.exe", c.otherSession, c.path}};
+        AddThunderbird();
+        tb().Check();
+        RemoveWindows();
+        ClearCalls();
+        fake::agentWorld().onSend = nullptr;  // the agent's end is only recorded here
+        tb().Check();
+        EXPECT_EQ(Calls({"SendMessage 77 18"}).empty(), c.waits);
+        EXPECT_EQ(tb().Pending.ask, c.waits ? Ask::AwaitRestart : Ask::None);
+    }
+    // The new copy's window: held, and a click hides it.
+    const plat::Window w = AddThunderbird();
+    tb().Check();
+    fake::world().processes.clear();
+    ClearCalls();
+    Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);
+    EXPECT_EQ(Calls({"PostMessage"}), std::vector<std::string>{"PostMessage " + std::to_string(w) + " 274 61472 0"});
+}
+
+// Processes of another Windows session (fast user switching, a remote desktop) are another user's: a Thunderbird
+// there never counts as ours starting, nor as our old copy still ending.
+TEST_F(ControllerTest, AThunderbirdOfAnotherSessionIsNotOurs) {
+    params().TBExe = "thunderbird.exe";
+    params().OnTBClose = 1;
+    fake::world().processes = {{20, "thunderbird.exe", true}};
+    tb().Launch(plat::kSwShowNormal);
+    tb().Check();
+    EXPECT_EQ(tb().State, stNotRunning) << "not starting: the only such process is another user's";
+    // Ours shown, then closed: the restart does not wait for the other user's copy to end.
+    AddThunderbird();
+    tb().Check();
+    RemoveWindows();
+    ClearCalls();
+    tb().Check();
+    EXPECT_EQ(Calls({"ShellExecute"}).size(), 1u);
+    // A click right after ours closed does not wait for it either.
+    tb() = TThunderbird(agent);
+    AddThunderbird();
+    tb().Check();
+    RemoveWindows();
+    params().OnTBClose = 0;
+    tb().Check();
+    ClearCalls();
+    agent.Menu->DefaultAction();
+    EXPECT_EQ(Calls({"ShellExecute"}).size(), 1u);
+    // Ours still ending: it waits.
+    fake::world().processes.push_back({21, "thunderbird.exe"});
+    tb() = TThunderbird(agent);
+    AddThunderbird();
+    tb().Check();
+    RemoveWindows();
+    tb().Check();
+    ClearCalls();
+    agent.Menu->DefaultAction();
+    EXPECT_TRUE(Calls({"ShellExecute"}).empty());
+    EXPECT_EQ(tb().Pending.ask, Ask::AwaitExit);
+}
+
+// On another virtual desktop the window is cloaked: a click shows it (and the system takes the user there) instead of
+// hiding a window the user cannot see. The periodic check does not ask.
+TEST_F(ControllerTest, AClickOnAThunderbirdOnAnotherDesktopBringsItToTheUser) {
+    const plat::Window w = AddThunderbird();
+    tb().Check();
+    tb().Check();
+    EXPECT_TRUE(Calls({"IsCloaked"}).empty());
+    fake::agentWorld().cloaked.insert(w);
+    ClearCalls();
+    Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);
+    EXPECT_EQ(Calls({"PostMessage", "ShowWindowAsync", "SetForegroundWindow"}),
+              (std::vector<std::string>{"ShowWindowAsync " + std::to_string(w) + " 5", "SetForegroundWindow " + std::to_string(w)}));
+    // On this desktop: the click hides it.
+    fake::agentWorld().cloaked.clear();
+    tb().Check();
+    ClearCalls();
+    Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);
+    EXPECT_EQ(Calls({"PostMessage"}), std::vector<std::string>{"PostMessage " + std::to_string(w) + " 274 61472 0"});
+}
+
 TEST_F(ControllerTest, ALaunchWhileThunderbirdRunsKeepsTheReactionToItsClosing) {
     // The delayed start action runs whatever the state; Thunderbird was started by other means meanwhile.
     params().OnTBClose = 1;
@@ -554,7 +651,7 @@ using ControllerTableTest = AgentTest;
 // The controller's table for a held window that answers: the request in flight, the state and what the window
 // shows give the state after, the request still in flight, and what is asked of the window.
 TEST_F(ControllerTableTest, EachLookAtAnAnsweringWindowIsARowOfTheTable) {
-    enum When { kFresh, kOverdue, kOverdueButHung, kManyChecksButRecent };
+    enum When { kFresh, kOverdue, kOverdueButHung, kBusyWithinItsTime };
     struct Row {
         const char* name;
         Ask ask;
@@ -578,7 +675,9 @@ TEST_F(ControllerTableTest, EachLookAtAnAnsweringWindowIsARowOfTheTable) {
         {"minimise asked, hidden", Ask::Minimize, stHidden, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
         {"minimise asked, refused", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kOverdue, stShown, Ask::None, false, true},
         {"minimise asked, hung", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kOverdueButHung, stHidden, Ask::Minimize, false, false},
-        {"minimise asked, many checks, short time", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kManyChecksButRecent, stHidden, Ask::Minimize, false, false},
+        // Busy for seconds (a big folder, a cold start, a resume), not yet called hung by Windows: not refused.
+        {"minimise asked, busy within its time", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kBusyWithinItsTime, stHidden, Ask::Minimize, false, false},
+        {"show asked, busy within its time", Ask::Show, stShown, plat::kSwHide, false, kBusyWithinItsTime, stShown, Ask::Show, false, false},
         {"hide asked, still minimised", Ask::Hide, stHidden, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, false, false},
         {"hide asked, refused", Ask::Hide, stHidden, plat::kSwShowMinimized, false, kOverdue, stHidden, Ask::None, false, true},
         {"hide asked, hidden", Ask::Hide, stHidden, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
@@ -601,8 +700,8 @@ TEST_F(ControllerTableTest, EachLookAtAnAnsweringWindowIsARowOfTheTable) {
         tb().State = r.state;
         tb().KeepingHidden = r.keepingHidden;
         const std::uint32_t now = fake::agentWorld().tick;
-        tb().Pending = {r.ask, now, 0, false};
-        if (r.when != kFresh) tb().Pending.checks = kRequestChecks - 1;
+        tb().Pending = {r.ask, now, false};
+        if (r.when == kBusyWithinItsTime) tb().Pending.since = now - (kRequestLimitMs - 1);
         if (r.when == kOverdue || r.when == kOverdueButHung) tb().Pending.since = now - kRequestLimitMs;
         if (r.when == kOverdueButHung) fake::agentWorld().hung.insert(w);
         agent.Tray->UpdateIcon();
@@ -630,8 +729,8 @@ TEST_F(ControllerTableTest, ARefusingWindowIsToldOnceAndTheNextClickAsksAgain) {
         SCOPED_TRACE(round);
         Send(kTrayCallbackMessage, 0, plat::kWmLButtonDblClk);  // hide: the minimise is posted and ignored
         EXPECT_EQ(tb().State, stHidden);
-        for (std::uint32_t i = 0; i < kRequestChecks; ++i) {
-            fake::agentWorld().tick += kRequestLimitMs / kRequestChecks + 1;
+        for (int i = 0; i < 4; ++i) {
+            fake::agentWorld().tick += kRequestLimitMs / 4 + 1;
             tb().Check();
         }
         EXPECT_EQ(tb().State, stShown) << "as the window is";
@@ -640,32 +739,40 @@ TEST_F(ControllerTableTest, ARefusingWindowIsToldOnceAndTheNextClickAsksAgain) {
     int told = 0;
     for (const auto& line : Calls({"Shell_NotifyIcon"})) told += line.find("higher rights") != std::string::npos;
     EXPECT_EQ(told, 1);
-    // Minimised by its user: counted hidden, and not asked to hide (it would refuse that too).
+    // Minimised after all (it was only slow): the refusal ends with it, and it is asked to hide, once.
     fake::agentWorld().showCmd[w] = plat::kSwShowMinimized;
     ClearCalls();
     tb().Check();
     tb().Check();
     EXPECT_EQ(tb().State, stHidden);
+    EXPECT_EQ(Calls({"ShowWindowAsync"}).size(), 1u);
+    // It refuses that too: after its time the state follows it, and a minimised window is not asked again.
+    fake::agentWorld().tick += kRequestLimitMs;
+    tb().Check();
+    ClearCalls();
+    tb().Check();
+    EXPECT_EQ(tb().State, stHidden);
     EXPECT_TRUE(Calls({"ShowWindowAsync"}).empty());
 }
 
-// After "Close Thunderbird" its own question may be answered no: once its answer has come and later checks
-// still see its window, with no question of its own open, the reaction to its closing is back.
+// After "Close Thunderbird" its own question may be answered no: once its answer has come and, long after,
+// its window is still there with no question of its own open, the reaction to its closing is back. A window
+// that goes a while after its answer (Thunderbird's unload work) is the close the user asked for.
 TEST_F(ControllerTableTest, ARefusedCloseBringsTheReactionToClosingBack) {
     struct Case {
         const char* name;
         bool answered;
         bool questionOpen;  // the window is disabled by its own modal question
-        int checks;         // after the answer
-        bool windowGoes;    // then the user closes it
-        bool restarted;
+        std::uint32_t ms;   // checks every 100 ms for so long after the answer, the last one at its end
+        bool restarted;     // when the window then goes
     };
     const Case cases[] = {
-        {"told to stay", true, false, static_cast<int>(kCloseSettleChecks), true, true},
-        {"answered, checks too few to tell", true, false, static_cast<int>(kCloseSettleChecks) - 1, true, false},
-        {"no answer yet (busy, or its question open)", false, false, 10, true, false},
-        {"answered, another question still open", true, true, 10, true, false},
-        {"closed after all", true, false, 0, true, false},
+        {"told to stay", true, false, kCloseStayMs, true},
+        {"destroyed a while after its answer (unloading)", true, false, kCloseStayMs - 1, false},
+        {"destroyed seconds after its answer", true, false, 2000, false},
+        {"no answer yet (busy, or its question open)", false, false, 3 * kCloseStayMs, false},
+        {"answered, another question still open", true, true, 3 * kCloseStayMs, false},
+        {"closed after all", true, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -680,8 +787,14 @@ TEST_F(ControllerTableTest, ARefusedCloseBringsTheReactionToClosingBack) {
         if (c.questionOpen) fake::agentWorld().disabled.insert(w);
         Send(kCloseAnsweredMessage, 0x9999);  // another window's answer means nothing
         if (c.answered) Send(kCloseAnsweredMessage, w);
-        for (int i = 0; i < c.checks; ++i) tb().Check();
-        if (c.windowGoes) RemoveWindows();
+        const std::uint32_t answered = fake::agentWorld().tick;
+        for (std::uint32_t t = 100; t < c.ms; t += 100) {
+            fake::agentWorld().tick = answered + t;
+            tb().Check();
+        }
+        fake::agentWorld().tick = answered + c.ms;
+        if (c.ms) tb().Check();
+        RemoveWindows();
         ClearCalls();
         tb().Check();
         EXPECT_EQ(Calls({"ShellExecute"}).size(), c.restarted ? 1u : 0u);
@@ -770,10 +883,12 @@ TEST_F(ControllerTableTest, AClickWhileThunderbirdStartsIsAppliedWhenTheWindowAp
         tb().Check();
         Send(plat::kWmTimer, kKeepHiddenTimer);
         fake::agentWorld().showCmd[w] = Calls({"ShowWindowAsync " + std::to_string(w) + " 0"}).empty() ? c.appearsAs : plat::kSwHide;
-        if (!Calls({"ShowWindowAsync " + std::to_string(w) + " 9"}).empty()) fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
+        // Hidden without a minimise: shown as it is (SW_SHOW), not restored out of a maximised state.
+        const std::string show = "ShowWindowAsync " + std::to_string(w) + " 5";
+        if (!Calls({show}).empty()) fake::agentWorld().showCmd[w] = plat::kSwShowNormal;
         tb().Check();
         EXPECT_EQ(tb().State, c.after);
-        EXPECT_EQ(Calls({"ShowWindowAsync " + std::to_string(w) + " 9"}).size(), c.shownByAgent ? 1u : 0u);
+        EXPECT_EQ(Calls({show}).size(), c.shownByAgent ? 1u : 0u);
         EXPECT_EQ(agent.Tray->IconStatus != isNone, c.after != stShown);
         EXPECT_EQ(Calls({"ShellExecute"}).size(), 0u) << "no second launch";
         fake::world().processes.clear();

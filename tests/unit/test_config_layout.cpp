@@ -70,6 +70,31 @@ TEST(LayoutTable, EachFieldIsPrecededByItsOwnCaption) {
     }
 }
 
+// Alt+letter reaches every button, box and field from the keyboard: each control that takes the focus has
+// a key, on its own or on the caption before it, and no key means two things while a sheet is shown.
+TEST(LayoutTable, AccessKeysReachEveryControlAndDifferOnEachSheet) {
+    EXPECT_EQ(AccessKey("Sa&ve"), 'V');
+    EXPECT_EQ(AccessKey("Tom && Jerry"), 0);
+    EXPECT_EQ(AccessKey("plain"), 0);
+    for (int sheet = 0; sheet < kSheetCount; ++sheet) {
+        std::string keys;
+        for (std::size_t i = 0; i < kControls.size(); ++i) {
+            const ControlLayout& c = kControls[i];
+            if (c.sheet != sheet && c.sheet != kFormSheet) continue;
+            const char key = AccessKey(c.text);
+            if (key) {
+                EXPECT_EQ(keys.find(key), std::string::npos) << "sheet " << sheet << ": " << key << " twice, " << c.text;
+                keys += key;
+            }
+            if (c.kind == Kind::Edit || c.kind == Kind::DropDown || c.kind == Kind::List) {
+                EXPECT_NE(AccessKey(kControls[i - 1].text), 0) << c.id << " follows " << kControls[i - 1].text;
+            } else if (c.kind == Kind::Button || c.kind == Kind::DefaultButton || c.kind == Kind::Check) {
+                EXPECT_NE(key, 0) << c.text;
+            }
+        }
+    }
+}
+
 // Fitting tells rows apart by the table's bounds: no two controls of one parent may overlap there.
 TEST(LayoutTable, NoTwoControlsOfAParentOverlap) {
     for (const auto& a : kControls)
@@ -84,9 +109,9 @@ TEST(FitLayout, TextsThatFitTheTableChangeNothing) {
     for (int dpi : {96, 144}) {
         const TFitted fitted = FitLayout(Metrics(dpi), FixedFont(ScaleToDpi(4, dpi), ScaleToDpi(13, dpi)));
         for (const auto& layout : kControls) EXPECT_EQ(Show(fitted.controls.at(layout.id)), Show(Scaled(layout, dpi))) << layout.id;
-        EXPECT_EQ(Show(fitted.pages), Show({0, ScaleToDpi(64, dpi), ScaleToDpi(393, dpi), ScaleToDpi(281, dpi)}));
+        EXPECT_EQ(Show(fitted.pages), Show({0, ScaleToDpi(78, dpi), ScaleToDpi(393, dpi), ScaleToDpi(281, dpi)}));
         EXPECT_EQ(fitted.clientWidth, ScaleToDpi(394, dpi));
-        EXPECT_EQ(fitted.clientHeight, ScaleToDpi(395, dpi));
+        EXPECT_EQ(fitted.clientHeight, ScaleToDpi(409, dpi));
     }
 }
 
@@ -168,6 +193,26 @@ TEST(TextColours, RedAndGreenGiveWayToTheSystemsColoursUnderHighContrast) {
     for (const auto& c : cases) EXPECT_EQ(StatusColour(c.running, c.highContrast), c.status) << c.running << c.highContrast;
     EXPECT_EQ(NoteColour(false), TextColour::Red);
     EXPECT_EQ(NoteColour(true), TextColour::SystemText);
+}
+
+}  // namespace
+
+namespace {
+
+// Every key's control is in the table, of a kind that can show the key.
+TEST(LayoutTable, EveryKeyHasAControlOfItsKind) {
+    for (const auto& b : kBindings) {
+        const ControlLayout* layout = FindLayout(b.control);
+        ASSERT_NE(layout, nullptr) << b.control;
+        const Kind kind = layout->kind;
+        switch (b.kind) {
+            case BindKind::Text:
+            case BindKind::Delay: EXPECT_EQ(kind, Kind::Edit) << b.control; break;
+            case BindKind::Flag: EXPECT_EQ(kind, Kind::Check) << b.control; break;
+            case BindKind::Folders: EXPECT_EQ(kind, Kind::List) << b.control; break;
+            default: EXPECT_EQ(kind, Kind::DropDown) << b.control; break;
+        }
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "Fixture.h"
 #include "uMainLogic.h"
+#include "PlatConfig.h"
 #include "uSettings.h"
+#include "uSettingsFile.h"
 
 namespace {
 
@@ -50,6 +52,32 @@ TEST(SelectByText, WholeTextIgnoringCaseElseTheFixedEntry) {
         {kKeyItems, std::string(300, 'x'), "T", 19},
     };
     for (const auto& c : cases) EXPECT_EQ(SelectByText(c.items, c.text, c.fallback), c.index) << c.text;
+}
+
+TEST(UnreadFolders, PicksComeFromTheStoredValueAndWhatTheListDoesNotOfferIsKept) {
+    const std::vector<std::string> offered = {"imap.example.com/INBOX", "imap.example.com/INBOX/Lists",
+                                              "Local Folders/Inbox"};
+    struct Case {
+        const char* stored;
+        std::vector<bool> picked;  // as loaded
+        std::vector<bool> changed;  // as the user leaves them
+        const char* saved;
+    } cases[] = {
+        {"", {false, false, false}, {false, false, false}, ""},
+        {"", {false, false, false}, {false, true, true}, "imap.example.com/INBOX/Lists|Local Folders/Inbox"},
+        {"IMAP.example.com/inbox", {true, false, false}, {true, false, false}, "imap.example.com/INBOX"},
+        // A folder gone for now (or named by hand) stays after the picks, whatever is picked.
+        {"old.example.com/INBOX|Local Folders/Inbox", {false, false, true}, {true, false, false},
+         "imap.example.com/INBOX|old.example.com/INBOX"},
+        {" Local Folders/Inbox || Local Folders/Inbox ", {false, false, true}, {false, false, true},
+         "Local Folders/Inbox"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PickedFolders(offered, c.stored), c.picked) << c.stored;
+        EXPECT_EQ(FoldersValue(offered, c.changed, c.stored), c.saved) << c.stored;
+    }
+    // Nothing offered (no profile found): the stored value goes back as it was.
+    EXPECT_EQ(FoldersValue({}, {}, "a/INBOX|b/Inbox"), "a/INBOX|b/Inbox");
 }
 
 TEST_F(ConfigMapping, FirstRunShowsEveryDefault) {
@@ -114,7 +142,7 @@ TEST_F(ConfigMapping, StoredValuesAndOutOfRangeNumbers) {
     EXPECT_TRUE(ConvertDelay(v.at(idEditDelay).text, delay));  // whatever the platform read, it saves back
 }
 
-TEST_F(ConfigMapping, SaveWritesSeventeenKeysInOrderThenTheShortcut) {
+TEST_F(ConfigMapping, SaveWritesEveryKeyInOrderThenTheShortcut) {
     Settings("CheckInterval=250\r\nAddTitle=Inbox\r\n");
     TFormValues v = LoadForm(kLanguages, false);
     v[idEditPath].text = "";
@@ -137,7 +165,8 @@ TEST_F(ConfigMapping, SaveWritesSeventeenKeysInOrderThenTheShortcut) {
     const std::vector<std::string> expected = {
         "ThunderbirdPath=", "ExeCheck=0", "AlwaysMax=0", "TBExe= tb.exe ", "ProfileName=", "Language=Pt",
         "SingeClick=0", "NoIconShow=0", "MenuWriteMail=1", "MenuAddressBook=0", "OnStart=1", "TBStartDelay=50",
-        "OnMPClose=1", "OnTBClose=3", "Hotkey=0", "HotkeyMod=ALT", "HotkeyKey=T", "<create shortcut>"};
+        "OnMPClose=1", "OnTBClose=3", "Hotkey=0", "HotkeyMod=ALT", "HotkeyKey=T", "UnreadShow=1", "UnreadFolders=",
+        "ProfilePath=", "<create shortcut>"};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(ReadSettingInt("CheckInterval", 0), 250);
     EXPECT_EQ(ReadSettingString("AddTitle", ""), "Inbox");
@@ -147,11 +176,17 @@ TEST_F(ConfigMapping, EveryKeyRoundTrips) {
     Settings(
         "ThunderbirdPath=D:\\TB\r\nExeCheck=1\r\nAlwaysMax=1\r\nTBExe=tb.exe\r\nProfileName=work\r\n"
         "Language=Deutsch\r\nSingeClick=1\r\nNoIconShow=1\r\nMenuWriteMail=0\r\nMenuAddressBook=1\r\nOnStart=2\r\n"
-        "TBStartDelay=1500\r\nOnMPClose=1\r\nOnTBClose=2\r\nHotkey=0\r\nHotkeyMod=shift\r\nHotkeyKey=7\r\n");
+        "TBStartDelay=1500\r\nOnMPClose=1\r\nOnTBClose=2\r\nHotkey=0\r\nHotkeyMod=shift\r\nHotkeyKey=7\r\n"
+        "UnreadShow=0\r\nUnreadFolders=imap.example.com/INBOX|Local Folders/Inbox/Lists\r\nProfilePath=E:\\TB\\Data\r\n");
     const std::string before = fake::world().FileContent(kIni);
-    ASSERT_EQ(SaveForm(LoadForm(kLanguages, false), kLanguages, nullptr), SaveOutcome::Saved);
-    EXPECT_EQ(fake::world().FileContent(kIni), before.substr(0, before.find("HotkeyMod=")) +
-                                                   "HotkeyMod=SHIFT\r\nHotkeyKey=7\r\n");
+    const TFormValues loaded = LoadForm(kLanguages, false);
+    EXPECT_FALSE(loaded.at(idCheckBoxUnreadShow).checked);
+    EXPECT_EQ(loaded.at(idListUnreadFolders).text, "imap.example.com/INBOX|Local Folders/Inbox/Lists");
+    EXPECT_EQ(loaded.at(idEditProfilePath).text, "E:\\TB\\Data");
+    ASSERT_EQ(SaveForm(loaded, kLanguages, nullptr), SaveOutcome::Saved);
+    std::string expected = before;
+    expected.replace(expected.find("HotkeyMod=shift"), 15, "HotkeyMod=SHIFT");
+    EXPECT_EQ(fake::world().FileContent(kIni), expected);
 }
 
 TEST_F(ConfigMapping, RefusedDelayWritesNothingAndTouchesNoShortcut) {
@@ -213,12 +248,15 @@ TEST_F(ConfigMapping, FailedWritesAreReported) {
     EXPECT_EQ(fake::world().FileContent(kIni), "[M-Perch]\r\nOnStart=1\r\n");
 }
 
-TEST_F(ConfigMapping, WritesStopAtTheFirstFailureAndTheShortcutStays) {
+TEST_F(ConfigMapping, AFailedWriteAtAnyStepLeavesTheWholeFileAndTheShortcutAsTheyWere) {
     const std::string stored =
         "ThunderbirdPath=old\r\nExeCheck=1\r\nTBExe=old.exe\r\nSingeClick=1\r\nHotkeyKey=Q\r\n";
-    for (int failing : {1, 2, 8, 17}) {
+    // 0: every key is written, then putting the new file in place fails.
+    for (int failing : {1, 2, 8, 17, 0}) {
         fake::Reset();
+        fake::ResetConfig();
         Settings(stored);
+        const std::string before = fake::world().FileContent(kIni);
         TFormValues v = LoadForm(kLanguages, false);
         v[idEditPath].text = "new";
         v[idCheckBoxCheckExe].checked = false;
@@ -227,16 +265,46 @@ TEST_F(ConfigMapping, WritesStopAtTheFirstFailureAndTheShortcutStays) {
         v[idComboBoxKey].index = 0;
         v[idComboBoxWinStart].index = kWinStartShortcut;
         fake::world().failWriteAt = failing;
+        fake::configWorld().replaceFails = failing == 0;
         bool stepped = false;
         EXPECT_EQ(SaveForm(v, kLanguages, [&](bool) { stepped = true; return true; }), SaveOutcome::WriteFailed) << failing;
         EXPECT_FALSE(stepped) << failing;
-        EXPECT_EQ(Writes().size(), static_cast<std::size_t>(failing)) << failing;  // none after the failed one
-        // Only the keys before the failed one changed.
-        EXPECT_EQ(ReadSettingString("ThunderbirdPath", ""), failing > 1 ? "new" : "old") << failing;
-        EXPECT_EQ(ReadSettingString("ExeCheck", ""), failing > 2 ? "0" : "1") << failing;
-        EXPECT_EQ(ReadSettingString("TBExe", ""), failing > 4 ? "new.exe" : "old.exe") << failing;
-        EXPECT_EQ(ReadSettingString("SingeClick", ""), failing > 7 ? "0" : "1") << failing;
-        EXPECT_EQ(ReadSettingString("HotkeyKey", ""), "Q") << failing;
+        const std::size_t keys = kBindings.size() - 1;  // every row but the shortcut's
+        EXPECT_EQ(Writes().size(), failing ? static_cast<std::size_t>(failing) : keys) << failing;  // none after it
+        EXPECT_EQ(fake::world().FileContent(kIni), before) << failing;
+        EXPECT_FALSE(plat::FileExists(std::string(kIni) + ".new")) << failing;
+    }
+}
+
+TEST_F(ConfigMapping, AFileChangedSinceTheLoadIsLeftAloneUntilTheUserSaysOverwrite) {
+    struct Case {
+        const char* name;
+        bool existsAtLoad;
+        const char* onDisk;  // nullptr: deleted since the load
+    } cases[] = {
+        {"edited by hand", true, "[M-Perch]\r\nOnStart=1\r\nCheckInterval=500\r\n"},
+        {"deleted", true, nullptr},
+        {"created", false, "[M-Perch]\r\nCheckInterval=500\r\n"},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        if (c.existsAtLoad) Settings("OnStart=1\r\n");
+        TSettingsFile file(kIni);
+        file.Loaded();
+        TFormValues v = LoadForm(kLanguages, false);
+        v[idEditProfile].text = "work";
+        if (c.onDisk) fake::world().AddFile(kIni, c.onDisk);
+        else fake::world().files.erase("c:\\mperch\\mperch.ini");
+        const std::string disk = c.onDisk ? c.onDisk : "";
+        EXPECT_EQ(SaveForm(v, kLanguages, nullptr, &file), SaveOutcome::ChangedOnDisk) << c.name;
+        EXPECT_EQ(fake::world().FileContent(kIni), disk) << c.name;
+        EXPECT_TRUE(Writes().empty()) << c.name;
+        // Overwriting keeps what the dialog does not show, and the file then counts as loaded.
+        EXPECT_EQ(SaveForm(v, kLanguages, nullptr, &file, true), SaveOutcome::Saved) << c.name;
+        EXPECT_EQ(ReadSettingString("ProfileName", ""), "work") << c.name;
+        EXPECT_EQ(ReadSettingInt("CheckInterval", 0), c.onDisk ? 500 : 0) << c.name;
+        EXPECT_FALSE(file.ChangedSinceLoad()) << c.name;
+        EXPECT_EQ(SaveForm(v, kLanguages, nullptr, &file), SaveOutcome::Saved) << c.name;
     }
 }
 
@@ -286,7 +354,7 @@ TEST_F(ConfigMapping, AShortcutLeftOutOfLineStillWritesEveryKeyAndSaysSo) {
     bool asked = false;
     EXPECT_EQ(SaveForm(v, kLanguages, [&](bool want) { return !(asked = want); }), SaveOutcome::ShortcutFailed);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(Writes().size(), 17u);
+    EXPECT_EQ(Writes().size(), kBindings.size() - 1);
     EXPECT_EQ(ReadSettingString("ProfileName", ""), "work");
 }
 

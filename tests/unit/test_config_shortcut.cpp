@@ -61,9 +61,11 @@ TEST(PlanShortcut, RepointsMovedInstallsKeepsTheUsersOwnAndSwitchesBackOn) {
         {"not wanted, another program: deleted", false, true, false, L::OtherProgram, false, true, false},
         {"not wanted, switched off: left as it is", false, true, true, L::MovedAgent, false, false, false},
         {"not wanted, missing", false, false, false, L::Nothing, false, false, false},
+        {"another copy's, not chosen here: left", false, true, false, L::OtherCopy, false, false, false},
+        {"another copy's, chosen here: repointed", true, true, false, L::OtherCopy, true, false, false},
     };
     for (const auto& c : cases) {
-        TShortcut s{kLink, c.exists, c.off, c.target};
+        TShortcut s{kLink, c.exists, c.off, c.target, {}};
         const TShortcutPlan plan = PlanShortcut(c.want, s);
         EXPECT_EQ(plan.write, c.write) << c.name;
         EXPECT_EQ(plan.remove, c.remove) << c.name;
@@ -93,6 +95,23 @@ TEST_F(Shortcut, ASwitchedOffShortcutDoesNotCountAndSavingRepointsAndSwitchesItO
     s = ReadStartupShortcut();
     EXPECT_TRUE(StartsAgent(s));
     EXPECT_EQ(s.target, LinkTarget::Agent);
+}
+
+TEST_F(Shortcut, AnotherCopysShortcutIsShownAsNotOursAndLeftAloneUnlessChosen) {
+    auto& w = fake::configWorld();
+    w.shellFolders[plat::kCsidlStartup] = kStartup;
+    const std::string other = "C:\\Program Files\\Mailperch\\MPerch.exe";
+    w.AddLink(kLink, other);
+    fake::world().AddFile(other, "program");
+    const TShortcut s = ReadStartupShortcut();
+    EXPECT_EQ(s.target, LinkTarget::OtherCopy);
+    EXPECT_FALSE(StartsAgent(s));
+    EXPECT_NE(ShortcutLine(s).find("from C:\\Program Files\\Mailperch"), std::string::npos) << ShortcutLine(s);
+    SaveStartupShortcut(false);
+    EXPECT_EQ(plat::ShellLinkTarget(kLink), other);
+    SaveStartupShortcut(true);
+    EXPECT_EQ(plat::ShellLinkTarget(kLink), "C:\\MPerch\\MPerch.exe");
+    EXPECT_EQ(ShortcutLine(ReadStartupShortcut()), "");
 }
 
 TEST_F(Shortcut, TheUsersOwnShortcutStaysAndAMissingFolderTouchesNothing) {

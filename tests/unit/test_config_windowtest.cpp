@@ -263,3 +263,61 @@ TEST_F(WindowTest, WithoutProcessListOrSettingsFileTheAnswerStaysClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComposeUnreadSection, HeadingThenEachLineCutToAScreen) {
+    const std::string longPath = "C:\\" + Repeat("p", 400) + "\\INBOX.msf";
+    const std::string t = ComposeUnreadSection({"Profile folder: C:\\P", "    a\tb", longPath});
+    EXPECT_EQ(t.rfind("Unread mail (the count on the icon):\r\nProfile folder: C:\\P\r\n    a b\r\nC:\\ppp", 0), 0u) << t;
+    EXPECT_NE(t.find(kEllipsis + "\r\n"), std::string::npos);
+    EXPECT_EQ(t.find(Repeat("p", 300)), std::string::npos);
+}
+
+// The section as the button gives it, after the program: the profile the agent would read and each folder, or
+// why there is none; nothing is written.
+TEST_F(WindowTest, SaysWhereTheUnreadCountComesFrom) {
+    auto& w = fake::world();
+    const std::string root = "C:\\Users\\me\\AppData\\Roaming\\Thunderbird";
+    const std::string profile = root + "\\Profiles\\p.work";
+    w.AddFolder(profile);
+    w.AddFolder(profile + "\\Mail\\pop.example.com");
+    w.AddFile(profile + "\\prefs.js",
+              "user_pref(\"mail.accountmanager.accounts\", \"a\");\nuser_pref(\"mail.account.a.server\", \"s\");\n"
+              "user_pref(\"mail.server.s.directory-rel\", \"[ProfD]Mail/pop.example.com\");\n"
+              "user_pref(\"mail.server.s.name\", \"Work\");\n");
+    w.AddFile(profile + "\\Mail\\pop.example.com\\Inbox.msf",
+              "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A2=numNewMsgs)>"
+              "{1:^9F [1(^A2=b)]}\n");
+    const struct {
+        const char* name;
+        const char* ini;
+        TUnreadSettings unread;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"no profiles.ini", nullptr, {}, {"No profile folder: " + root + "\\profiles.ini cannot be read"}},
+        {"no profile of that name", "[Profile0]\nName=work\nPath=Profiles/p.work\n", {"", "home", "", ""},
+         {"profiles.ini has no profile named \"home\"."}},
+        {"the name matched", "[Profile0]\nName=work\nPath=Profiles/p.work\n", {"", "Work", "", ""},
+         {"Profile folder (the profile named \"work\" in profiles.ini): " + profile,
+          "\u2022 Work, Inbox: 11 unread\r\n    " + profile + "\\Mail\\pop.example.com\\Inbox.msf\r\n",
+          "Total: 11 unread."}},
+        {"a folder it cannot count", nullptr, {profile, "", "", "pop.example.com/Sent"},
+         {"(ProfilePath in MPerch.ini): " + profile, "Work, Sent: unknown\r\n    no summary file Sent.msf in"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.files.erase("c:\\users\\me\\appdata\\roaming\\thunderbird\\profiles.ini");
+        if (c.ini) w.AddFile(root + "\\profiles.ini", c.ini);
+        const std::size_t files = w.files.size();
+        const TTestAnswer answer = RunWindowTest({false, "thunderbird.exe", ""}, c.unread);
+        const std::string& t = answer.text;
+        const std::size_t section = t.find("\r\n\r\nUnread mail (the count on the icon):\r\n");
+        ASSERT_NE(section, std::string::npos) << t;
+        EXPECT_LT(t.find("M-Perch starts Thunderbird as:"), section);
+        for (const auto& part : c.says) EXPECT_NE(t.find(part, section), std::string::npos) << part << "\n" << t;
+        EXPECT_EQ(w.files.size(), files);
+    }
+}
+
+}  // namespace

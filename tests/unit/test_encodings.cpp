@@ -252,6 +252,8 @@ TEST_F(BundledLanguages, EveryTextReadsTheSameWhateverTheCodePage) {
             }
             EXPECT_NE(lang.HotkeyTaken.find("%1"), std::string::npos) << lang.HotkeyTaken;
             EXPECT_NE(lang.LaunchFailed.find("%1"), std::string::npos) << lang.LaunchFailed;
+            EXPECT_NE(lang.Unread.find("%1"), std::string::npos) << lang.Unread;
+            EXPECT_NE(lang.Unread, "%1 unread") << "still English";
             EXPECT_EQ(lang.HotkeyTaken.find("The hotkey"), std::string::npos) << "still English";
             EXPECT_EQ(lang.LaunchFailed.find("could not be started"), std::string::npos) << "still English";
             EXPECT_EQ(lang.HigherRights.find("higher rights"), std::string::npos) << "still English";

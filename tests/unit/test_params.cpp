@@ -22,6 +22,7 @@ TEST_F(ParamsTest, DefaultsWithoutSettingsFile) {
     EXPECT_TRUE(p.Hotkey);
     EXPECT_EQ(p.HotkeyMod, kModWin);
     EXPECT_EQ(p.HotkeyKey, std::uint32_t('T'));
+    EXPECT_FALSE(p.HotkeyNamed);
     EXPECT_EQ(p.Language, "English");
     EXPECT_EQ(p.OnStart, 0);
     EXPECT_EQ(p.OnTBClose, 0);
@@ -35,6 +36,9 @@ TEST_F(ParamsTest, DefaultsWithoutSettingsFile) {
     EXPECT_EQ(p.ThunderbirdPath, "");
     EXPECT_EQ(p.ProfileName, "");
     EXPECT_EQ(p.TBStartDelay, 0u);
+    EXPECT_TRUE(p.UnreadShow);
+    EXPECT_EQ(p.UnreadFolders, "");
+    EXPECT_EQ(p.ProfilePath, "");
 }
 
 TEST_F(ParamsTest, ReadsEveryKeyFromTheSettingsFileBesideTheAgent) {
@@ -42,7 +46,9 @@ TEST_F(ParamsTest, ReadsEveryKeyFromTheSettingsFileBesideTheAgent) {
         "AlwaysMax=1\r\nCheckInterval=250\r\nExeCheck=1\r\nHotkey=0\r\nHotkeyMod=CTRL\r\nHotkeyKey=M\r\n"
         "Language=Deutsch\r\nOnStart=2\r\nOnTBClose=3\r\nOnMPClose=1\r\nNoIconShow=1\r\nSingeClick=1\r\n"
         "TBExe=tb.exe\r\nAddTitle=Posteingang\r\nMenuWriteMail=0\r\nMenuAddressBook=1\r\n"
-        "ThunderbirdPath=D:\\TB\r\nProfileName=work\r\nTBStartDelay=5000\r\n");
+        "ThunderbirdPath=D:\\TB\r\nProfileName=work\r\nTBStartDelay=5000\r\nUnreadShow=0\r\n"
+        "UnreadFolders=ImapMail/mail.example.org:INBOX|Mail/Local Folders:Inbox\r\n"
+        "ProfilePath=  E:\\Portable\\Data\\profile  \r\n");
     const TParams p = Loaded();
     EXPECT_TRUE(p.AlwaysMax);
     EXPECT_EQ(p.CheckInterval, 250);
@@ -50,6 +56,7 @@ TEST_F(ParamsTest, ReadsEveryKeyFromTheSettingsFileBesideTheAgent) {
     EXPECT_FALSE(p.Hotkey);
     EXPECT_EQ(p.HotkeyMod, kModControl);
     EXPECT_EQ(p.HotkeyKey, std::uint32_t('M'));
+    EXPECT_TRUE(p.HotkeyNamed);
     EXPECT_EQ(p.Language, "Deutsch");
     EXPECT_EQ(p.OnStart, 2);
     EXPECT_EQ(p.OnTBClose, 3);
@@ -63,6 +70,10 @@ TEST_F(ParamsTest, ReadsEveryKeyFromTheSettingsFileBesideTheAgent) {
     EXPECT_EQ(p.ThunderbirdPath, "D:\\TB\\");
     EXPECT_EQ(p.ProfileName, "work");
     EXPECT_EQ(p.TBStartDelay, 5000u);
+    EXPECT_FALSE(p.UnreadShow);
+    EXPECT_EQ(p.UnreadFolders, "ImapMail/mail.example.org:INBOX|Mail/Local Folders:Inbox");
+    // A folder, not a program folder: no backslash is added.
+    EXPECT_EQ(p.ProfilePath, "E:\\Portable\\Data\\profile");
 }
 
 // Numbers keep their low 16 bits, small choices their low 8, booleans test the low 8.
@@ -81,9 +92,10 @@ TEST_F(ParamsTest, NumberConversions) {
     for (const auto& c : cases) {
         fake::Reset();
         Settings(std::string("AlwaysMax=") + c.value + "\r\nOnStart=" + c.value + "\r\nTBStartDelay=" + c.value +
-                 "\r\nCheckInterval=" + c.value + "\r\n");
+                 "\r\nCheckInterval=" + c.value + "\r\nUnreadShow=" + c.value + "\r\n");
         const TParams p = Loaded();
         EXPECT_EQ(p.AlwaysMax, c.asBool) << c.value;
+        EXPECT_EQ(p.UnreadShow, c.asBool) << c.value;
         EXPECT_EQ(p.OnStart, c.asByte) << c.value;
         EXPECT_EQ(p.TBStartDelay, c.asDelay) << c.value;
         EXPECT_EQ(p.CheckInterval, c.asDelay) << c.value;
@@ -144,10 +156,13 @@ TEST_F(ParamsTest, ThunderbirdPathGetsOneFinalBackslash) {
     }
 }
 
-TEST_F(ParamsTest, TextsAreTrimmedAndCutAt259) {
-    Settings("ProfileName=" + std::string(300, 'p') + "\r\nTBExe=\"\ttb.exe \"\r\nLanguage=\r\n");
+TEST_F(ParamsTest, TextsAreTrimmedAndCutToTheirBuffers) {
+    Settings("ProfileName=" + std::string(300, 'p') + "\r\nTBExe=\"\ttb.exe \"\r\nLanguage=\r\nUnreadFolders=" +
+             std::string(40000, 'f') + "\r\n");
     const TParams p = Loaded();
     EXPECT_EQ(p.ProfileName, std::string(259, 'p'));
+    // A list of many folders is longer than a path.
+    EXPECT_EQ(p.UnreadFolders, std::string(32766, 'f'));
     EXPECT_EQ(p.TBExe, "tb.exe");
     EXPECT_EQ(p.Language, "");  // present but empty: not the default
 }

@@ -64,8 +64,8 @@ TEST_F(SettingsTest, AvailableLanguagesListsTheLanguageFolder) {
     w.AddFile("C:\\MPerch\\MPerch-lang\\English.ini", "");
     w.AddFile("C:\\MPerch\\MPerch-lang\\readme.txt", "");
     w.AddFile("C:\\MPerch\\Other.ini", "");
-    // The fake keys paths in lower case, so names come back in lower case here.
-    EXPECT_EQ(AvailableLanguages(), (std::vector<std::string>{"English", "deutsch", "english"}));
+    // Names come back spelt as on disk, so English.ini is the English already first.
+    EXPECT_EQ(AvailableLanguages(), (std::vector<std::string>{"English", "Deutsch"}));
     EXPECT_EQ(ListFiles("C:\\MPerch\\nothing\\*.ini"), std::vector<std::string>{});
 }
 

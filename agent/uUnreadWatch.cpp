@@ -1,0 +1,111 @@
+#include "uUnreadWatch.h"
+
+#include "MPerch.h"
+#include "uUnreadIcon.h"
+
+namespace {
+
+// A profile folder that was named but is gone (a drive unplugged), or one without prefs.js or accounts yet:
+// nothing can be watched, and only a look notices it coming back or Thunderbird writing its first account. A
+// profile the settings lead to nowhere is another matter: it is looked for again when they are read.
+bool NeedsLookForProfile(const TUnreadSource& source) {
+    switch (source.ProfileWhy()) {
+    case TProfileWhy::Vanished:
+    case TProfileWhy::NoPrefs:
+    case TProfileWhy::NoAccounts: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void TUnreadWatch::Configure() {
+    Stop();
+    Enabled = Agent.Params && Agent.Params->UnreadShow;
+    if (Enabled) {
+        const TParams& p = *Agent.Params;
+        Counts.Configure({p.ProfilePath, p.ProfileName, p.ThunderbirdPath, p.UnreadFolders});
+        FollowFolders();
+    }
+    Show();
+}
+
+void TUnreadWatch::Stop() {
+    Watches.clear();
+    Folders.clear();
+    WatchLost = false;
+    SetSlowLook(false);
+    if (Settling) plat::KillTimer(Agent.AgentWindow, kUnreadSettleTimer);
+    Settling = false;
+}
+
+void TUnreadWatch::WaitHandles(std::vector<void*>& handles) const {
+    for (const plat::ChangeWatch& w : Watches) handles.push_back(w.get());
+}
+
+void TUnreadWatch::WatchSignalled(std::size_t index) {
+    if (index >= Watches.size()) return;
+    // Without re-arming, the handle stays signalled and the wait would return at once, again and again.
+    if (!plat::RearmWatch(Watches[index])) {
+        Watches.erase(Watches.begin() + static_cast<std::ptrdiff_t>(index));
+        WatchLost = true;
+        SetSlowLook(true);
+    }
+    if (Settling) return;
+    Settling = true;
+    plat::SetTimer(Agent.AgentWindow, kUnreadSettleTimer, kUnreadSettleMs);
+}
+
+void TUnreadWatch::WaitFailed() {
+    Watches.clear();
+    WatchLost = true;
+    SetSlowLook(true);
+}
+
+void TUnreadWatch::Look() {
+    if (Settling) plat::KillTimer(Agent.AgentWindow, kUnreadSettleTimer);
+    Settling = false;
+    if (!Enabled) return;
+    const bool changed = Counts.Refresh();
+    // A folder that appeared, went or moved to another directory (a profile found again, prefs.js changed), or
+    // a watch that was lost: a folder back from a drive that went, say, is watched again and the look ends.
+    if (WatchLost || Counts.WatchFolders() != Folders) {
+        Watches.clear();
+        WatchLost = false;
+        FollowFolders();
+    }
+    if (changed) Show();
+}
+
+void TUnreadWatch::FollowFolders() {
+    Folders = Counts.WatchFolders();
+    for (const std::string& folder : Folders) {
+        if (Watches.size() == plat::kMaxWaitHandles) {
+            // The wait takes no more handles: the rest are looked at.
+            WatchLost = true;
+            break;
+        }
+        plat::ChangeWatch watch = plat::WatchFolder(folder);
+        if (watch)
+            Watches.push_back(std::move(watch));
+        else
+            WatchLost = true;
+    }
+    SetSlowLook(WatchLost || Counts.NeedsSlowLook() || NeedsLookForProfile(Counts));
+}
+
+void TUnreadWatch::SetSlowLook(bool on) {
+    if (on == SlowLooking) return;
+    SlowLooking = on;
+    if (on)
+        plat::SetTimer(Agent.AgentWindow, kUnreadSlowTimer, kUnreadSlowLookMs);
+    else
+        plat::KillTimer(Agent.AgentWindow, kUnreadSlowTimer);
+}
+
+void TUnreadWatch::Show() {
+    if (!Agent.Tray || !Agent.Lang) return;
+    const int total = Enabled ? Counts.Total() : -1;
+    Agent.Tray->SetUnread(BadgeText(total),
+                          Enabled ? UnreadTip(total, Counts.Accounts(), Agent.Lang->Unread) : std::string(kTrayTip));
+}

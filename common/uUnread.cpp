@@ -1,0 +1,652 @@
+#include "uUnread.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+
+#include "Plat.h"
+#include "uMork.h"
+
+namespace {
+
+constexpr std::size_t kMaxIni = 1u << 20;       // profiles.ini: the first MiB is read
+constexpr std::size_t kMaxPrefs = 16u << 20;    // prefs.js: the first 16 MiB
+constexpr std::size_t kMaxAccounts = 256;
+constexpr std::size_t kMaxListed = 2000;        // folders offered to the dialog
+constexpr int kMaxDepth = 16;                   // subfolder levels looked into
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+std::string Trim(const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return text.substr(b, e - b);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '\\' || folder.back() == '/') return folder + name;
+    return folder + "\\" + name;
+}
+
+std::string Backslashes(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string LastPart(std::string path) {
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsAbsolute(const std::string& path) {
+    return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+           (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
+}
+
+std::optional<std::string> ReadText(const std::string& path, std::size_t limit) {
+    std::string bytes;
+    if (!plat::ReadFileAt(path, 0, limit, bytes)) return std::nullopt;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    return bytes;
+}
+
+bool SameStamp(const plat::FileStamp& a, const plat::FileStamp& b) {
+    return a.exists == b.exists && a.size == b.size && a.lastWrite == b.lastWrite && a.fileId == b.fileId;
+}
+
+}  // namespace
+
+// profiles.ini ------------------------------------------------------------------------------------
+
+namespace unread {
+
+struct IniSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string Get(const char* key) const {
+        for (const auto& [k, v] : values)
+            if (SameText(k, key)) return v;
+        return {};
+    }
+};
+
+std::vector<IniSection> ParseIni(const std::string& text) {
+    std::vector<IniSection> sections;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            const auto close = line.find(']');
+            if (close == std::string::npos) continue;
+            sections.push_back({Trim(line.substr(1, close - 1)), {}});
+        } else if (!sections.empty()) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            sections.back().values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+        }
+    }
+    return sections;
+}
+
+// prefs.js: user_pref("name", value); strings have their escapes undone, other values are kept as written.
+std::map<std::string, std::string> ParsePrefs(const std::string& text) {
+    std::map<std::string, std::string> prefs;
+    const std::string call = "user_pref(";
+    std::size_t pos = 0;
+    while ((pos = text.find(call, pos)) != std::string::npos) {
+        pos += call.size();
+        // One quoted string, from pos at its opening quote; false when it does not close.
+        auto quoted = [&](std::string& out) {
+            while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+            if (pos >= text.size() || text[pos] != '"') return false;
+            ++pos;
+            out.clear();
+            while (pos < text.size()) {
+                char c = text[pos++];
+                if (c == '"') return true;
+                if (c == '\n') return false;
+                if (c != '\\') {
+                    out += c;
+                    continue;
+                }
+                if (pos >= text.size()) return false;
+                c = text[pos++];
+                unsigned code = 0;
+                int digits = c == 'u' ? 4 : c == 'x' ? 2 : 0;
+                if (digits == 0) {
+                    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+                    continue;
+                }
+                for (; digits > 0 && pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos])); --digits) {
+                    const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos++])));
+                    code = code * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'a' + 10);
+                }
+                if (digits > 0) return false;
+                // Surrogates are not joined: prefs.js writes text as UTF-8 and escapes only control characters.
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | code >> 6);
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | code >> 12);
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+            }
+            return false;
+        };
+        std::string name, value;
+        if (!quoted(name)) continue;
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        if (pos >= text.size() || text[pos] != ',') continue;
+        ++pos;
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        if (pos < text.size() && text[pos] == '"') {
+            if (!quoted(value)) continue;
+        } else {
+            const std::size_t end = text.find_first_of(")\n", pos);
+            value = Trim(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        }
+        // Only the accounts' prefs are kept; a later line wins, as Thunderbird reads them.
+        if (name.compare(0, 5, "mail.") == 0) prefs[name] = value;
+    }
+    return prefs;
+}
+
+struct Account {
+    std::string name;       // as the user sees it
+    std::string directory;  // the account's folder
+    std::string leaf;       // its last part, as UnreadFolders names it
+    std::string type;       // imap, pop3, none (Local Folders), nntp, rss, ...
+};
+
+std::vector<Account> ReadAccounts(const std::map<std::string, std::string>& prefs, const std::string& profile) {
+    auto get = [&](const std::string& key) {
+        const auto it = prefs.find(key);
+        return it == prefs.end() ? std::string() : it->second;
+    };
+    std::vector<Account> accounts;
+    std::string list = get("mail.accountmanager.accounts");
+    std::size_t pos = 0;
+    while (pos <= list.size() && accounts.size() < kMaxAccounts) {
+        std::size_t end = list.find(',', pos);
+        if (end == std::string::npos) end = list.size();
+        const std::string id = Trim(list.substr(pos, end - pos));
+        pos = end + 1;
+        if (id.empty()) continue;
+        const std::string server = get("mail.account." + id + ".server");
+        if (server.empty()) continue;  // an account without a server (an identity only) has no folders
+        const std::string base = "mail.server." + server + ".";
+        std::string dir;
+        const std::string rel = get(base + "directory-rel");
+        const std::string marker = "[ProfD]";
+        if (rel.compare(0, marker.size(), marker) == 0 && !profile.empty())
+            dir = Join(profile, Backslashes(rel.substr(marker.size())));
+        else
+            dir = get(base + "directory");
+        if (dir.empty()) continue;
+        Account a;
+        a.directory = Backslashes(dir);
+        while (a.directory.size() > 3 && a.directory.back() == '\\') a.directory.pop_back();
+        a.leaf = LastPart(a.directory);
+        a.type = Lower(get(base + "type"));
+        a.name = get(base + "name");
+        if (a.name.empty()) a.name = get(base + "hostname");
+        if (a.name.empty()) a.name = a.leaf;
+        accounts.push_back(std::move(a));
+    }
+    return accounts;
+}
+
+// The profile folder and why.
+struct Found {
+    std::string folder;
+    TProfileWhy why = TProfileWhy::NoProfilesIni;
+    std::string detail;  // the name matched, or the ini's path
+};
+
+std::string ProfileFolderOf(const IniSection& s, const std::string& base) {
+    std::string path = Backslashes(s.Get("Path"));
+    if (path.empty()) return {};
+    return s.Get("IsRelative") == "0" && IsAbsolute(path) ? path : Join(base, path);
+}
+
+Found FindProfile(const TUnreadSettings& settings) {
+    Found f;
+    if (!Trim(settings.profilePath).empty()) {
+        f.folder = Backslashes(Trim(settings.profilePath));
+        while (f.folder.size() > 3 && f.folder.back() == '\\') f.folder.pop_back();
+        f.why = TProfileWhy::Setting;
+        return f;
+    }
+    const std::string appData = plat::RoamingAppData();
+    if (appData.empty()) {
+        f.why = TProfileWhy::NoAppData;
+        return f;
+    }
+    const std::string base = Join(appData, "Thunderbird");
+    f.detail = Join(base, "profiles.ini");
+    const auto text = ReadText(f.detail, kMaxIni);
+    if (!text) {
+        f.why = TProfileWhy::NoProfilesIni;
+        return f;
+    }
+    const auto sections = ParseIni(*text);
+    std::vector<const IniSection*> profiles, installs;
+    for (const auto& s : sections) {
+        if (Lower(s.name).compare(0, 7, "profile") == 0 && !s.Get("Path").empty()) profiles.push_back(&s);
+        if (Lower(s.name).compare(0, 7, "install") == 0 && !s.Get("Default").empty()) installs.push_back(&s);
+    }
+    const std::string name = Trim(settings.profileName);
+    if (!name.empty()) {
+        for (const auto* p : profiles)
+            if (SameText(p->Get("Name"), name)) {
+                f.folder = ProfileFolderOf(*p, base);
+                f.why = TProfileWhy::Name;
+                f.detail = p->Get("Name");
+                return f;
+            }
+        f.why = TProfileWhy::NoSuchName;
+        f.detail = name;
+        return f;
+    }
+    // An [Install...] Default= is a path as Path= is: relative to the Thunderbird folder unless absolute.
+    std::uint64_t newest = 0;
+    for (const auto* s : installs) {
+        std::string path = Backslashes(s->Get("Default"));
+        path = IsAbsolute(path) ? path : Join(base, path);
+        const std::uint64_t written = plat::StampFile(Join(path, "prefs.js")).lastWrite;
+        if (f.folder.empty() || written > newest) {
+            f.folder = path;
+            newest = written;
+        }
+    }
+    if (!f.folder.empty()) {
+        f.why = TProfileWhy::InstallDefault;
+        return f;
+    }
+    for (const auto* p : profiles)
+        if (p->Get("Default") == "1") {
+            f.folder = ProfileFolderOf(*p, base);
+            f.why = TProfileWhy::DefaultFlag;
+            f.detail = p->Get("Name");
+            return f;
+        }
+    if (profiles.size() == 1) {
+        f.folder = ProfileFolderOf(*profiles[0], base);
+        f.why = TProfileWhy::OnlyProfile;
+        f.detail = profiles[0]->Get("Name");
+        return f;
+    }
+    f.why = TProfileWhy::NoDefault;
+    return f;
+}
+
+// <name>.msf or <name>-<digits>.msf.
+bool IsCopyOf(const std::string& file, const std::string& name) {
+    const std::string f = Lower(file), n = Lower(name);
+    if (f.size() < n.size() + 4 || f.compare(0, n.size(), n) != 0 || f.compare(f.size() - 4, 4, ".msf") != 0)
+        return false;
+    const std::string middle = f.substr(n.size(), f.size() - 4 - n.size());
+    if (middle.empty()) return true;
+    if (middle.size() < 2 || middle[0] != '-') return false;
+    return std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The summary file Thunderbird writes now for the folder name in dir: of the copies, the one written last.
+std::string LiveFile(const std::string& dir, const std::string& name) {
+    std::string best;
+    std::uint64_t bestTime = 0;
+    for (const auto& found : plat::FindFiles(Join(dir, name + "*.msf"), 256)) {
+        if (found.directory || !IsCopyOf(found.name, name)) continue;
+        const std::string path = Join(dir, found.name);
+        const std::uint64_t written = plat::StampFile(path).lastWrite;
+        // On a tie the plain name stays: a copy is made only when that one is in the way.
+        if (best.empty() || written > bestTime || (written == bestTime && found.name.size() < LastPart(best).size())) {
+            best = path;
+            bestTime = written;
+        }
+    }
+    return best;
+}
+
+// The folder's directory and file name for "INBOX/Lists": INBOX.sbd\Lists.
+void Locate(const std::string& accountDir, const std::string& folderPath, std::string& dir, std::string& name) {
+    dir = accountDir;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t slash = folderPath.find('/', pos);
+        if (slash == std::string::npos) {
+            name = folderPath.substr(pos);
+            return;
+        }
+        dir = Join(dir, folderPath.substr(pos, slash - pos) + ".sbd");
+        pos = slash + 1;
+    }
+}
+
+}  // namespace unread
+
+using namespace unread;
+
+// The source ------------------------------------------------------------------------------------------
+
+struct TUnreadSource::State {
+    TUnreadSettings settings;
+    Found profile;
+    TProfileWhy foundBy = TProfileWhy::NoProfilesIni;  // how the folder was found, before any problem with it
+    std::vector<Account> accounts;
+    std::vector<TUnreadFolder> folders;
+    std::vector<std::unique_ptr<TMorkCount>> readers;
+    plat::FileStamp prefsStamp, iniStamp;
+    std::string prefsPath, iniPath;
+    bool network = false;
+
+    void Discover() {
+        profile = FindProfile(settings);
+        foundBy = profile.why;
+        accounts.clear();
+        folders.clear();
+        readers.clear();
+        network = false;
+        // profiles.ini decides the profile unless ProfilePath does: a change there is followed.
+        iniPath.clear();
+        if (profile.why != TProfileWhy::Setting && profile.why != TProfileWhy::NoAppData)
+            iniPath = Join(Join(plat::RoamingAppData(), "Thunderbird"), "profiles.ini");
+        iniStamp = iniPath.empty() ? plat::FileStamp{} : plat::StampFile(iniPath);
+        prefsPath.clear();
+        prefsStamp = {};
+        if (profile.folder.empty()) return;
+        network = plat::IsNetworkPath(profile.folder);
+        const plat::FileStamp folderStamp = plat::StampFile(profile.folder);
+        if (!folderStamp.exists || !folderStamp.directory) {
+            profile.why = TProfileWhy::Vanished;
+            return;
+        }
+        prefsPath = Join(profile.folder, "prefs.js");
+        prefsStamp = plat::StampFile(prefsPath);
+        const auto text = ReadText(prefsPath, kMaxPrefs);
+        if (!text) {
+            profile.why = TProfileWhy::NoPrefs;
+            return;
+        }
+        accounts = ReadAccounts(ParsePrefs(*text), profile.folder);
+        if (accounts.empty()) profile.why = TProfileWhy::NoAccounts;
+        PickFolders();
+        for (std::size_t i = 0; i < folders.size(); ++i) readers.push_back(std::make_unique<TMorkCount>());
+    }
+
+    void PickFolders() {
+        const std::string& value = settings.folders;
+        if (Trim(value).empty()) {
+            for (const auto& a : accounts) {
+                TUnreadFolder f;
+                f.account = a.name;
+                f.directory = a.directory;
+                // The Inbox is "INBOX" for IMAP and "Inbox" for the others; on disk letter case does not matter.
+                f.folder = "Inbox";
+                bool found = false;
+                for (const auto& file : plat::FindFiles(Join(a.directory, "inbox*.msf"), 256))
+                    if (!file.directory && IsCopyOf(file.name, "inbox")) {
+                        f.folder = file.name.substr(0, 5);
+                        found = true;
+                        break;
+                    }
+                // Local Folders, news and feed accounts often have no Inbox: nothing to count there, nothing
+                // wrong. A mail server's account without one is shown, with the reason.
+                if (!found && a.type != "imap" && a.type != "pop3" && !a.type.empty()) continue;
+                f.entry = a.leaf + "/" + f.folder;
+                folders.push_back(std::move(f));
+            }
+            return;
+        }
+        std::size_t pos = 0;
+        while (pos <= value.size()) {
+            std::size_t end = value.find('|', pos);
+            if (end == std::string::npos) end = value.size();
+            const std::string entry = Trim(value.substr(pos, end - pos));
+            pos = end + 1;
+            if (entry.empty()) continue;
+            TUnreadFolder f;
+            f.entry = entry;
+            const std::size_t slash = entry.find('/');
+            const std::string leaf = slash == std::string::npos ? entry : entry.substr(0, slash);
+            f.folder = slash == std::string::npos ? std::string() : entry.substr(slash + 1);
+            // Two accounts can share a last part (ImapMail\\host and Mail\\host): the first that holds the
+            // folder's file is meant, else the first of them.
+            auto account = accounts.end();
+            for (auto a = accounts.begin(); a != accounts.end(); ++a) {
+                if (!SameText(a->leaf, leaf)) continue;
+                if (account == accounts.end()) account = a;
+                std::string dir, name;
+                Locate(a->directory, f.folder, dir, name);
+                if (!f.folder.empty() && !LiveFile(dir, name).empty()) {
+                    account = a;
+                    break;
+                }
+            }
+            if (account == accounts.end()) {
+                f.account = leaf;
+                f.reason = "no account keeps its mail in a folder named \"" + leaf + "\"";
+            } else if (f.folder.empty()) {
+                f.account = account->name;
+                f.reason = "the entry names no folder";
+            } else {
+                f.account = account->name;
+                std::string name;
+                Locate(account->directory, f.folder, f.directory, name);
+            }
+            if (std::none_of(folders.begin(), folders.end(), [&](const TUnreadFolder& o) { return SameText(o.entry, f.entry); }))
+                folders.push_back(std::move(f));
+        }
+    }
+
+    // Reads each folder's live file; true when a count changed.
+    bool ReadAll() {
+        bool changed = false;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            TUnreadFolder& f = folders[i];
+            if (f.directory.empty()) continue;  // an entry that names nothing: its reason stays
+            const std::string name = LastPart(f.folder);
+            const std::string file = LiveFile(f.directory, name);
+            TMorkCount& reader = *readers[i];
+            if (file != f.file) reader.Reset();
+            f.file = file;
+            const int before = f.count;
+            if (file.empty()) {
+                f.count = -1;
+                f.reason = "no summary file " + name + ".msf in " + f.directory;
+            } else {
+                reader.Read(file);
+                f.count = reader.Count();
+                f.reason = Reason(reader.State());
+            }
+            changed = changed || before != f.count;
+        }
+        return changed;
+    }
+
+    static std::string Reason(TMorkCount::Status status) {
+        switch (status) {
+            case TMorkCount::Status::Counted: return {};
+            case TMorkCount::Status::NoFile: return "the summary file is gone";
+            case TMorkCount::Status::Unreadable: return "the summary file cannot be read";
+            case TMorkCount::Status::NotMork: return "the summary file is not in Thunderbird's format";
+            case TMorkCount::Status::NoFolderInfo: return "the summary file holds no folder information yet";
+            case TMorkCount::Status::BadCount: return "the summary file's unread count cannot be read";
+        }
+        return {};
+    }
+
+    std::vector<TAccountCount> ByAccount() const {
+        std::vector<TAccountCount> out;
+        for (const auto& f : folders) {
+            auto it = std::find_if(out.begin(), out.end(), [&](const TAccountCount& a) { return a.name == f.account; });
+            if (it == out.end()) {
+                out.push_back({f.account, -1});
+                it = out.end() - 1;
+            }
+            if (f.count >= 0) it->count = (it->count < 0 ? 0 : it->count) + f.count;
+        }
+        return out;
+    }
+};
+
+TUnreadSource::TUnreadSource() : s_(std::make_unique<State>()) {}
+TUnreadSource::~TUnreadSource() = default;
+
+void TUnreadSource::Configure(const TUnreadSettings& settings) {
+    s_->settings = settings;
+    s_->Discover();
+    s_->ReadAll();
+}
+
+bool TUnreadSource::Refresh() {
+    const int total = Total();
+    const auto accounts = s_->ByAccount();
+    // The accounts or the profile may have changed: found anew when prefs.js or profiles.ini did.
+    const bool prefsChanged = !s_->prefsPath.empty() && !SameStamp(plat::StampFile(s_->prefsPath), s_->prefsStamp);
+    const bool iniChanged = !s_->iniPath.empty() && !SameStamp(plat::StampFile(s_->iniPath), s_->iniStamp);
+    const bool lost = s_->prefsPath.empty();  // nothing found yet: look again
+    if (prefsChanged || iniChanged || lost) s_->Discover();
+    s_->ReadAll();
+    const auto now = s_->ByAccount();
+    bool changed = total != Total() || now.size() != accounts.size();
+    for (std::size_t i = 0; !changed && i < now.size(); ++i)
+        changed = now[i].name != accounts[i].name || now[i].count != accounts[i].count;
+    return changed;
+}
+
+int TUnreadSource::Total() const {
+    int total = -1;
+    for (const auto& f : s_->folders)
+        if (f.count >= 0) total = (total < 0 ? 0 : total) + f.count;
+    return total;
+}
+
+std::vector<TAccountCount> TUnreadSource::Accounts() const { return s_->ByAccount(); }
+
+std::vector<std::string> TUnreadSource::WatchFolders() const {
+    std::vector<std::string> out;
+    for (const auto& f : s_->folders)
+        if (!f.directory.empty() &&
+            std::none_of(out.begin(), out.end(), [&](const std::string& o) { return SameText(o, f.directory); }))
+            out.push_back(f.directory);
+    return out;
+}
+
+bool TUnreadSource::NeedsSlowLook() const { return s_->network; }
+const std::string& TUnreadSource::ProfileFolder() const { return s_->profile.folder; }
+TProfileWhy TUnreadSource::ProfileWhy() const { return s_->profile.why; }
+const std::vector<TUnreadFolder>& TUnreadSource::Folders() const { return s_->folders; }
+
+std::vector<std::string> TUnreadSource::ReportLines() const {
+    const State& s = *s_;
+    std::vector<std::string> lines;
+    const std::string quoted = "\"" + s.profile.detail + "\"";
+    const std::string& folder = s.profile.folder;
+    switch (s.foundBy) {
+        case TProfileWhy::Setting: lines.push_back("Profile folder (ProfilePath in MPerch.ini): " + folder); break;
+        case TProfileWhy::Name:
+            lines.push_back("Profile folder (the profile named " + quoted + " in profiles.ini): " + folder);
+            break;
+        case TProfileWhy::InstallDefault:
+            lines.push_back("Profile folder (the installation's default in profiles.ini): " + folder);
+            break;
+        case TProfileWhy::DefaultFlag:
+            lines.push_back("Profile folder (the profile marked Default=1 in profiles.ini): " + folder);
+            break;
+        case TProfileWhy::OnlyProfile:
+            lines.push_back("Profile folder (the only profile in profiles.ini): " + folder);
+            break;
+        case TProfileWhy::NoAppData:
+            lines.push_back("No profile folder: the application data folder (%APPDATA%) is not known.");
+            break;
+        case TProfileWhy::NoProfilesIni:
+            lines.push_back("No profile folder: " + s.profile.detail +
+                            " cannot be read (is Thunderbird set up for this user?).");
+            break;
+        case TProfileWhy::NoSuchName:
+            lines.push_back("No profile folder: profiles.ini has no profile named " + quoted + ".");
+            break;
+        case TProfileWhy::NoDefault:
+            lines.push_back("No profile folder: profiles.ini names no default profile. Set the profile name.");
+            break;
+        default: break;
+    }
+    switch (s.profile.why) {
+        case TProfileWhy::Vanished: lines.push_back("That folder is not there."); break;
+        case TProfileWhy::NoPrefs: lines.push_back("Its prefs.js cannot be read, so the accounts are not known."); break;
+        case TProfileWhy::NoAccounts: lines.push_back("Its prefs.js names no mail account with a folder."); break;
+        default: break;
+    }
+    if (s.network && !folder.empty())
+        lines.push_back("It is on a network drive, which may send no change notices: M-Perch looks every 30 s as well.");
+    for (const auto& f : s.folders) {
+        lines.push_back("\xE2\x80\xA2 " + f.account + ", " + (f.folder.empty() ? f.entry : f.folder) + ": " +
+                        (f.count >= 0 ? std::to_string(f.count) + " unread" : "unknown"));
+        if (!f.file.empty()) lines.push_back("    " + f.file);
+        if (f.count < 0 && !f.reason.empty()) lines.push_back("    " + f.reason + ".");
+    }
+    if (!s.folders.empty()) {
+        const int total = Total();
+        lines.push_back(total >= 0 ? "Total: " + std::to_string(total) + " unread." : "No count: none of the folders can be read.");
+    }
+    return lines;
+}
+
+// The dialog's list -------------------------------------------------------------------------------------
+
+namespace {
+
+void ListIn(const Account& account, const std::string& dir, const std::string& prefix, int depth,
+            std::vector<TFolderChoice>& out) {
+    if (depth > kMaxDepth || out.size() >= kMaxListed) return;
+    const auto files = plat::FindFiles(Join(dir, "*"), kMaxListed);
+    std::vector<std::string> names;
+    for (const auto& f : files)
+        if (!f.directory && f.name.size() > 4 && SameText(f.name.substr(f.name.size() - 4), ".msf"))
+            names.push_back(f.name.substr(0, f.name.size() - 4));
+    // A stale copy ("INBOX-1" beside "INBOX") is listed once, under the folder's name.
+    for (const auto& n : names) {
+        const auto dash = n.find_last_of('-');
+        if (dash != std::string::npos && dash + 1 < n.size() &&
+            std::all_of(n.begin() + static_cast<std::ptrdiff_t>(dash) + 1, n.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            std::any_of(names.begin(), names.end(), [&](const std::string& o) { return SameText(o, n.substr(0, dash)); }))
+            continue;
+        if (out.size() >= kMaxListed) return;
+        const std::string path = prefix.empty() ? n : prefix + "/" + n;
+        out.push_back({account.name, path, account.leaf + "/" + path});
+    }
+    for (const auto& f : files)
+        if (f.directory && f.name.size() > 4 && SameText(f.name.substr(f.name.size() - 4), ".sbd")) {
+            const std::string n = f.name.substr(0, f.name.size() - 4);
+            ListIn(account, Join(dir, f.name), prefix.empty() ? n : prefix + "/" + n, depth + 1, out);
+        }
+}
+
+}  // namespace
+
+std::vector<TFolderChoice> ListFolders(const TUnreadSettings& settings) {
+    std::vector<TFolderChoice> out;
+    const Found profile = FindProfile(settings);
+    if (profile.folder.empty()) return out;
+    const auto text = ReadText(Join(profile.folder, "prefs.js"), kMaxPrefs);
+    if (!text) return out;
+    for (const auto& account : ReadAccounts(ParsePrefs(*text), profile.folder))
+        ListIn(account, account.directory, "", 0, out);
+    return out;
+}

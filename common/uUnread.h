@@ -1,0 +1,129 @@
+// The unread count: Thunderbird's own number, read from the summary files of its profile. Both programs build
+// this unit: the agent counts with it, the dialog's Test button explains it and its folder list offers what to
+// count, so what the dialog shows is what the agent does.
+//
+// Where the count comes from
+// - The profile folder: ProfilePath when set; else the profile whose Name= in %APPDATA%\Thunderbird\profiles.ini
+//   matches ProfileName (letter case ignored); else the installation's default, the Default= of an [Install...]
+//   section. profiles.ini names each installation by a hash of its folder only, so with several of them the
+//   one whose default profile's prefs.js was written last (the installation used last) is taken; else the
+//   profile marked Default=1; else, when profiles.ini lists one profile only, that one.
+// - The accounts: prefs.js of that profile, mail.accountmanager.accounts in its order, each account's server
+//   (mail.account.<id>.server), its folder (directory-rel, relative to the profile, wins over a stale absolute
+//   directory) and the name the user sees (the server's name pref, else its hostname). An account without a
+//   server or without a folder is left out. Local Folders (type none) counts like any other account: with
+//   POP3 mail delivered to it, its Inbox is where new mail lands. With no folders picked, an account other
+//   than IMAP or POP3 that has no Inbox file (Local Folders, news, feeds) is left out, not shown as unknown.
+// - Each counted folder's summary file <folder>.msf (Mork text), its folder-info row's numNewMsgs (hex). A
+//   stale copy can sit beside the live file (INBOX.msf beside INBOX-1.msf): among <name>.msf and
+//   <name>-<digits>.msf the one written last is read, as Thunderbird writes its live file on every change and
+//   never touches the leftover. (A folder of its own named like "INBOX-1" beside "INBOX" is taken for such a
+//   copy; only the one written last of the two counts.)
+//
+// UnreadFolders, the setting that picks the folders (editable by hand)
+//   entries separated by "|"; each is <account folder>/<folder path>: the last part of the account's folder
+//   (the directory named in prefs.js, e.g. "imap.example.com" or "Local Folders"), then the folder's path as
+//   Thunderbird shows it on disk without ".msf" and ".sbd", levels separated by "/". Example:
+//     imap.example.com/INBOX|imap.example.com/INBOX/Lists|Local Folders/Inbox
+//   Neither "|" nor "/" can be part of a Windows file name, so no entry needs quoting. Letter case is ignored.
+//   The entry names the folder, not its file, so it stays right when Thunderbird moves to a new summary file.
+//   Two accounts whose folders end alike (ImapMail\host, Mail\host): the first that holds the folder.
+//   Empty: the Inbox of every account ("INBOX" or "Inbox", as the account's files have it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TUnreadSettings {
+    std::string profilePath;      // ProfilePath
+    std::string profileName;      // ProfileName
+    std::string thunderbirdPath;  // the configured Thunderbird folder; not needed to pick the profile (above)
+    std::string folders;          // UnreadFolders
+};
+
+// How the profile folder was found, or why none was.
+enum class TProfileWhy : std::uint8_t {
+    Setting,         // ProfilePath
+    Name,            // ProfileName matched a Name=
+    InstallDefault,  // an [Install...] section's Default=
+    DefaultFlag,     // the profile marked Default=1
+    OnlyProfile,     // profiles.ini lists one profile
+    NoAppData,       // %APPDATA% not set
+    NoProfilesIni,   // profiles.ini missing or unreadable
+    NoSuchName,      // ProfileName given, no profile of that name
+    NoDefault,       // several profiles, none marked default
+    Vanished,        // the folder named is not there (moved, deleted, drive gone)
+    NoPrefs,         // prefs.js missing or unreadable
+    NoAccounts,      // prefs.js names no account with a server and a folder
+};
+
+// One counted folder.
+struct TUnreadFolder {
+    std::string account;    // as the user sees it
+    std::string entry;      // its UnreadFolders entry
+    std::string folder;     // "INBOX", "INBOX/Lists"
+    std::string directory;  // the folder holding its summary file (watched)
+    std::string file;       // the summary file read; empty when none was found
+    int count = -1;         // -1: unknown
+    std::string reason;     // why unknown (English); empty when counted
+};
+
+struct TAccountCount {
+    std::string name;
+    int count = -1;  // -1: unknown (none of its folders could be counted)
+};
+
+// One folder the dialog can offer.
+struct TFolderChoice {
+    std::string account;  // as the user sees it
+    std::string folder;   // "INBOX/Lists"
+    std::string entry;    // the value to store in UnreadFolders
+};
+
+class TMorkCount;
+
+class TUnreadSource {
+public:
+    TUnreadSource();
+    ~TUnreadSource();
+    TUnreadSource(const TUnreadSource&) = delete;
+    TUnreadSource& operator=(const TUnreadSource&) = delete;
+
+    // Finds the profile, its accounts and the counted folders' files, and reads them all (the first read).
+    void Configure(const TUnreadSettings& settings);
+    // Reads what was appended to each file since the last read (a file that shrank or was rewritten is read
+    // anew; a folder that moved to a new summary file follows it; prefs.js and profiles.ini are looked at again
+    // when their stamps changed). True when the total or any account's count changed.
+    bool Refresh();
+
+    // The sum over the counted folders; -1 when no folder could be counted. Folders that cannot be counted
+    // are left out of the sum while at least one can.
+    int Total() const;
+    // Per account, in prefs.js order, for the tooltip.
+    std::vector<TAccountCount> Accounts() const;
+    // The folders whose change notices should wake the agent: each counted folder's own directory (no parent:
+    // a subtree watch reports nothing under Wine), without repeats. The profile folder itself is not among
+    // them: Thunderbird writes there all the time, and prefs.js is looked at again on every Refresh.
+    std::vector<std::string> WatchFolders() const;
+    // The profile sits on a network path (UNC or a remote drive): change notices may never come, so the agent
+    // looks every 30 s as well.
+    bool NeedsSlowLook() const;
+
+    const std::string& ProfileFolder() const;  // empty when none was found
+    TProfileWhy ProfileWhy() const;
+    const std::vector<TUnreadFolder>& Folders() const;
+
+    // The Test button's section: English lines, the profile and why, each folder with its account, file and
+    // count or the reason there is none.
+    std::vector<std::string> ReportLines() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// Every account's folders that have a summary file (a stale copy listed once, under the folder's name), for
+// the dialog's list; empty when no profile or no account is found.
+std::vector<TFolderChoice> ListFolders(const TUnreadSettings& settings);

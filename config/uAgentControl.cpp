@@ -1,0 +1,111 @@
+#include "uAgentControl.h"
+
+#include "PlatConfig.h"
+#include "PlatText.h"
+#include "uSettings.h"
+
+namespace {
+
+constexpr const char* kAgentName = "MPerch";
+
+std::string FolderOf(const std::string& program) {
+    const auto slash = program.find_last_of("\\/");
+    return slash == std::string::npos ? program : program.substr(0, slash);
+}
+
+}  // namespace
+
+std::string OwnAgentPath() { return ProgramFolder() + "MPerch.exe"; }
+
+TRunningAgent FindRunningAgent() {
+    const std::string own = OwnAgentPath();
+    TRunningAgent first;
+    for (plat::Window w = plat::FindClassWindow(kAgentName, plat::NoWindow); w != plat::NoWindow;
+         w = plat::FindClassWindow(kAgentName, w)) {
+        plat::WindowTitle title;
+        plat::ReadWindowTitle(w, title);
+        if (title.utf8 != kAgentName) continue;
+        TRunningAgent agent;
+        agent.window = w;
+        agent.program = plat::ProcessImagePath(plat::WindowProcessId(w));
+        agent.own = !agent.program.empty() && plat::EqualNoCase(agent.program, own);
+        if (agent.own) return agent;
+        if (first.window == plat::NoWindow) first = agent;
+    }
+    return first;
+}
+
+std::string OtherCopyLine(const TRunningAgent& agent) {
+    if (agent.window == plat::NoWindow || agent.own) return {};
+    if (agent.program.empty()) return "Another copy of M-Perch runs (its folder is not known).";
+    return "Another copy of M-Perch runs, from " + FolderOf(agent.program);
+}
+
+std::string OtherCopySaveText(const TRunningAgent& agent) {
+    const std::string from = agent.program.empty() ? std::string() : " (" + FolderOf(agent.program) + ")";
+    return "The running M-Perch is another copy" + from +
+           ". It reads its own settings file, not this one, so it was not restarted.";
+}
+
+std::string StartOwnAgent(plat::Window owner) {
+    const std::string path = OwnAgentPath();
+    const plat::ProgramStart start = plat::StartProgram(path, owner);
+    if (start.started) return {};
+    return "M-Perch could not be started:\r\n" + path + "\r\n\r\n" + start.message;
+}
+
+std::string CloseAgent(const TRunningAgent& agent) {
+    if (agent.window == plat::NoWindow) return {};
+    switch (plat::AskToClose(agent.window, kCloseRequestTimeout)) {
+        case plat::CloseReply::Answered:
+        case plat::CloseReply::Gone: return {};
+        case plat::CloseReply::NoAnswer: break;
+    }
+    return "M-Perch did not answer within " + std::to_string(kCloseRequestTimeout / 1000) +
+           " seconds, so the dialog gave up waiting. It may be busy or hung: it may still close, or it can be "
+           "ended in Task Manager.";
+}
+
+std::string DialogMutexName(const std::string& programFolder) {
+    // FNV-1a of the folder in lower case: a mutex name may not hold a backslash after its namespace.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (unsigned char c : programFolder) {
+        hash ^= c >= 'A' && c <= 'Z' ? c + 32u : c;
+        hash *= 1099511628211ULL;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string name = "Local\\MPerch-Config-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xF];
+    return name;
+}
+
+namespace {
+
+struct DialogSearch {
+    std::string caption, program;
+    std::uint32_t ownProcess = 0;
+    plat::Window found = plat::NoWindow;
+};
+
+bool VisitDialog(plat::Window window, void* context) {
+    auto& search = *static_cast<DialogSearch*>(context);
+    char className[16] = {};
+    if (plat::ReadClassName(window, className, sizeof className) <= 0 || std::string(className) != "#32770") return true;
+    plat::WindowTitle title;
+    plat::ReadWindowTitle(window, title);
+    if (title.utf8 != search.caption) return true;
+    const std::uint32_t process = plat::WindowProcessId(window);
+    if (process == 0 || process == search.ownProcess) return true;
+    const std::string program = plat::ProcessImagePath(process);
+    if (program.empty() || !plat::EqualNoCase(program, search.program)) return true;
+    search.found = window;
+    return false;
+}
+
+}  // namespace
+
+plat::Window FindOtherDialog(const std::string& caption) {
+    DialogSearch search{caption, plat::ModuleFileName(), plat::OwnProcessId()};
+    plat::EnumTopWindows(VisitDialog, &search);
+    return search.found;
+}

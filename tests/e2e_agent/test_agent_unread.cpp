@@ -1,0 +1,215 @@
+// The unread count on the real MPerch.exe's icon: a profile made here, its summary file appended to as
+// Thunderbird appends, and a taskbar stand-in that receives the icon's data as the system delivers it to the
+// shell (the tip and the picture's bits), so what a user would see can be read.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MorkText.h"
+#include "StandIn.h"
+
+namespace {
+
+using wintest::HereFolder;
+using wintest::WaitFor;
+using wintest::WriteFile;
+
+void Append(const std::string& path, const std::string& bytes) {
+    if (FILE* f = std::fopen(path.c_str(), "ab")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+// Takes the place of the shell's taskbar window: the icon calls reach it as WM_COPYDATA, and it keeps each.
+class RecordingTray {
+public:
+    RecordingTray() {
+        thread_ = std::thread([this] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "Shell_TrayWnd";
+            RegisterClassA(&wc);
+            window_ = CreateWindowExA(0, "Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+            SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            ready_ = true;
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+            UnregisterClassA("Shell_TrayWnd", wc.hInstance);
+        });
+        WaitFor([this] { return ready_.load(); });
+    }
+    ~RecordingTray() {
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+
+    // The tip of the last call that carried one: from "Mailperch" to its terminating zero.
+    std::string Tip() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = calls_.rbegin(); it != calls_.rend(); ++it) {
+            const std::string tip = TipIn(*it);
+            if (!tip.empty()) return tip;
+        }
+        return {};
+    }
+    // The colour bits of the last call's picture: the payload ends with them, size * size pixels of 32 bits,
+    // after the record (960 bytes and more) and the mask.
+    std::string Picture(int size) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4;
+        if (calls_.empty() || calls_.back().size() < n + 960) return {};
+        return calls_.back().substr(calls_.back().size() - n);
+    }
+
+    // The sizes of the calls kept, for a failure's message.
+    std::string Sizes() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string out;
+        for (const auto& c : calls_) out += std::to_string(c.size()) + " ";
+        return out;
+    }
+
+private:
+    static std::string TipIn(const std::string& payload) {
+        const std::string start("M\0a\0i\0l\0p\0e\0r\0c\0h\0", 18);
+        const auto at = payload.find(start);
+        if (at == std::string::npos) return {};
+        std::string tip;
+        for (std::size_t i = at; i + 1 < payload.size(); i += 2) {
+            const unsigned unit = static_cast<unsigned char>(payload[i]) | static_cast<unsigned char>(payload[i + 1]) << 8;
+            if (unit == 0) break;
+            tip += unit < 0x80 ? static_cast<char>(unit) : '?';
+        }
+        return tip;
+    }
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_COPYDATA) {
+            auto* self = reinterpret_cast<RecordingTray*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            self->calls_.emplace_back(static_cast<const char*>(data->lpData), data->cbData);
+            return TRUE;
+        }
+        if (msg == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+
+    std::thread thread_;
+    HWND window_ = nullptr;
+    std::atomic<bool> ready_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+using mork_text::Group;
+using mork_text::SummaryFile;
+
+class AgentUnreadE2E : public ::testing::Test {
+protected:
+    std::string run, profile, inbox;
+    wintest::UniqueProcess agent;
+    int iconSize = GetSystemMetrics(SM_CXSMICON);
+
+    void SetUp() override {
+        run = HereFolder() + "e2e_unread_run\\";
+        profile = run + "profile\\";
+        const std::string mail = profile + "ImapMail\\mail.example.org\\";
+        inbox = mail + "INBOX.msf";
+        for (const std::string& folder : {run, profile, profile + "ImapMail\\", mail})
+            CreateDirectoryA(folder.c_str(), nullptr);
+        CopyFileA((HereFolder() + "agent\\" MPERCH_AGENT_EXE).c_str(), (run + "MPerch.exe").c_str(), FALSE);
+        WriteFile(profile + "prefs.js",
+                  "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+                  "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+                  "user_pref(\"mail.server.server1.type\", \"imap\");\n"
+                  "user_pref(\"mail.server.server1.hostname\", \"mail.example.org\");\n"
+                  "user_pref(\"mail.server.server1.name\", \"Work\");\n"
+                  "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/mail.example.org\");\n");
+    }
+    void TearDown() override {
+        if (agent && WaitForSingleObject(agent.get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(agent.get(), 1);
+            WaitForSingleObject(agent.get(), 3000);
+        }
+    }
+
+    // No Thunderbird to find and no check or slow look within a test's time: what changes the icon is the watch.
+    void StartAgent(const std::string& settings) {
+        WriteFile(run + "MPerch.ini", "[M-Perch]\r\nThunderbirdPath=" + run + "tb\\\r\nHotkey=0\r\nCheckInterval=60000\r\n"
+                                          "ProfilePath=" + profile + "\r\n" + settings);
+        std::string commandLine = "\"" + run + "MPerch.exe\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, run.c_str(), &si, &pi));
+        CloseHandle(pi.hThread);
+        agent = wintest::UniqueProcess(pi.hProcess);
+        ASSERT_TRUE(WaitFor([] { return FindWindowA("MPerch", "MPerch") != nullptr; }));
+        // Answered once the start sequence, the first read of the count included, has run.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(FindWindowA("MPerch", "MPerch"), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    }
+
+    // Whether the picture carries the badge's red at its bottom right and differs from the plain one.
+    bool Badged(const std::string& picture, const std::string& plain) const {
+        if (picture.empty() || picture == plain) return false;
+        int red = 0;
+        for (int y = iconSize / 2; y < iconSize; ++y)
+            for (int x = iconSize / 2; x < iconSize; ++x) {
+                const auto* p = reinterpret_cast<const unsigned char*>(picture.data()) + (y * iconSize + x) * 4;
+                red += p[2] > 160 && p[1] < 80 && p[0] < 80;  // B, G, R in memory
+            }
+        return red >= iconSize / 2;
+    }
+};
+
+TEST_F(AgentUnreadE2E, TheWatchBringsAppendedCountsToTipAndBadgeAndAHalfGroupWaitsForItsEnd) {
+    WriteFile(inbox, SummaryFile(0));
+    RecordingTray tray;
+    StartAgent("");
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch"; })) << tray.Tip();
+    const std::string plain = tray.Picture(iconSize);
+    ASSERT_FALSE(plain.empty()) << tray.Sizes();
+
+    // New mail: Thunderbird appends a group; no timer runs within this time, only the watch can tell.
+    Append(inbox, Group(2, 5));
+    EXPECT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n5 unread\nWork: 5"; }, 2000)) << tray.Tip();
+    EXPECT_TRUE(Badged(tray.Picture(iconSize), plain));
+
+    // A group still being written counts for nothing; the watch has fired for it, and the count stays.
+    Append(inbox, Group(3, 7, false));
+    EXPECT_FALSE(WaitFor([&] { return tray.Tip() != "Mailperch\n5 unread\nWork: 5"; }, 1500)) << tray.Tip();
+    Append(inbox, "@$$}3}@\n");
+    EXPECT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n7 unread\nWork: 7"; }, 2000)) << tray.Tip();
+
+    // Everything read on another device: the plain picture and tip again.
+    Append(inbox, Group(4, 0));
+    EXPECT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch"; }, 2000)) << tray.Tip();
+    EXPECT_EQ(tray.Picture(iconSize), plain);
+}
+
+TEST_F(AgentUnreadE2E, UnreadShowOffGivesThePlainIconAndTip) {
+    WriteFile(inbox, SummaryFile(12));
+    RecordingTray tray;
+    StartAgent("UnreadShow=0\r\n");
+    ASSERT_TRUE(WaitFor([&] { return !tray.Tip().empty(); }));
+    const std::string plain = tray.Picture(iconSize);
+    ASSERT_FALSE(plain.empty()) << tray.Sizes();
+    EXPECT_EQ(tray.Tip(), "Mailperch");
+    EXPECT_FALSE(Badged(plain, std::string()));
+    // Nothing watches the file: a change leaves the icon alone.
+    Append(inbox, Group(2, 13));
+    EXPECT_FALSE(WaitFor([&] { return tray.Tip() != "Mailperch"; }, 1500)) << tray.Tip();
+}
+
+}  // namespace
