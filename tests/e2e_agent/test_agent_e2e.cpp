@@ -563,8 +563,10 @@ TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
 
 // ---- Faults: the mail client, the shell or the agent going away at a bad moment ----
 
+// Two rows: nothing (the OFF icon's action starts it) and a hidden restart from a hidden Thunderbird. The
+// restart shown and the agent's end are ReactionsWhenTheUserClosesThunderbird's rows and the controller's.
 TEST_F(AgentE2E, ThunderbirdKilledWhileHiddenIsSeenAtTheNextCheckAndTheConfiguredReactionRuns) {
-    for (const char* onTBClose : {"0", "1", "3", "2"}) {
+    for (const char* onTBClose : {"0", "3"}) {
         SCOPED_TRACE(onTBClose);
         Restart();
         StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\nCheckInterval=60000\r\n");
@@ -1004,58 +1006,34 @@ TEST_F(SlowClientE2E, LongAndLocalisedTitlesAreFoundAndComposeWindowsLeftAlone) 
 
 // ---- A user's action acts on Thunderbird as it is now, whatever the last check saw ----
 
-// Each route of a user's action, right after Thunderbird vanished and right after it appeared, with no check in
-// between (a check every minute): the action acts on what is there now.
-TEST_F(SlowClientE2E, EveryRouteActsOnThunderbirdAsItIsNow) {
-    enum Kind { kDoubleClick, kSingleClick, kHotkey, kMenu, kSecondStart };
-    struct Route {
-        const char* name;
-        const char* settings;
-        Kind kind;
-    };
-    const Route routes[] = {
-        {"double click", "", kDoubleClick},
-        {"single click", "SingeClick=1\r\n", kSingleClick},
-        {"hotkey", "", kHotkey},
-        {"menu command", "", kMenu},
-        {"second start", "", kSecondStart},
-    };
-    const auto act = [&](Kind kind, bool appeared) {
-        switch (kind) {
-        case kDoubleClick: Tray(WM_LBUTTONDBLCLK); break;
-        case kSingleClick: Tray(WM_LBUTTONUP); break;
-        case kHotkey: Send(WM_HOTKEY, 1); break;
-        // The item the menu offered for the state the user saw.
-        case kMenu: Send(WM_COMMAND, appeared ? cmHide : cmStart); break;
-        case kSecondStart: EXPECT_TRUE(SecondStartEndsWithin(5000)); break;
+// A user's action right after Thunderbird vanished and right after it appeared, with no check in between (a check
+// every minute): the action acts on what is there now. One route, the tray's double click: every route reaches the
+// same default action (the agent's unit tests), and the hotkey, the menu and a second start have their own tests.
+TEST_F(SlowClientE2E, AnActionRightAfterThunderbirdCameOrWentActsOnItAsItIsNow) {
+    for (bool appeared : {false, true}) {
+        SCOPED_TRACE(appeared ? "right after Thunderbird appeared" : "right after it vanished");
+        Restart();
+        const std::string settings = "CheckInterval=60000\r\n";
+        if (appeared) {
+            Settings("OnStart=0\r\n" + settings);
+            StartAgent();
+            wintest::UniqueProcess byHand = StartThunderbirdByHand("");
+            ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+            Tray(WM_LBUTTONDBLCLK);
+            // The window that appeared is the one hidden; nothing is started beside it.
+            EXPECT_TRUE(WaitFor([] { return IsIconic(TbWindow()) != FALSE; })) << Log();
+            EXPECT_EQ(Starts(), 1) << Log();
+        } else {
+            StartWithShownThunderbird(settings);
+            Tick();
+            KillStandIns();
+            Tray(WM_LBUTTONDBLCLK);
+            // Gone: the action starts it, as the OFF icon's action does.
+            EXPECT_TRUE(WaitFor([&] { return Starts() == 2; })) << Log();
+            EXPECT_TRUE(WaitFor(TbVisible)) << Log();
         }
-    };
-    for (const Route& r : routes) {
-        for (bool appeared : {false, true}) {
-            SCOPED_TRACE(std::string(r.name) + (appeared ? ", right after Thunderbird appeared" : ", right after it vanished"));
-            Restart();
-            const std::string settings = std::string(r.settings) + "CheckInterval=60000\r\n";
-            if (appeared) {
-                Settings("OnStart=0\r\n" + settings);
-                StartAgent();
-                wintest::UniqueProcess byHand = StartThunderbirdByHand("");
-                ASSERT_TRUE(WaitFor(TbVisible)) << Log();
-                act(r.kind, appeared);
-                // The window that appeared is the one hidden; nothing is started beside it.
-                EXPECT_TRUE(WaitFor([] { return IsIconic(TbWindow()) != FALSE; })) << Log();
-                EXPECT_EQ(Starts(), 1) << Log();
-            } else {
-                StartWithShownThunderbird(settings);
-                Tick();
-                KillStandIns();
-                act(r.kind, appeared);
-                // Gone: the action starts it, as the OFF icon's action does.
-                EXPECT_TRUE(WaitFor([&] { return Starts() == 2; })) << Log();
-                EXPECT_TRUE(WaitFor(TbVisible)) << Log();
-            }
-            Send(WM_CLOSE);
-            EXPECT_EQ(WaitAgentExit(), 0u);
-        }
+        Send(WM_CLOSE);
+        EXPECT_EQ(WaitAgentExit(), 0u);
     }
 }
 
