@@ -17,8 +17,8 @@ TEST_F(DefaultsTest, EveryKeyOfTheDialogDefaultsToWhatTheAgentUses) {
     for (const TBinding& binding : kBindings) {
         if (!binding.key) continue;  // the Startup shortcut, not a key
         SCOPED_TRACE(binding.key);
-        const bool text = binding.kind == BindKind::Text || binding.kind == BindKind::Pick;
-        const std::string dialog = text ? binding.textDefault : std::to_string(binding.numberDefault);
+        // A key shown as text has a text default; the others a number.
+        const std::string dialog = binding.textDefault ? binding.textDefault : std::to_string(binding.numberDefault);
         const auto read = agent.find(binding.key);
         ASSERT_NE(read, agent.end()) << "the agent never reads this key";
         EXPECT_EQ(read->second, dialog);
