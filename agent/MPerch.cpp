@@ -251,8 +251,9 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
     case plat::kWmCommand: return OnCommand(agent, wParam);
     case plat::kWmTimer: return OnTimer(agent, window, wParam);
     case plat::kWmDpiChanged:
-        // The window is never shown, so the suggested rectangle is of no use; only the icon's size matters.
-        agent.Tray->DpiChanged();
+        // The window is never shown, so the suggested rectangle is of no use; only the icon's size matters,
+        // at the DPI the message carries (the window's own may not follow it yet).
+        agent.Tray->DpiChanged(static_cast<unsigned>(wParam & 0xFFFF));
         return 0;
     case plat::kWmHotkey:
         if (agent.Params->Hotkey) DefaultActionNow(agent);

@@ -21,23 +21,27 @@ void TLang::Load(const TParams& params) {
     // An empty name means English even when a file named ".ini" happens to lie in the folder.
     if (Language.empty() || !FileExists(ExtractPath(plat::ModuleFileName()) + LanguageFile(Language)))
         Language = kFallbackLanguage;
-    StartTB = ReadString("StartTB", "Start Thunderbird");
-    HideTB = ReadString("HideTB", "Hide Thunderbird");
-    ShowTB = ReadString("ShowTB", "Show Thunderbird");
-    CloseTB = ReadString("CloseTB", "Close Thunderbird");
-    WriteTB = ReadString("WriteTB", "Write Mail");
-    AddrBookTB = ReadString("AddrBookTB", "Open Address Book");
-    AboutMP = ReadString("AboutMP", "About M-Perch");
-    CloseMP = ReadString("CloseMP", "Close M-Perch");
-    TranslatedBy = ReadString("TranslatedBy", "");
-    HotkeyTaken = ReadString("HotkeyTaken",
-                             "The hotkey %1 is taken by Windows or another program. Choose other keys in the "
-                             "configuration dialog (MPerch-Config).");
-    LaunchFailed = ReadString("LaunchFailed",
-                              "Thunderbird could not be started: Windows cannot run %1. Choose Thunderbird's folder "
-                              "in the configuration dialog (MPerch-Config).");
-    HigherRights = ReadString("HigherRights",
-                              "Thunderbird runs with higher rights than M-Perch (as administrator), so M-Perch "
-                              "cannot hide or show it. Start Thunderbird without administrator rights.");
-    Unread = ReadString("Unread", "%1 unread");
+    for (const TLangText& text : kLangTexts) this->*text.member = ReadString(text.key, text.english);
 }
+
+const std::vector<TLangText> kLangTexts = {
+    {"StartTB", &TLang::StartTB, "Start Thunderbird"},
+    {"HideTB", &TLang::HideTB, "Hide Thunderbird"},
+    {"ShowTB", &TLang::ShowTB, "Show Thunderbird"},
+    {"CloseTB", &TLang::CloseTB, "Close Thunderbird"},
+    {"WriteTB", &TLang::WriteTB, "Write Mail"},
+    {"AddrBookTB", &TLang::AddrBookTB, "Open Address Book"},
+    {"AboutMP", &TLang::AboutMP, "About M-Perch"},
+    {"CloseMP", &TLang::CloseMP, "Close M-Perch"},
+    {"TranslatedBy", &TLang::TranslatedBy, ""},
+    {"HotkeyTaken", &TLang::HotkeyTaken,
+     "The hotkey %1 is taken by Windows or another program. Choose other keys in the configuration dialog "
+     "(MPerch-Config)."},
+    {"LaunchFailed", &TLang::LaunchFailed,
+     "Thunderbird could not be started: Windows cannot run %1. Choose Thunderbird's folder in the configuration "
+     "dialog (MPerch-Config)."},
+    {"HigherRights", &TLang::HigherRights,
+     "Thunderbird runs with higher rights than M-Perch (as administrator), so M-Perch cannot hide or show it. "
+     "Start Thunderbird without administrator rights."},
+    {"Unread", &TLang::Unread, "%1 unread"},
+};

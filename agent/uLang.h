@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TParams;
 
@@ -35,3 +36,12 @@ public:
 private:
     std::string ReadString(const char* key, const char* def) const;
 };
+
+// Every text of a language file: its key, the member it fills, and the built-in English text behind it
+// (empty for a text a file may leave empty).
+struct TLangText {
+    const char* key;
+    std::string TLang::*member;
+    const char* english;
+};
+extern const std::vector<TLangText> kLangTexts;

@@ -45,8 +45,7 @@ void TTray::SetUnread(const std::string& badge, const std::string& tip) {
     if (IconStatus != isNone && !AddRefused) Show(IconStatus);
 }
 
-void TTray::ReloadPictures() {
-    const int size = plat::SmallIconSize(IconData.hWnd);
+void TTray::ReloadPictures(int size) {
     if (size == IconSize) return;
     LoadPictures(size);
     // The shell keeps its own copy of the picture, so the old handles may go before the icon is modified.
@@ -90,11 +89,11 @@ void TTray::UpdateIcon() {
 void TTray::TaskbarRecreated() {
     IconStatus = isNone;
     AddRefused = false;
-    ReloadPictures();
+    ReloadPictures(plat::SmallIconSize(IconData.hWnd));
     UpdateIcon();
 }
 
-void TTray::DpiChanged() { ReloadPictures(); }
+void TTray::DpiChanged(unsigned dpi) { ReloadPictures(plat::SmallIconSizeForDpi(IconData.hWnd, dpi)); }
 
 void TTray::Show(std::uint8_t status) {
     IconData.hIcon = Picture(status).get();

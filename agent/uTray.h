@@ -35,8 +35,8 @@ public:
     void UpdateIcon();
     // The shell has a new taskbar and has forgotten every icon; its DPI may have changed too.
     void TaskbarRecreated();
-    // The display's DPI changed: the pictures are loaded again at the new small icon size.
-    void DpiChanged();
+    // The display's DPI changed to dpi (as the message says): the pictures are loaded again at its small icon size.
+    void DpiChanged(unsigned dpi);
     // The unread count's badge text (empty: none) and the whole tooltip. The pictures are drawn again only when
     // the badge changes, and the shell is called only when the badge or the tip did and an icon is shown.
     void SetUnread(const std::string& badge, const std::string& tip);
@@ -63,7 +63,7 @@ private:
     const plat::Icon& Picture(std::uint8_t status) const;
     void LoadPictures(int size);
     void DrawBadges();
-    void ReloadPictures();
+    void ReloadPictures(int size);
     void ShowBalloon(const std::string& title, const std::string& text);
 
     std::vector<PendingBalloon> PendingBalloons;

@@ -43,9 +43,10 @@ add_test(NAME package.contents
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${MPERCH_ZIP} ${CMAKE_SOURCE_DIR}/resources/MPerch-lang)
 
 # The x86_64 installer is tested under Wine; the i686 one can only be built here.
-add_executable(install_tests ${CMAKE_SOURCE_DIR}/tests/package/test_install.cpp)
-target_link_libraries(install_tests PRIVATE GTest::gtest mperch_resources ole32 uuid advapi32)
+add_executable(install_tests ${CMAKE_SOURCE_DIR}/tests/package/test_install.cpp ${CMAKE_SOURCE_DIR}/tests/win/StandIn.cpp)
 target_include_directories(install_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
+target_compile_definitions(install_tests PRIVATE MPERCH_STANDIN_DIR="standin")
+target_link_libraries(install_tests PRIVATE GTest::gtest mperch_resources mperch_platform ole32 uuid advapi32 version)
 mperch_strict(install_tests)
 add_dependencies(install_tests mperch_package standin)
 mperch_wine_test(package.install COMMAND $<TARGET_FILE:install_tests> --gtest_filter=Installer.*

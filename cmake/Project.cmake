@@ -39,12 +39,24 @@ function(mperch_check_manifest target)
   endif()
 endfunction()
 
-# A test that runs Windows programs under Wine, in the run's one shared prefix and display.
-# COMMAND is run through the fixture (the first word a Windows program); further properties may follow.
-set(MPERCH_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
+# A Wine environment of its own (prefix, display, wineserver) in build/<name>, made by the test <name>.setup
+# and ended by <name>.cleanup. The tests of one environment run one after the other; those of different
+# environments side by side (ctest -j), so each end-to-end suite has its own.
 set(MPERCH_WINE_FIXTURE ${CMAKE_SOURCE_DIR}/scripts/wine-fixture.sh)
+function(mperch_wine_fixture name)
+  if(NOT MPERCH_RUN_WINE_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name}.setup COMMAND ${MPERCH_WINE_FIXTURE} start ${CMAKE_BINARY_DIR}/${name})
+  add_test(NAME ${name}.cleanup COMMAND ${MPERCH_WINE_FIXTURE} stop ${CMAKE_BINARY_DIR}/${name})
+  set_tests_properties(${name}.setup PROPERTIES FIXTURES_SETUP ${name} RESOURCE_LOCK ${name} TIMEOUT 180)
+  set_tests_properties(${name}.cleanup PROPERTIES FIXTURES_CLEANUP ${name} RESOURCE_LOCK ${name})
+endfunction()
+
+# A test that runs Windows programs under Wine, in the environment FIXTURE (default "wine": the platform and
+# package tests). COMMAND is run through the fixture (the first word a Windows program).
 function(mperch_wine_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;WORKING_DIRECTORY;FIXTURE" "COMMAND" ${ARGN})
   if(NOT MPERCH_RUN_WINE_TESTS)
     return()
   endif()
@@ -54,7 +66,11 @@ function(mperch_wine_test name)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
-  add_test(NAME ${name} COMMAND ${MPERCH_WINE_FIXTURE} exec ${MPERCH_WINE_STATE} ${ARG_COMMAND}
+  if(NOT ARG_FIXTURE)
+    set(ARG_FIXTURE wine)
+  endif()
+  add_test(NAME ${name} COMMAND ${MPERCH_WINE_FIXTURE} exec ${CMAKE_BINARY_DIR}/${ARG_FIXTURE} ${ARG_COMMAND}
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine TIMEOUT ${ARG_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE} RESOURCE_LOCK ${ARG_FIXTURE}
+    TIMEOUT ${ARG_TIMEOUT})
 endfunction()

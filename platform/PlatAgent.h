@@ -44,6 +44,8 @@ Icon DrawBadge(const Icon& picture, int size, const std::string& text);
 // The small icon size the shell uses for the notification area: SM_CXSMICON at the window's DPI where the
 // system knows per-monitor DPI (Windows 10 1607 and later), else at the system DPI; NoWindow gives the latter.
 int SmallIconSize(Window window);
+// SM_CXSMICON at the given DPI, as a DPI change announces it; where the system cannot tell, SmallIconSize.
+int SmallIconSizeForDpi(Window window, unsigned dpi);
 
 // Notification area --------------------------------------------------------------------------
 

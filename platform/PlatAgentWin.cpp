@@ -211,21 +211,38 @@ ChangeWatch WatchFolder(const std::string& folder) {
 
 bool RearmWatch(const ChangeWatch& watch) { return FindNextChangeNotification(watch.get()) != FALSE; }
 
-int SmallIconSize(Window window) {
-    // Looked up by name: both exist from Windows 10 1607 only, and a static import would stop the program
-    // from loading on anything older.
-    using DpiForWindow = UINT(WINAPI*)(HWND);
-    using MetricsForDpi = int(WINAPI*)(int, UINT);
-    static const HMODULE user32 = GetModuleHandleA("user32.dll");
-    static const auto dpiForWindow =
-        reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+namespace {
+
+// Looked up by name: both exist from Windows 10 1607 only, and a static import would stop the program from
+// loading on anything older.
+using DpiForWindow = UINT(WINAPI*)(HWND);
+using MetricsForDpi = int(WINAPI*)(int, UINT);
+
+FARPROC User32Function(const char* name) { return GetProcAddress(GetModuleHandleA("user32.dll"), name); }
+
+MetricsForDpi SystemMetricsForDpi() {
     static const auto metricsForDpi =
-        reinterpret_cast<MetricsForDpi>(reinterpret_cast<void*>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+        reinterpret_cast<MetricsForDpi>(reinterpret_cast<void*>(User32Function("GetSystemMetricsForDpi")));
+    return metricsForDpi;
+}
+
+}  // namespace
+
+int SmallIconSize(Window window) {
+    static const auto dpiForWindow =
+        reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(User32Function("GetDpiForWindow")));
+    const auto metricsForDpi = SystemMetricsForDpi();
     if (window != NoWindow && dpiForWindow && metricsForDpi) {
         const UINT dpi = dpiForWindow(AsHwnd(window));
         if (dpi != 0) return metricsForDpi(SM_CXSMICON, dpi);
     }
     return GetSystemMetrics(SM_CXSMICON);
+}
+
+int SmallIconSizeForDpi(Window window, unsigned dpi) {
+    const auto metricsForDpi = SystemMetricsForDpi();
+    if (dpi != 0 && metricsForDpi) return metricsForDpi(SM_CXSMICON, dpi);
+    return SmallIconSize(window);
 }
 
 namespace {

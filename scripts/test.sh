@@ -20,8 +20,9 @@ status=0
 for preset in linux win32 win64; do
   echo "== test $preset"
   log=$(mktemp)
-  # The long-running checks (label "long") have their own command in README.
-  ctest --preset "$preset" -LE long 2>&1 | tee "$log" || status=1
+  # The long-running checks (label "long") have their own command in README. Two at a time: the Wine
+  # suites each have their own environment, and the machine has two cores.
+  ctest --preset "$preset" -LE long -j2 2>&1 | tee "$log" || status=1
   summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   rm -f "$log"
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")

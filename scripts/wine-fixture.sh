@@ -9,7 +9,8 @@ action=${1:?start, exec or stop}
 state=$(realpath -m "${2:?state folder}")
 shift 2
 WINE=${WINE:-/usr/lib/wine/wine64}
-export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+# WINE_FIXTURE_DEBUG replaces Wine's debug channels, for a measurement (-all,fixme+event shows its 2 s waits).
+export WINEPREFIX="$state/prefix" WINEDEBUG="${WINE_FIXTURE_DEBUG:--all}" WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 
 load_display() {
   if [ -f "$state/display" ]; then DISPLAY=$(cat "$state/display"); export DISPLAY; fi
@@ -58,6 +59,9 @@ start)
   fi
   load_display
   "$WINE" wineboot --init > "$state/wineboot.log" 2>&1 < /dev/null
+  # No window manager runs on the test display: a window Wine hands to one waits up to 2 s at each hide
+  # for an answer that never comes. Unmanaged windows hide at once; Wine keeps their focus and input itself.
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >> "$state/wineboot.log" 2>&1 < /dev/null
   wineserver -w
   "$(dirname "$0")/wine-fonts.sh" "$WINEPREFIX"
   # A persistent server keeps every later wine start fast; stop ends it.

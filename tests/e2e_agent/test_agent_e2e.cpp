@@ -26,19 +26,12 @@ namespace {
 
 using wintest::HereFolder;
 using wintest::ReadFile;
+using wintest::WaitFor;
 using wintest::WriteFile;
 
 constexpr UINT kTrayCallback = WM_USER + 10;
 constexpr WPARAM cmStart = 1, cmHide = 2, cmCloseTB = 4, cmWriteMail = 5, cmAddressBook = 6, cmAbout = 7,
                  cmQuit = 8;
-
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
-    for (DWORD waited = 0; waited < ms; waited += 50) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -47,34 +40,10 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // Ends every stand-in process, whatever state a test left it in.
-void KillStandIns() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (lstrcmpiA(entry.szExeFile, "thunderbird.exe") != 0) continue;
-        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 3000);
-            CloseHandle(p);
-        }
-    }
-    CloseHandle(snapshot);
-}
+void KillStandIns() { wintest::EndProcessesNamed("thunderbird.exe"); }
 
 // Whether a stand-in process still runs (its last line logged, it may not have ended yet).
-bool StandInRuns() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    bool runs = false;
-    for (BOOL more = Process32First(snapshot, &entry); more && !runs; more = Process32Next(snapshot, &entry))
-        runs = lstrcmpiA(entry.szExeFile, "thunderbird.exe") == 0;
-    CloseHandle(snapshot);
-    return runs;
-}
+bool StandInRuns() { return wintest::ProcessesNamed("thunderbird.exe") > 0; }
 
 struct AboutSearch {
     DWORD pid;
@@ -138,6 +107,9 @@ protected:
 
     void TearDown() override {
         if (agent && WaitForSingleObject(agent.get(), 0) == WAIT_TIMEOUT) {
+            // The shell keeps a killed program's icon, and a balloon on it, until they time out: removed first,
+            // they cannot hold up the next test.
+            RemoveIconOf(AgentWindow());
             TerminateProcess(agent.get(), 1);
             WaitForSingleObject(agent.get(), 3000);
         }
@@ -201,6 +173,13 @@ protected:
         data.uID = 1;
         return data.hWnd && Shell_NotifyIconA(NIM_MODIFY, &data);
     }
+    static void RemoveIconOf(HWND window) {
+        NOTIFYICONDATAA data{};
+        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+        data.hWnd = window;
+        data.uID = 1;
+        if (window) Shell_NotifyIconA(NIM_DELETE, &data);
+    }
     static bool IconShownFor(HWND window) {
         NOTIFYICONDATAA data{};
         data.cbSize = NOTIFYICONDATAA_V1_SIZE;
@@ -220,6 +199,8 @@ protected:
         Settings("OnStart=1\r\n" + settings);
         StartAgent();
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        // A check now: the agent has seen the window before the test acts on it, however soon that is.
+        Tick();
     }
 
     // A fresh folder and no agent, for a test with more than one agent run.
@@ -590,8 +571,10 @@ TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
 
 // ---- Faults: the mail client, the shell or the agent going away at a bad moment ----
 
+// Two rows: nothing (the OFF icon's action starts it) and a hidden restart from a hidden Thunderbird. The
+// restart shown and the agent's end are ReactionsWhenTheUserClosesThunderbird's rows and the controller's.
 TEST_F(AgentE2E, ThunderbirdKilledWhileHiddenIsSeenAtTheNextCheckAndTheConfiguredReactionRuns) {
-    for (const char* onTBClose : {"0", "1", "3", "2"}) {
+    for (const char* onTBClose : {"0", "3"}) {
         SCOPED_TRACE(onTBClose);
         Restart();
         StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\nCheckInterval=60000\r\n");
@@ -876,8 +859,8 @@ TEST_F(SlowClientE2E, AColdStartIsStartingAndNoRouteStartsItAgain) {
 }
 
 TEST_F(SlowClientE2E, ALaunchTheShellCannotMakeIsToldAndLeavesThunderbirdNotRunning) {
-    // A balloon of an earlier test is left to time out first.
-    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
     Settings("OnStart=0\r\nNoIconShow=1\r\nCheckInterval=60000\r\nTBExe=nothing-here.exe\r\n");
     StartAgent();
     ASSERT_TRUE(WaitFor(IconShown));
@@ -1031,58 +1014,34 @@ TEST_F(SlowClientE2E, LongAndLocalisedTitlesAreFoundAndComposeWindowsLeftAlone) 
 
 // ---- A user's action acts on Thunderbird as it is now, whatever the last check saw ----
 
-// Each route of a user's action, right after Thunderbird vanished and right after it appeared, with no check in
-// between (a check every minute): the action acts on what is there now.
-TEST_F(SlowClientE2E, EveryRouteActsOnThunderbirdAsItIsNow) {
-    enum Kind { kDoubleClick, kSingleClick, kHotkey, kMenu, kSecondStart };
-    struct Route {
-        const char* name;
-        const char* settings;
-        Kind kind;
-    };
-    const Route routes[] = {
-        {"double click", "", kDoubleClick},
-        {"single click", "SingeClick=1\r\n", kSingleClick},
-        {"hotkey", "", kHotkey},
-        {"menu command", "", kMenu},
-        {"second start", "", kSecondStart},
-    };
-    const auto act = [&](Kind kind, bool appeared) {
-        switch (kind) {
-        case kDoubleClick: Tray(WM_LBUTTONDBLCLK); break;
-        case kSingleClick: Tray(WM_LBUTTONUP); break;
-        case kHotkey: Send(WM_HOTKEY, 1); break;
-        // The item the menu offered for the state the user saw.
-        case kMenu: Send(WM_COMMAND, appeared ? cmHide : cmStart); break;
-        case kSecondStart: EXPECT_TRUE(SecondStartEndsWithin(5000)); break;
+// A user's action right after Thunderbird vanished and right after it appeared, with no check in between (a check
+// every minute): the action acts on what is there now. One route, the tray's double click: every route reaches the
+// same default action (the agent's unit tests), and the hotkey, the menu and a second start have their own tests.
+TEST_F(SlowClientE2E, AnActionRightAfterThunderbirdCameOrWentActsOnItAsItIsNow) {
+    for (bool appeared : {false, true}) {
+        SCOPED_TRACE(appeared ? "right after Thunderbird appeared" : "right after it vanished");
+        Restart();
+        const std::string settings = "CheckInterval=60000\r\n";
+        if (appeared) {
+            Settings("OnStart=0\r\n" + settings);
+            StartAgent();
+            wintest::UniqueProcess byHand = StartThunderbirdByHand("");
+            ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+            Tray(WM_LBUTTONDBLCLK);
+            // The window that appeared is the one hidden; nothing is started beside it.
+            EXPECT_TRUE(WaitFor([] { return IsIconic(TbWindow()) != FALSE; })) << Log();
+            EXPECT_EQ(Starts(), 1) << Log();
+        } else {
+            StartWithShownThunderbird(settings);
+            Tick();
+            KillStandIns();
+            Tray(WM_LBUTTONDBLCLK);
+            // Gone: the action starts it, as the OFF icon's action does.
+            EXPECT_TRUE(WaitFor([&] { return Starts() == 2; })) << Log();
+            EXPECT_TRUE(WaitFor(TbVisible)) << Log();
         }
-    };
-    for (const Route& r : routes) {
-        for (bool appeared : {false, true}) {
-            SCOPED_TRACE(std::string(r.name) + (appeared ? ", right after Thunderbird appeared" : ", right after it vanished"));
-            Restart();
-            const std::string settings = std::string(r.settings) + "CheckInterval=60000\r\n";
-            if (appeared) {
-                Settings("OnStart=0\r\n" + settings);
-                StartAgent();
-                wintest::UniqueProcess byHand = StartThunderbirdByHand("");
-                ASSERT_TRUE(WaitFor(TbVisible)) << Log();
-                act(r.kind, appeared);
-                // The window that appeared is the one hidden; nothing is started beside it.
-                EXPECT_TRUE(WaitFor([] { return IsIconic(TbWindow()) != FALSE; })) << Log();
-                EXPECT_EQ(Starts(), 1) << Log();
-            } else {
-                StartWithShownThunderbird(settings);
-                Tick();
-                KillStandIns();
-                act(r.kind, appeared);
-                // Gone: the action starts it, as the OFF icon's action does.
-                EXPECT_TRUE(WaitFor([&] { return Starts() == 2; })) << Log();
-                EXPECT_TRUE(WaitFor(TbVisible)) << Log();
-            }
-            Send(WM_CLOSE);
-            EXPECT_EQ(WaitAgentExit(), 0u);
-        }
+        Send(WM_CLOSE);
+        EXPECT_EQ(WaitAgentExit(), 0u);
     }
 }
 
@@ -1174,8 +1133,8 @@ TEST_F(SlowClientE2E, ARestartWaitsUntilTheOldThunderbirdHasEnded) {
 // A Thunderbird run with higher rights ignores the agent's requests (the system drops them): the state follows
 // its window again after a few checks, the user is told once, and the next click asks again.
 TEST_F(SlowClientE2E, ARequestTheWindowIgnoresIsToldAndTheStateFollowsTheWindow) {
-    // A balloon of an earlier test is left to time out first.
-    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
     StandInOptions("--refuse-requests");
     StartWithShownThunderbird("");
     Tray(WM_LBUTTONDBLCLK);
@@ -1246,7 +1205,8 @@ TEST_F(SlowClientE2E, AStartRightAfterThunderbirdClosedWaitsForTheOldCopy) {
 // A Thunderbird that takes seconds over a request (a big folder, a cold start), not yet hung, is not taken for one
 // that refuses: no "higher rights" balloon, and its window is hidden once it has minimised.
 TEST_F(SlowClientE2E, ABusyThunderbirdIsNotTakenForOneThatRefuses) {
-    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
     StandInOptions("--hang=0x0112:4000");  // WM_SYSCOMMAND handled 4 s late
     StartWithShownThunderbird("");
     Tray(WM_LBUTTONDBLCLK);
@@ -1622,8 +1582,8 @@ private:
 TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
     // Explorer owns Win+T on Windows 7 and later; here this process holds it first.
     ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A11, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
-    // A balloon of an earlier test is left to time out first.
-    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }, 40000));
+    // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
+    ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
     Settings("HotkeyMod=WIN\r\nHotkeyKey=T\r\nCheckInterval=60000\r\n");
     StartAgent();
     EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) > 0; }, 10000)) << "no balloon reached the shell";
@@ -1705,24 +1665,18 @@ TEST_F(AgentE2E, ADpiChangeKeepsTheIconAndTheAgentAnswering) {
     Settings("CheckInterval=60000\r\nHotkey=0\r\n");
     StartAgent();
     ASSERT_TRUE(WaitFor(IconShown));
-    // Wine cannot change its DPI while running; the message still takes the agent through loading the pictures
-    // at the shell's size for its window's DPI, which the screenshots at 96 and 192 DPI show.
-    EXPECT_EQ(Send(WM_DPICHANGED, MAKEWPARAM(96, 96), 0), 0);
-    EXPECT_TRUE(IconShown());
-    EXPECT_EQ(Send(WM_NULL), 0);
+    // Wine cannot change its DPI while running; the message carries another DPI all the same, and the agent
+    // loads its pictures at that DPI's size through the real by-name lookup and modifies the icon with them,
+    // then back at 96. Which size a DPI gives is the unit tests' (the agent's and the tray's DPI rows).
+    for (const WORD dpi : {192, 96}) {
+        SCOPED_TRACE(dpi);
+        EXPECT_EQ(Send(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0), 0);
+        EXPECT_TRUE(IconShown());
+        EXPECT_EQ(Send(WM_NULL), 0);
+    }
 }
 
-int StandInsRunning() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int n = 0;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (lstrcmpiA(entry.szExeFile, "thunderbird.exe") == 0) ++n;
-    CloseHandle(snapshot);
-    return n;
-}
+int StandInsRunning() { return wintest::ProcessesNamed("thunderbird.exe"); }
 
 TEST_F(AgentE2E, TheSessionsEndStartsNothingAndACancelledEndGoesOnAsBefore) {
     for (const bool ends : {true, false}) {

@@ -3,7 +3,6 @@
 // encodings an editor or the dialog may have saved them, starts Thunderbird from such a folder and shows the
 // texts in their own script.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -50,20 +49,6 @@ std::string Encode(const std::string& utf8, Form form) {
     return utf8;
 }
 
-void KillProcessesNamed(const wchar_t* exe) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, exe) != 0) continue;
-        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 3000);
-            CloseHandle(p);
-        }
-    }
-    CloseHandle(snapshot);
-}
 
 struct Found {
     DWORD pid = 0;
@@ -116,7 +101,7 @@ TEST(AgentInAnyFolder, SettingsLaunchAndTextsFromAFolderTheCodePageCannotName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        KillProcessesNamed(L"thunderbird.exe");
+        wintest::EndProcessesNamed("thunderbird.exe");
         const std::string run = wintest::HereFolder() + "e2e_agent_" + c.name + "\\";
         const std::wstring wrun = Wide(run);
         CreateDirectoryW(wrun.c_str(), nullptr);
@@ -168,7 +153,7 @@ TEST(AgentInAnyFolder, SettingsLaunchAndTextsFromAFolderTheCodePageCannotName) {
         DWORD_PTR result = 0;
         SendMessageTimeoutA(agentWindow, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
         EXPECT_EQ(WaitForSingleObject(agent.get(), 5000), WAIT_OBJECT_0);
-        KillProcessesNamed(L"thunderbird.exe");
+        wintest::EndProcessesNamed("thunderbird.exe");
     }
 }
 

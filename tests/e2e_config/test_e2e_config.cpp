@@ -3,7 +3,6 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +27,7 @@ namespace {
 using wintest::HereFolder;
 using wintest::ReadFile;
 using wintest::VersionValue;
+using wintest::WaitFor;
 using wintest::WriteFile;
 
 // Folders --------------------------------------------------------------------------------------------
@@ -66,15 +66,6 @@ std::string FolderPath(int csidl) {
 }
 
 std::string StartupLink() { return FolderPath(CSIDL_STARTUP) + "\\M-Perch.lnk"; }
-
-bool WaitFor(const std::function<bool()>& condition, DWORD ms = 5000) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(20);
-    }
-    return true;
-}
 
 // Windows of another process ------------------------------------------------------------------------
 
@@ -1225,16 +1216,7 @@ TEST_F(ConfigE2E, TheHotkeyLineSaysWhetherTheChosenHotkeyIsFreeRightNow) {
 }
 
 // The agent stand-ins running from the run folder, and the starts and close requests they logged.
-int AgentsRunning() {
-    int count = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (lstrcmpiA(entry.szExeFile, "MPerch.exe") == 0) ++count;
-    CloseHandle(snapshot);
-    return count;
-}
+int AgentsRunning() { return wintest::ProcessesNamed("MPerch.exe"); }
 
 int LogCount(const std::string& word) {
     const std::string log = ReadFile(kRun + "MPerch.log");
@@ -1243,17 +1225,7 @@ int LogCount(const std::string& word) {
     return count;
 }
 
-void EndAgents() {
-    while (HWND agent = FindWindowA("MPerch", "MPerch")) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(agent, &pid);
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-        if (!process) break;
-        TerminateProcess(process, 1);
-        WaitForSingleObject(process, 5000);
-        CloseHandle(process);
-    }
-}
+void EndAgents() { wintest::EndProcessesNamed("MPerch.exe"); }
 
 TEST_F(ConfigE2E, AQuickDoubleClickOnStartStartsOneAgent) {
     ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));

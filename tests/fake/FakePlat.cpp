@@ -229,6 +229,7 @@ std::string ModuleFileName() { return g_world.moduleFileName; }
 
 std::uint32_t SystemProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path) {
     g_world.calls.push_back(std::string("ProfileInt ") + key);
+    g_world.profileDefaults.emplace(key, std::to_string(def));
     // The value is read as text into 30 characters first, as the platform does.
     const auto value = fake::ReadValue(path, section, key);
     return value ? IniInteger(std::string_view(*value).substr(0, 29), def) : static_cast<std::uint32_t>(def);
@@ -237,6 +238,7 @@ std::uint32_t SystemProfileInt(const char* section, const char* key, std::int32_
 std::string SystemProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
                                 std::size_t bufferSize) {
     g_world.calls.push_back(std::string("ProfileString ") + key);
+    g_world.profileDefaults.emplace(key, def);
     const auto value = fake::ReadValue(path, section, key);
     return CutToUtf16Units(value ? *value : def, bufferSize - 1);
 }

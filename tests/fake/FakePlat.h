@@ -64,6 +64,9 @@ struct World {
 
     // Every platform call, one line each, for tests that check what was asked and in which order.
     std::vector<std::string> calls;
+    // The default each profile read passed, by key, as text: the first read of a key, the one its value comes
+    // from (a later read may only look whether the key is there at all).
+    std::map<std::string, std::string> profileDefaults;
 
     void AddFile(const std::string& path, const std::string& content);
     void AddFolder(const std::string& path);

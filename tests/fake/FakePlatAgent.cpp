@@ -90,6 +90,11 @@ int SmallIconSize(Window window) {
     return fake::g_agent.smallIconSize;
 }
 
+int SmallIconSizeForDpi(Window window, unsigned dpi) {
+    Record("SmallIconSizeForDpi " + N(window) + " " + std::to_string(dpi));
+    return static_cast<int>(16 * dpi / 96);  // SM_CXSMICON scales with the DPI
+}
+
 bool NotifyIcon(NotifyAction action, const TrayIconData& data) {
     static const char* const names[] = {"ADD", "MODIFY", "DELETE"};
     std::string line = std::string("Shell_NotifyIcon ") + names[action] + " icon=" + fake::IconName(data.hIcon) +

@@ -7,7 +7,6 @@
 #include <windows.h>
 #include <objidl.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <fstream>
 #include <memory>
@@ -16,9 +15,12 @@
 #include <vector>
 
 #include "ProtectedFolder.h"
+#include "StandIn.h"
 #include "version.h"
 
 namespace {
+
+using wintest::WaitFor;
 
 std::string g_installer;
 std::string g_portable;
@@ -61,15 +63,6 @@ bool Start(const std::string& program) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return true;
-}
-
-template <class Condition>
-bool WaitFor(Condition condition, int ms = 15000) {
-    for (int waited = 0; waited < ms; waited += 100) {
-        if (condition()) return true;
-        Sleep(100);
-    }
-    return condition();
 }
 
 HWND Agent() { return FindWindowA("MPerch", "MPerch"); }
@@ -150,6 +143,8 @@ struct Installed {
         for (HWND w : {Agent(), ConfigDialog()})
             if (w) PostMessageA(w, WM_CLOSE, 0, 0);
         WaitFor([] { return !Agent() && !ConfigDialog(); });
+        // An agent that closes shows the Thunderbird it hid and leaves it running: no later test may find it.
+        wintest::EndProcessesNamed("thunderbird.exe");
         RunAndWait("\"" + dir + "\\Uninstall.exe\" /S _?=" + dir);
         for (const char* f : {"Uninstall.exe", "MPerch.ini", "MPerch-lang\\Own.ini", "tb\\thunderbird.exe"})
             DeleteFileA((dir + "\\" + f).c_str());
@@ -185,26 +180,9 @@ struct Held {
 
 // The stand-in's window, by its class.
 HWND Thunderbird() { return FindWindowA("MozillaWindowClass", nullptr); }
-// The stand-in's processes; each is ended when `end` is set.
-int StandIns(bool end = false) {
-    int n = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (lstrcmpiA(entry.szExeFile, "thunderbird.exe") != 0) continue;
-        ++n;
-        if (!end) continue;
-        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 5000);
-            CloseHandle(p);
-        }
-    }
-    CloseHandle(snapshot);
-    return n;
-}
-void EndThunderbird() { StandIns(true); }
+// The stand-in's processes.
+int StandIns() { return wintest::ProcessesNamed("thunderbird.exe"); }
+void EndThunderbird() { wintest::EndProcessesNamed("thunderbird.exe"); }
 
 // The agent of the installed copy, with Thunderbird (the stand-in) started hidden by it.
 void StartAgentWithHiddenThunderbird(const Installed& copy) {

@@ -31,6 +31,13 @@ TEST_F(MainTest, MouseRulesFollowSingeClick) {
     }
 }
 
+TEST_F(MainTest, ADpiChangeLoadsThePicturesAtTheDpiTheMessageCarries) {
+    ClearCalls();
+    EXPECT_EQ(Send(plat::kWmDpiChanged, (144u << 16) | 144u), 0);
+    EXPECT_EQ(Calls({"SmallIconSizeForDpi", "LoadImage"}),
+              (std::vector<std::string>{"SmallIconSizeForDpi 77 144", "LoadImage ON 24", "LoadImage OFF 24"}));
+}
+
 TEST_F(MainTest, HotkeyAndSecondStartRunTheDefaultAction) {
     agent.StartedMsg = plat::RegisterMessage("MPerchStarted");
     params().TBExe = "thunderbird.exe";

@@ -223,13 +223,12 @@ TEST_F(TrayTest, PicturesFollowTheSmallIconSizeOnDpiChangeAndNewTaskbar) {
     agent.Tray->UpdateIcon();
     // The same size: nothing is loaded again.
     ClearCalls();
-    agent.Tray->DpiChanged();
-    EXPECT_EQ(Calls(), std::vector<std::string>{"SmallIconSize 77"});
+    agent.Tray->DpiChanged(96);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"SmallIconSizeForDpi 77 96"});
 
-    fake::agentWorld().smallIconSize = 32;
     ClearCalls();
-    agent.Tray->DpiChanged();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SmallIconSize 77", "LoadImage ON 32", "DestroyIcon ON",
+    agent.Tray->DpiChanged(192);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SmallIconSizeForDpi 77 192", "LoadImage ON 32", "DestroyIcon ON",
                                                  "LoadImage OFF 32", "DestroyIcon OFF",
                                                  "Shell_NotifyIcon MODIFY icon=ON32" + kRecord}));
     EXPECT_EQ(fake::agentWorld().liveIcons.size(), 2u);

@@ -162,8 +162,7 @@ TEST_F(UnreadTrayTest, ShellRestartDpiChangeAndNoIconKeepTheBadge) {
 
     // 200 %: the pictures are loaded at 32 px and the badge drawn on them at that size.
     ClearCalls();
-    fake::agentWorld().smallIconSize = 32;
-    agent.Tray->DpiChanged();
+    agent.Tray->DpiChanged(192);
     EXPECT_EQ(Calls({"DrawBadge", "Shell_NotifyIcon"}),
               (std::vector<std::string>{"DrawBadge ON32 32 99+", "DrawBadge OFF32 32 99+",
                                         "Shell_NotifyIcon MODIFY icon=ON32+99+" + kRecordStart + "Mailperch\n120 unread"}));

@@ -1,6 +1,10 @@
 #include "StandIn.h"
 
+#include <tlhelp32.h>
+
 #include <cstdio>
+
+#include "PlatWinText.h"
 
 namespace wintest {
 
@@ -11,6 +15,41 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms) {
         Sleep(20);
     }
     return true;
+}
+
+namespace {
+
+// Calls act on each running process named exe; the number of them.
+int ForProcessesNamed(const char* exe, const std::function<void(DWORD)>& act) {
+    const std::wstring name = plat::Wide(exe);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, name.c_str()) != 0) continue;
+        ++n;
+        act(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return n;
+}
+
+}  // namespace
+
+int ProcessesNamed(const char* exe) {
+    return ForProcessesNamed(exe, [](DWORD) {});
+}
+
+void EndProcessesNamed(const char* exe) {
+    ForProcessesNamed(exe, [](DWORD pid) {
+        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+            TerminateProcess(p, 1);
+            WaitForSingleObject(p, 5000);
+            CloseHandle(p);
+        }
+    });
 }
 
 std::string HereFolder() {

@@ -1,4 +1,5 @@
-// Starts the stand-in mail client for a test and ends it afterwards, whatever the test did.
+// What every test program under Wine shares: one wait for a condition, one way to end programs by name, and
+// the stand-in mail client, started for a test and ended afterwards whatever the test did.
 #pragma once
 
 #include <windows.h>
@@ -15,8 +16,13 @@ namespace wintest {
 std::string HereFolder();
 // Full path of a stand-in program ("thunderbird.exe" or "otherapp.exe").
 std::string StandInPath(const char* exe);
-// Polls the condition until it holds or the time has passed; whether it holds.
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000);
+// Polls the condition until it holds or the time has passed; whether it holds. The default is long enough for
+// a start on a loaded machine; a passing test never waits it out.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 15000);
+// The running processes whose executable has this name (UTF-8, any letter case).
+int ProcessesNamed(const char* exe);
+// Ends every process of that name and waits until each has gone.
+void EndProcessesNamed(const char* exe);
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);

@@ -11,10 +11,6 @@
 
 namespace {
 
-const char* const kKeys[] = {"StartTB", "HideTB",  "ShowTB",  "CloseTB",     "WriteTB",
-                             "AddrBookTB", "AboutMP", "CloseMP", "HotkeyTaken", "LaunchFailed",
-                             "HigherRights", "Unread"};
-
 TEST(WinLanguages, EveryBundledFileHasAllTextsInUtf16) {
     std::vector<std::string> files = ListFiles(wintest::HereFolder() + "MPerch-lang\\*.ini");
     ASSERT_GE(files.size(), 8u);
@@ -23,12 +19,14 @@ TEST(WinLanguages, EveryBundledFileHasAllTextsInUtf16) {
         const std::string relative = "MPerch-lang\\" + file;
         // UTF-16 with its mark: the platform reads it so whatever the system's code page.
         EXPECT_EQ(wintest::ReadFile(wintest::HereFolder() + relative).substr(0, 2), "\xFF\xFE");
-        for (const char* key : kKeys) {
-            const std::string text = ReadIniString("M-Perch", key, relative, "\x01");
-            EXPECT_NE(text, "\x01") << key << " is missing";
-            EXPECT_FALSE(text.empty()) << key << " is empty";
+        // Every text the agent reads is there; only one without a built-in text (the credit) may be empty.
+        for (const TLangText& entry : kLangTexts) {
+            const std::string text = ReadIniString("M-Perch", entry.key, relative, "\x01");
+            EXPECT_NE(text, "\x01") << entry.key << " is missing";
+            if (*entry.english) {
+                EXPECT_FALSE(text.empty()) << entry.key << " is empty";
+            }
         }
-        EXPECT_NE(ReadIniString("M-Perch", "TranslatedBy", relative, "\x01"), "\x01") << "TranslatedBy is missing";
         // The language list offers it under its name, and the agent then uses that file.
         const std::string language = file.substr(0, file.find('.'));
         EXPECT_EQ(LanguageList({file}).back(), language);

@@ -90,9 +90,10 @@ TEST(WinSearch, TakesTheFirstAcceptableWindowInEnumerationOrder) {
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(SearchWith(Settings(false)), AsWindow(windows.front()));
     EXPECT_EQ(SearchWith(Settings(true)), AsWindow(windows.front()));
-    // Bringing another one to the top of the order makes it the first.
-    SetWindowPos(windows.back(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    EXPECT_EQ(SearchWith(Settings(false)), AsWindow(SettledOrder(tb).front()));
+    // Bringing the last one to the top of the order makes it the one taken.
+    ASSERT_TRUE(SetWindowPos(windows.back(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+    ASSERT_EQ(SettledOrder(tb).front(), windows.back());
+    EXPECT_EQ(SearchWith(Settings(false)), AsWindow(windows.back()));
 }
 
 TEST(WinSearch, GoneWindowHasNoExeName) {
