@@ -39,5 +39,8 @@ void TLang::Load(const TParams& params) {
     HigherRights = ReadString("HigherRights",
                               "Thunderbird runs with higher rights than M-Perch (as administrator), so M-Perch "
                               "cannot hide or show it. Start Thunderbird without administrator rights.");
+    ElevatedLaunch = ReadString("ElevatedLaunch",
+                                "M-Perch runs as administrator and could not start Thunderbird with your own rights, "
+                                "so it did not start it. Close M-Perch and start it without administrator rights.");
     Unread = ReadString("Unread", "%1 unread");
 }
