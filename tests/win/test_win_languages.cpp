@@ -13,7 +13,7 @@ namespace {
 
 const char* const kKeys[] = {"StartTB", "HideTB",  "ShowTB",  "CloseTB",     "WriteTB",
                              "AddrBookTB", "AboutMP", "CloseMP", "HotkeyTaken", "LaunchFailed",
-                             "HigherRights", "Unread"};
+                             "HigherRights", "ElevatedLaunch", "Unread"};
 
 TEST(WinLanguages, EveryBundledFileHasAllTextsInUtf16) {
     std::vector<std::string> files = ListFiles(wintest::HereFolder() + "MPerch-lang\\*.ini");
