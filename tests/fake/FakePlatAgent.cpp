@@ -262,6 +262,7 @@ bool ShellExecuteFile(const char* operation, const std::string& file, const char
     return true;
 }
 
+// Not recorded: a question the agent asks before each start, which would only repeat in every start's calls.
 bool IsElevated() { return fake::g_agent.elevated; }
 
 bool ShellExecuteAsDesktopUser(const std::string& file, const char* parameters, const char* directory, int show) {
