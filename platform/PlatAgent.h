@@ -160,8 +160,10 @@ void SetForegroundWindow(Window window);
 bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
                       int show);
 
-// Whether this process runs elevated (its token's TokenElevation): a program it starts the plain way would run
-// with administrator rights too. False where the system cannot tell (no such token class before Vista).
+// Whether this process runs elevated (its token's TokenElevation) while the desktop's shell does not: a program
+// it starts the plain way would run with administrator rights the user's desktop does not have. False where the
+// system cannot tell (no such token class before Vista), with UAC off (the shell is elevated too) and with no
+// shell window.
 bool IsElevated();
 // Starts the file as the desktop shell's own process would, with the rights of the user's desktop rather than
 // ours: through the desktop's shell view (ShellWindows' desktop window, its top-level browser, the active view's

@@ -500,14 +500,30 @@ ComPtr<IShellDispatch2> DesktopShell() {
 
 }  // namespace
 
-bool IsElevated() {
+namespace {
+
+bool TokenElevated(HANDLE process) {
     HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return false;
     const Unique<KernelHandleTraits> token(raw);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
            elevation.TokenIsElevated != 0;
+}
+
+}  // namespace
+
+bool IsElevated() {
+    if (!TokenElevated(GetCurrentProcess())) return false;
+    // Elevated above the desktop only when the desktop's shell is not: with UAC off (or where every process
+    // reads elevated, as under Wine) the shell has the same rights, and a plain start gives Thunderbird nothing
+    // more than the desktop would. No shell window: no desktop shell to start through or compare with.
+    const HWND shell = GetShellWindow();
+    DWORD shellProcessId = 0;
+    if (!shell || !GetWindowThreadProcessId(shell, &shellProcessId) || shellProcessId == 0) return false;
+    const Unique<KernelHandleTraits> process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId));
+    return !process || !TokenElevated(process.get());
 }
 
 bool ShellExecuteAsDesktopUser(const std::string& file, const char* parameters, const char* directory, int show) {
