@@ -137,14 +137,23 @@ struct Table {
         TellRefused();
     }
 
-    void LaunchRefused() {
+    void LaunchRefused(bool asDesktopUser) {
         m.Pending = {};
         m.State = stNotRunning;
         // No window will come for a hidden start to hide.
         if (m.KeepingHidden) StopKeepingHidden();
         Do(TbEffect::UpdateIcon);
         // Nothing will appear and nothing else would say why.
-        Do(TbEffect::TellLaunchFailed);
+        if (asDesktopUser)
+            TellDesktopLaunchFailed();
+        else
+            Do(TbEffect::TellLaunchFailed);
+    }
+    // Said once per run: it stays so while the agent runs elevated, and a reaction that restarts would repeat it.
+    void TellDesktopLaunchFailed() {
+        if (m.DesktopLaunchTold) return;
+        m.DesktopLaunchTold = true;
+        Do(TbEffect::TellDesktopLaunchFailed);
     }
 
     void KeepHiddenTick() {
@@ -456,7 +465,8 @@ TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event) 
     case TbEvent::OpenAddressBook: t.Do(TbEffect::AddressBook); break;
     case TbEvent::KeepHiddenTick: t.KeepHiddenTick(); break;
     case TbEvent::CloseAnswered: t.CloseAnswered(event.arg); break;
-    case TbEvent::LaunchRefused: t.LaunchRefused(); break;
+    case TbEvent::LaunchRefused: t.LaunchRefused(event.arg == kRefusedAsDesktopUser); break;
+    case TbEvent::OpenRefused: t.TellDesktopLaunchFailed(); break;
     case TbEvent::CloseDropped: t.CloseDropped(); break;
     case TbEvent::StartDue: t.StartDue(event.arg); break;
     case TbEvent::AgentEnds: t.AgentEnds(event.arg != 0); break;

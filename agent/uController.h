@@ -71,6 +71,9 @@ struct TbMemory {
     Ask Refused = Ask::None;
     // The user has been told of a refusal: once per agent run.
     bool RefusalTold = false;
+    // The user has been told that an elevated agent could not start Thunderbird (or its other windows) with the
+    // desktop's rights: once per agent run.
+    bool DesktopLaunchTold = false;
 
     // When the held window was last found gone with no other to take its place (0: not since it was found).
     // Thunderbird's process ends seconds after its window: a start meanwhile would reach the dying copy.
@@ -127,7 +130,8 @@ struct TbEvent {
         OpenAddressBook,
         KeepHiddenTick,
         CloseAnswered,   // arg: the window that answered
-        LaunchRefused,   // the shell could not start the program at all
+        LaunchRefused,   // the shell could not start the program at all; arg: kRefusedAsDesktopUser or 0
+        OpenRefused,     // an elevated agent could not open the compose window or address book with the desktop's rights
         CloseDropped,    // the system dropped the close request while the window still exists (or not: windowExists)
         StartDue,        // the start action after its delay; arg: OnStart
         AgentEnds,       // the agent's own end; arg: 1 when Thunderbird is to be closed with it
@@ -149,6 +153,7 @@ struct TbEffect {
         KeepHiddenOff,
         TellRefused,     // the "higher rights" balloon
         TellLaunchFailed,
+        TellDesktopLaunchFailed,  // an elevated agent could not start the program with the desktop's rights
         UpdateIcon,
         EndAgent,        // the reaction "close M-Perch": runs the agent's end at once
     };
@@ -156,6 +161,10 @@ struct TbEffect {
     std::uintptr_t arg = 0;
     bool operator==(const TbEffect& o) const { return kind == o.kind && arg == o.arg; }
 };
+
+// LaunchRefused's arg when the agent runs elevated and the desktop's shell did not start the program for it: the
+// program was not started with the agent's own rights instead.
+inline constexpr std::uintptr_t kRefusedAsDesktopUser = 1;
 
 struct TbStep {
     TbMemory memory;

@@ -43,5 +43,8 @@ const std::vector<TLangText> kLangTexts = {
     {"HigherRights", &TLang::HigherRights,
      "Thunderbird runs with higher rights than M-Perch (as administrator), so M-Perch cannot hide or show it. "
      "Start Thunderbird without administrator rights."},
+    {"ElevatedLaunch", &TLang::ElevatedLaunch,
+     "M-Perch runs as administrator and could not start Thunderbird with your own rights, so it did not start it. "
+     "Close M-Perch and start it without administrator rights."},
     {"Unread", &TLang::Unread, "%1 unread"},
 };

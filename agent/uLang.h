@@ -27,6 +27,9 @@ public:
     std::string LaunchFailed;
     // Balloon text when Thunderbird's window leaves the agent's requests undone (it runs elevated).
     std::string HigherRights;
+    // Balloon text when the agent runs as administrator and the desktop's shell could not start Thunderbird with
+    // the user's own rights, so it was not started.
+    std::string ElevatedLaunch;
     // The tooltip's second line while mail is unread; "%1" stands for the count.
     std::string Unread;
 

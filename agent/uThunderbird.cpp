@@ -124,12 +124,17 @@ bool TThunderbird::Run(const TbLook& look, TbEvent event) {
     TbStep step = Decide(*this, look, event);
     static_cast<TbMemory&>(*this) = step.memory;
     for (const TbEffect& effect : step.effects) {
-        if (Carry(effect)) continue;
+        const Outcome outcome = Carry(effect);
+        if (outcome == Outcome::Done) continue;
         // A failed effect ends the step and is an event of its own.
         TbLook after = BaseLook();
         if (effect.kind == TbEffect::Launch) {
-            Run(after, {TbEvent::LaunchRefused, 0});
+            Run(after, {TbEvent::LaunchRefused, outcome == Outcome::FailedAsDesktopUser ? kRefusedAsDesktopUser : 0});
             return false;
+        }
+        if (effect.kind == TbEffect::Compose || effect.kind == TbEffect::AddressBook) {
+            Run(after, {TbEvent::OpenRefused, 0});
+            return true;
         }
         // The close request did not go out: decided on the memory before the close, since nothing happened.
         after.windowExists = plat::WindowExists(before.Window);
@@ -140,7 +145,7 @@ bool TThunderbird::Run(const TbLook& look, TbEvent event) {
     return true;
 }
 
-bool TThunderbird::Carry(const TbEffect& effect) {
+TThunderbird::Outcome TThunderbird::Carry(const TbEffect& effect) {
     const plat::Window agentWindow = Agent ? Agent->AgentWindow : plat::NoWindow;
     switch (effect.kind) {
     case TbEffect::Minimize:
@@ -154,15 +159,16 @@ bool TThunderbird::Carry(const TbEffect& effect) {
         break;
     case TbEffect::Close:
         // Sent without waiting: its answer comes back as a message once its handler has returned.
-        return plat::SendMsgWithAnswer(Window, plat::kWmClose, 0, 0, agentWindow, kCloseAnsweredMessage);
+        return plat::SendMsgWithAnswer(Window, plat::kWmClose, 0, 0, agentWindow, kCloseAnsweredMessage)
+                   ? Outcome::Done
+                   : Outcome::Failed;
     case TbEffect::Launch: {
         const std::string parameters = CommandLine(Params().ProfileName, "");
         // No profile means no parameter text at all, not an empty one.
-        return plat::ShellExecuteFile("open", ProgramFile(), parameters.empty() ? nullptr : parameters.c_str(), "",
-                                      static_cast<int>(effect.arg));
+        return StartProgram(parameters.empty() ? nullptr : parameters.c_str(), static_cast<int>(effect.arg));
     }
-    case TbEffect::Compose: OpenWindow("-compose"); break;
-    case TbEffect::AddressBook: OpenWindow("-addressbook"); break;
+    case TbEffect::Compose: return OpenWindow("-compose");
+    case TbEffect::AddressBook: return OpenWindow("-addressbook");
     case TbEffect::KeepHiddenOn:
         if (Agent) plat::SetTimer(agentWindow, kKeepHiddenTimer, kKeepHiddenPeriodMs);
         break;
@@ -176,6 +182,9 @@ bool TThunderbird::Carry(const TbEffect& effect) {
         if (Agent && Agent->Tray && Agent->Lang)
             Agent->Tray->Balloon(kTrayTip, FillIn(Agent->Lang->LaunchFailed, ProgramFile()));
         break;
+    case TbEffect::TellDesktopLaunchFailed:
+        if (Agent && Agent->Tray && Agent->Lang) Agent->Tray->Balloon(kTrayTip, Agent->Lang->ElevatedLaunch);
+        break;
     case TbEffect::UpdateIcon:
         if (Agent && Agent->Tray) Agent->Tray->UpdateIcon();
         break;
@@ -184,7 +193,17 @@ bool TThunderbird::Carry(const TbEffect& effect) {
         if (Agent) plat::SendMsg(agentWindow, plat::kWmQuit, 0, 0);
         break;
     }
-    return true;
+    return Outcome::Done;
+}
+
+TThunderbird::Outcome TThunderbird::StartProgram(const char* parameters, int show) {
+    // An elevated agent (its dialog run as administrator, then Start) would hand its administrator rights to
+    // Thunderbird and every window Thunderbird opens. The desktop's shell starts it with the user's own rights;
+    // when the shell cannot, nothing is started rather than an elevated mail client.
+    if (plat::IsElevated())
+        return plat::ShellExecuteAsDesktopUser(ProgramFile(), parameters, "", show) ? Outcome::Done
+                                                                                   : Outcome::FailedAsDesktopUser;
+    return plat::ShellExecuteFile("open", ProgramFile(), parameters, "", show) ? Outcome::Done : Outcome::Failed;
 }
 
 TbLook TThunderbird::LaunchLook() const {
@@ -240,7 +259,10 @@ void TThunderbird::KeepHiddenTick() {
 void TThunderbird::CloseAnswered(plat::Window window) { Run(BaseLook(), {TbEvent::CloseAnswered, window}); }
 
 
-void TThunderbird::OpenWindow(const char* option) {
-    plat::ShellExecuteFile("open", ProgramFile(), CommandLine(Params().ProfileName, option).c_str(), "",
-                           Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
+TThunderbird::Outcome TThunderbird::OpenWindow(const char* option) {
+    const Outcome outcome = StartProgram(CommandLine(Params().ProfileName, option).c_str(),
+                                         Params().AlwaysMax ? plat::kSwShowMaximized : plat::kSwShow);
+    // A plain failure is not told, as before: the running program is what opens the window, and a missing file is
+    // told when Thunderbird itself is started.
+    return outcome == Outcome::FailedAsDesktopUser ? outcome : Outcome::Done;
 }

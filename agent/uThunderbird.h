@@ -62,9 +62,12 @@ private:
     void Look(TbEvent::Kind kind, bool verifyOwner);
     // Decides the event and carries its effects out; false when a launch among them was refused.
     bool Run(const TbLook& look, TbEvent event);
-    bool Carry(const TbEffect& effect);
+    enum class Outcome { Done, Failed, FailedAsDesktopUser };
+    Outcome Carry(const TbEffect& effect);
+    // Starts the program file: the plain way, or, from an elevated agent, with the desktop's rights or not at all.
+    Outcome StartProgram(const char* parameters, int show);
     // Another of Thunderbird's windows (compose, address book) through the program and its command-line option.
-    void OpenWindow(const char* option);
+    Outcome OpenWindow(const char* option);
 
     const TParams* DirectParams = nullptr;
     TAgent* Agent = nullptr;

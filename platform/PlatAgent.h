@@ -162,6 +162,17 @@ void SetForegroundWindow(Window window);
 bool ShellExecuteFile(const char* operation, const std::string& file, const char* parameters, const char* directory,
                       int show);
 
+// Whether this process runs elevated (its token's TokenElevation) while the desktop's shell does not: a program
+// it starts the plain way would run with administrator rights the user's desktop does not have. False where the
+// system cannot tell (no such token class before Vista), with UAC off (the shell is elevated too) and with no
+// shell window.
+bool IsElevated();
+// Starts the file as the desktop shell's own process would, with the rights of the user's desktop rather than
+// ours: through the desktop's shell view (ShellWindows' desktop window, its top-level browser, the active view's
+// automation object, its Application) and IShellDispatch2::ShellExecute. False when any step fails (no desktop
+// shell that answers, another shell than the system's); then nothing was started.
+bool ShellExecuteAsDesktopUser(const std::string& file, const char* parameters, const char* directory, int show);
+
 // GetTickCount: milliseconds since the system started, wrapping after 49.7 days.
 std::uint32_t TickCount();
 

@@ -267,6 +267,15 @@ bool ShellExecuteFile(const char* operation, const std::string& file, const char
     return true;
 }
 
+// Not recorded: a question the agent asks before each start, which would only repeat in every start's calls.
+bool IsElevated() { return fake::g_agent.elevated; }
+
+bool ShellExecuteAsDesktopUser(const std::string& file, const char* parameters, const char* directory, int show) {
+    Record("ShellExecuteAsDesktopUser " + file + " params=" + (parameters ? parameters : "<null>") +
+           " dir=" + (directory ? "'" + std::string(directory) + "'" : "<null>") + " show=" + std::to_string(show));
+    return !fake::g_agent.desktopShellRefuses;
+}
+
 std::uint32_t TickCount() { return fake::g_agent.tick; }
 
 void MenuTraits::Close(Handle) noexcept {

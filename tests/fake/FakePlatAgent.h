@@ -51,6 +51,9 @@ struct AgentWorld {
     std::function<std::intptr_t(plat::Window, std::uint32_t, std::uintptr_t, std::intptr_t)> onSend;
     // Programs ShellExecute cannot start (a launch of one fails at once), by the file given to it.
     std::vector<std::string> missingPrograms;
+    // The agent runs elevated; the desktop's shell does not answer (so a start with its rights fails).
+    bool elevated = false;
+    bool desktopShellRefuses = false;
     // Process started by a successful ShellExecute of that file, as fake::world().processes gets it (0: none).
     std::uint32_t launchedProcessId = 0;
     // What TickCount gives.

@@ -33,6 +33,7 @@ struct Mem {
     Mem& GoneAgo(std::uint32_t ms) { m.GoneAt = kNow - ms; return *this; }
     Mem& RefusingNow(Ask what) { m.Refusing = m.Window; m.Refused = what; return *this; }
     Mem& Told() { m.RefusalTold = true; return *this; }
+    Mem& DesktopTold() { m.DesktopLaunchTold = true; return *this; }
     Mem& RestoredFlag() { m.Restored = true; return *this; }
 };
 
@@ -79,7 +80,7 @@ struct Row {
 std::string Name(const TbEffect& e) {
     static const char* const names[] = {"Minimize", "Hide", "Show", "Close", "Launch", "Compose", "AddressBook",
                                         "KeepHiddenOn", "KeepHiddenOff", "TellRefused", "TellLaunchFailed",
-                                        "UpdateIcon", "EndAgent"};
+                                        "TellDesktopLaunchFailed", "UpdateIcon", "EndAgent"};
     return std::string(names[e.kind]) + (e.arg ? "(" + std::to_string(e.arg) + ")" : "");
 }
 std::string Names(const Fx& fx) {
@@ -259,6 +260,17 @@ TEST(ControllerTable, Commands) {
          stNotRunning, Ask::None, {E{E::UpdateIcon}}},
         {"a launch refused", Mem().State(stShown).Asked(Ask::Launch, 0).m, See().l, TbEvent{TbEvent::LaunchRefused, 0},
          stNotRunning, Ask::None, {E{E::UpdateIcon}, E{E::TellLaunchFailed}}},
+        // An elevated agent whose desktop shell could not start it: nothing started, said once per run.
+        {"a launch as the desktop's user refused", Mem().State(stShown).Asked(Ask::Launch, 0).m, See().l,
+         TbEvent{TbEvent::LaunchRefused, kRefusedAsDesktopUser}, stNotRunning, Ask::None,
+         {E{E::UpdateIcon}, E{E::TellDesktopLaunchFailed}}},
+        {"a hidden start refused so again: not told again", Mem().DesktopTold().Keeping().State(stHidden).Asked(Ask::LaunchHidden, 0).m,
+         See().l, TbEvent{TbEvent::LaunchRefused, kRefusedAsDesktopUser}, stNotRunning, Ask::None,
+         {E{E::KeepHiddenOff}, E{E::UpdateIcon}}},
+        {"write mail refused so: told, Thunderbird as it was", Mem().Held().State(stShown).m, See().l,
+         TbEvent{TbEvent::OpenRefused, 0}, stShown, Ask::None, {E{E::TellDesktopLaunchFailed}}},
+        {"write mail refused so, told before: nothing", Mem().DesktopTold().State(stNotRunning).m, See().l,
+         TbEvent{TbEvent::OpenRefused, 0}, stNotRunning, Ask::None, {}},
         {"write mail", Mem().Held().State(stShown).m, See().l, TbEvent{TbEvent::WriteMail, 0}, stShown, Ask::None,
          {E{E::Compose}}},
     };

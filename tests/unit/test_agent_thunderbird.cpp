@@ -517,6 +517,45 @@ TEST_F(ControllerTest, ALaunchTheShellRefusesIsToldAndLeavesThunderbirdNotRunnin
     }
 }
 
+// Run as administrator, the agent would hand its rights to Thunderbird and to every window Thunderbird opens.
+TEST_F(ControllerTest, AnElevatedAgentStartsThunderbirdOnlyWithTheDesktopsRights) {
+    params().ThunderbirdPath = "C:\\TB\\";
+    params().TBExe = "thunderbird.exe";
+    params().ProfileName = "P";
+    agent.Lang->Load(params());
+    fake::agentWorld().elevated = true;
+    ClearCalls();
+    EXPECT_TRUE(tb().Launch(plat::kSwShowNormal));
+    tb().WriteMail();
+    tb().OpenAddressBook();
+    EXPECT_EQ(Calls({"ShellExecute"}),
+              (std::vector<std::string>{
+                  "ShellExecuteAsDesktopUser C:\\TB\\thunderbird.exe params=-p \"P\" dir='' show=1",
+                  "ShellExecuteAsDesktopUser C:\\TB\\thunderbird.exe params=-p \"P\" -compose dir='' show=5",
+                  "ShellExecuteAsDesktopUser C:\\TB\\thunderbird.exe params=-p \"P\" -addressbook dir='' show=5"}));
+    EXPECT_TRUE(tb().Starting());
+
+    // The desktop's shell does not answer: nothing is started with the agent's rights instead, by any route, and
+    // the user is told once.
+    tb() = TThunderbird(agent);
+    fake::agentWorld().desktopShellRefuses = true;
+    agent.Tray->UpdateIcon();
+    ClearCalls();
+    EXPECT_FALSE(tb().Launch(plat::kSwShowNormal));
+    EXPECT_EQ(tb().State, stNotRunning);
+    tb().StartHidden();
+    EXPECT_EQ(tb().State, stNotRunning);
+    EXPECT_FALSE(tb().KeepingHidden);
+    tb().WriteMail();
+    EXPECT_TRUE(Calls({"ShellExecute open"}).empty());
+    EXPECT_EQ(Calls({"ShellExecuteAsDesktopUser"}).size(), 3u);
+    EXPECT_TRUE(Calls({"SetTimer"}).empty());
+    const auto shell = Calls({"Shell_NotifyIcon"});
+    ASSERT_EQ(shell.size(), 1u);
+    EXPECT_NE(shell[0].find(" text=M-Perch runs as administrator and could not start Thunderbird"), std::string::npos)
+        << shell[0];
+}
+
 TEST_F(ControllerTest, TheKeepHiddenTimerEndsWithTheWindowItHidOrAClose) {
     struct Case {
         const char* name;

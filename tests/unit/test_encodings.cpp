@@ -257,6 +257,8 @@ TEST_F(BundledLanguages, EveryTextReadsTheSameWhateverTheCodePage) {
             EXPECT_EQ(lang.HotkeyTaken.find("The hotkey"), std::string::npos) << "still English";
             EXPECT_EQ(lang.LaunchFailed.find("could not be started"), std::string::npos) << "still English";
             EXPECT_EQ(lang.HigherRights.find("higher rights"), std::string::npos) << "still English";
+            EXPECT_FALSE(lang.ElevatedLaunch.empty());
+            EXPECT_EQ(lang.ElevatedLaunch.find("runs as administrator"), std::string::npos) << "still English";
         }
         EXPECT_EQ(byCodePage[1252].AboutMP, byCodePage[1251].AboutMP);
         EXPECT_EQ(byCodePage[1252].AddrBookTB, byCodePage[65001].AddrBookTB);
