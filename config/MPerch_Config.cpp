@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "Handle.h"
+#include "WinHandles.h"
 #include "PlatWinText.h"
 #include "uAgentControl.h"
 #include "uMain.h"
@@ -26,18 +26,13 @@ private:
     bool initialised_;
 };
 
-struct MutexTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     // One dialog per copy: two would each save over what the other loaded. A second start brings the first
     // one forward instead; another copy's dialog has its own settings file and runs beside this one.
-    plat::Unique<MutexTraits> oneDialog(CreateMutexW(nullptr, FALSE, plat::Wide(DialogMutexName(ProgramFolder())).c_str()));
+    plat::KernelHandle oneDialog(CreateMutexW(nullptr, FALSE, plat::Wide(DialogMutexName(ProgramFolder())).c_str()));
     if (oneDialog && GetLastError() == ERROR_ALREADY_EXISTS) {
         if (HWND other = reinterpret_cast<HWND>(FindOtherDialog(kDialogCaption))) {
             if (IsIconic(other)) ShowWindow(other, SW_RESTORE);

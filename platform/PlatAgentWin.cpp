@@ -17,6 +17,7 @@
 #include "PlatBadge.h"
 #include "PlatText.h"
 #include "PlatWinText.h"
+#include "WinHandles.h"
 
 namespace plat {
 
@@ -419,21 +420,6 @@ bool ShellExecuteFile(const char* operation, const std::string& file, const char
 
 namespace {
 
-struct KernelHandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
-
-template <class Interface>
-struct ComTraits {
-    using Handle = Interface*;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle p) noexcept { p->Release(); }
-};
-template <class Interface>
-using ComPtr = Unique<ComTraits<Interface>>;
-
 struct BstrTraits {
     using Handle = BSTR;
     static Handle Empty() noexcept { return nullptr; }
@@ -522,7 +508,7 @@ namespace {
 bool TokenElevated(HANDLE process) {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return false;
-    const Unique<KernelHandleTraits> token(raw);
+    const KernelHandle token(raw);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
@@ -539,7 +525,7 @@ bool IsElevated() {
     const HWND shell = GetShellWindow();
     DWORD shellProcessId = 0;
     if (!shell || !GetWindowThreadProcessId(shell, &shellProcessId) || shellProcessId == 0) return false;
-    const Unique<KernelHandleTraits> process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId));
+    const KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId));
     return !process || !TokenElevated(process.get());
 }
 

@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include "PlatWinText.h"
+#include "WinHandles.h"
 
 namespace plat {
 
@@ -20,21 +21,6 @@ struct KeyTraits {
     static void Close(Handle h) noexcept { RegCloseKey(h); }
 };
 using UniqueKey = Unique<KeyTraits>;
-
-struct FindTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { FindClose(h); }
-};
-
-template <class Interface>
-struct ComTraits {
-    using Handle = Interface*;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle p) noexcept { p->Release(); }
-};
-template <class Interface>
-using ComPtr = Unique<ComTraits<Interface>>;
 
 HKEY RootOf(Hive hive) { return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
@@ -191,12 +177,6 @@ std::string ShellLinkTarget(const std::string& linkFile) {
 
 namespace {
 
-struct FileHandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
-
 std::string SystemMessage(DWORD error) {
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -219,7 +199,7 @@ bool ReplaceWithFile(const std::string& replacement, const std::string& target) 
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     {
         // The new file's data reaches the disk before it takes the old one's name.
-        Unique<FileHandleTraits> file(CreateFileW(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FileHandle file(CreateFileW(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file || !FlushFileBuffers(file.get())) return false;
     }

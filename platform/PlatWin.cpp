@@ -11,18 +11,13 @@
 #include <iterator>
 
 #include "PlatWinText.h"
+#include "WinHandles.h"
 
 namespace plat {
 
 namespace {
 
 HWND AsHwnd(Window window) { return reinterpret_cast<HWND>(window); }
-
-struct FindTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { FindClose(h); }
-};
 
 // Tool Help is looked up by name, not imported, so the programs still load where kernel32 lacks it.
 struct ToolHelp {
@@ -102,17 +97,6 @@ bool ReadOnly(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-struct FileTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
-// Process and other kernel handles, whose failure value is null.
-struct HandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
 
 }  // namespace
 
@@ -126,7 +110,7 @@ bool SystemProfileWrite(const char* section, const char* key, const std::string&
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
-    Unique<FileTraits> file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     char chunk[4096];
@@ -138,7 +122,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     const std::wstring name = Wide(path);
     if (ReadOnly(name)) return false;
-    Unique<FileTraits> file(
+    FileHandle file(
         CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     DWORD written = 0;
@@ -147,9 +131,9 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 namespace {
-Unique<FileTraits> OpenShared(const std::string& path) {
+FileHandle OpenShared(const std::string& path) {
     // Backup semantics lets a folder be opened for its stamp too.
-    return Unique<FileTraits>(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+    return FileHandle(CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
@@ -158,7 +142,7 @@ std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(h
 
 FileStamp StampFile(const std::string& path) {
     FileStamp stamp;
-    Unique<FileTraits> file = OpenShared(path);
+    FileHandle file = OpenShared(path);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file || !GetFileInformationByHandle(file.get(), &info)) return stamp;
     stamp.exists = true;
@@ -171,7 +155,7 @@ FileStamp StampFile(const std::string& path) {
 
 bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBytes, std::string& bytes) {
     bytes.clear();
-    Unique<FileTraits> file = OpenShared(path);
+    FileHandle file = OpenShared(path);
     if (!file) return false;
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
@@ -301,7 +285,7 @@ ProcessSnapshot TakeProcessSnapshot() {
 }
 
 std::string ProcessImagePath(std::uint32_t processId) {
-    Unique<HandleTraits> process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process) return {};
     std::wstring path(32768, L'\0');
     DWORD size = static_cast<DWORD>(path.size());

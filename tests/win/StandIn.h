@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Plat.h"
+#include "WinHandles.h"
 
 namespace wintest {
 
@@ -30,12 +31,7 @@ void WriteFile(const std::string& path, const std::string& content);
 std::vector<char> VersionInfo(const std::string& exe);
 std::string VersionValue(const std::vector<char>& info, const char* name);
 
-struct ProcessTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
-using UniqueProcess = plat::Unique<ProcessTraits>;
+using UniqueProcess = plat::KernelHandle;
 
 class StandIn {
 public:

@@ -1,0 +1,39 @@
+// Owners for the Win32 handle kinds more than one file needs. Windows-only: include after windows.h.
+#pragma once
+
+#include "Handle.h"
+
+namespace plat {
+
+// Processes, tokens, mutexes, events: their failure value is null.
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+using KernelHandle = Unique<KernelHandleTraits>;
+
+// CreateFile's failure value is INVALID_HANDLE_VALUE, not null.
+struct FileHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+using FileHandle = Unique<FileHandleTraits>;
+
+struct FindTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) noexcept { FindClose(h); }
+};
+
+template <class Interface>
+struct ComTraits {
+    using Handle = Interface*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle p) noexcept { p->Release(); }
+};
+template <class Interface>
+using ComPtr = Unique<ComTraits<Interface>>;
+
+}  // namespace plat
