@@ -62,8 +62,8 @@ private:
     HGDIOBJ old_;
 };
 
-// A top-down 32-bit DIB section; bits points at its size * size pixels (0xAARRGGBB).
-GdiObject NewImage(int size, std::uint32_t*& bits) {
+// A square top-down 32-bit picture's header: pixels 0xAARRGGBB, rows top to bottom.
+BITMAPINFO TopDown(int size) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = size;
@@ -71,6 +71,12 @@ GdiObject NewImage(int size, std::uint32_t*& bits) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// A top-down 32-bit DIB section; bits points at its size * size pixels.
+GdiObject NewImage(int size, std::uint32_t*& bits) {
+    const BITMAPINFO info = TopDown(size);
     void* raw = nullptr;
     GdiObject image(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0));
     bits = image ? static_cast<std::uint32_t*>(raw) : nullptr;
@@ -84,13 +90,7 @@ bool ReadPicture(HICON icon, int size, std::uint32_t* out) {
     if (!GetIconInfo(icon, &info)) return false;
     GdiObject color(info.hbmColor), mask(info.hbmMask);
     if (!color) return false;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = TopDown(size);
     MemoryDc dc(CreateCompatibleDC(nullptr));
     if (!dc || GetDIBits(dc.get(), static_cast<HBITMAP>(color.get()), 0, static_cast<UINT>(size), out, &bi,
                          DIB_RGB_COLORS) == 0)

@@ -24,12 +24,7 @@ plat::Icon Picture(int size, bool alpha) {
             pixels[static_cast<std::size_t>(y * size + x)] = clear ? 0 : (alpha ? 0xFF3060C0u : 0x003060C0u);
             if (clear && !alpha) mask[static_cast<std::size_t>(y * ((size + 15) / 16 * 2) + x / 8)] |= 0x80 >> (x % 8);
         }
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = wintest::TopDownBitmap(size);
     void* bits = nullptr;
     HBITMAP color = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::copy(pixels.begin(), pixels.end(), static_cast<DWORD*>(bits));
@@ -46,12 +41,7 @@ std::vector<DWORD> Pixels(const plat::Icon& icon, int size) {
     std::vector<DWORD> out(static_cast<std::size_t>(size * size));
     ICONINFO info{};
     if (!GetIconInfo(static_cast<HICON>(icon.get()), &info)) return {};
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = wintest::TopDownBitmap(size);
     HDC dc = CreateCompatibleDC(nullptr);
     const int lines = GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(size), out.data(), &bi, DIB_RGB_COLORS);
     DeleteDC(dc);
