@@ -154,6 +154,9 @@ constexpr int kLineGap = 4;
 constexpr int kEdgeMargin = 8;
 // A note narrower than this would break into too many lines: it widens its parent instead.
 constexpr int kLeastWrapWidth = 120;
+// A line of the table's font (Tahoma 8 pt at 96 DPI): a note the table makes taller keeps that many lines free for
+// a text set later, each as high as the font draws a line at the DPI, which grows faster than the DPI.
+constexpr int kTableLineHeight = 13;
 
 struct Placed {
     const ControlLayout* layout;
@@ -184,7 +187,8 @@ void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure)
                 case Kind::DefaultButton: {
                     const TTextSize size = measure(text, 0);
                     r.w = std::max(r.w, FitWidth(*item.layout, metrics, size));
-                    r.h = std::max(r.h, size.cy);
+                    const int lines = item.layout->kind == Kind::Note ? std::max(1, item.layout->h / kTableLineHeight) : 1;
+                    r.h = std::max(r.h, size.cy * lines);
                     break;
                 }
                 default: break;
@@ -208,7 +212,7 @@ void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure)
         if (item.rect.Right() <= limit || room < scale(kLeastWrapWidth)) continue;
         const TTextSize wrapped = measure(item.layout->text, room);
         item.rect.w = std::max(room, wrapped.cx);
-        item.rect.h = std::max(item.base.h, wrapped.cy);
+        item.rect.h = std::max(item.rect.h, wrapped.cy);
     }
     auto byY = byX;
     std::stable_sort(byY.begin(), byY.end(), [](const Placed& a, const Placed& b) { return a.base.y < b.base.y; });

@@ -172,6 +172,24 @@ TEST(FitLayout, StatusFollowsItsCaptionAndNotesWrap) {
     EXPECT_GE(fitted.controls.at(idEditPath).y, fitted.controls.at(idLabelPath2).Bottom());
 }
 
+// The lines about another copy keep two lines free for a folder set later. A font's line grows faster than the
+// DPI (20 px at 150 %, not 19.5): two lines of it, not the table's 26 px scaled, or the second line loses its
+// lowest pixels, as it did under Wine at 144 and 192 DPI.
+TEST(FitLayout, NotesKeepTheirLinesAtTheFontsOwnLineHeight) {
+    const struct {
+        int dpi, lineHeight;
+    } cases[] = {{96, 13}, {144, 20}, {192, 27}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const TFitted fitted = FitLayout(Metrics(c.dpi), FixedFont(ScaleToDpi(4, c.dpi), c.lineHeight));
+        for (int id : {idLabelOtherCopy, idLabelWinStartOther}) EXPECT_GE(fitted.controls.at(id).h, 2 * c.lineHeight) << id;
+        // A note of one line keeps one.
+        EXPECT_EQ(fitted.controls.at(idLabelExe).h, std::max(ScaleToDpi(13, c.dpi), c.lineHeight));
+        // Nothing below starts inside the taller note.
+        EXPECT_GE(fitted.controls.at(idLabel2).y, fitted.controls.at(idLabelOtherCopy).Bottom());
+    }
+}
+
 TEST(FitLayout, ALabelRefittedToANewTextKeepsItsTableWidthAtLeast) {
     const ControlLayout& status = *FindLayout(idLabelStatus2);
     const TFitMetrics metrics = Metrics(96);
