@@ -197,13 +197,24 @@ void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure)
     }
     auto byX = group.items;
     std::stable_sort(byX.begin(), byX.end(), [](const Placed& a, const Placed& b) { return a.base.x < b.base.x; });
-    for (std::size_t i = 0; i < byX.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j) {
-            const Placed& a = byX[j];
+    // Pushed right by a wider neighbour on its row; a control of the table's column (the same left edge, as the
+    // hotkey's two lists under each other) goes along, so the column stays straight, and pushes its own row on.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (std::size_t i = 0; i < byX.size(); ++i) {
             Placed& b = byX[i];
-            if (a.base.Right() > b.base.x || !RowsMeet(a.rect, b.rect)) continue;
-            b.rect.x = std::max(b.rect.x, a.rect.Right() + std::min(b.base.x - a.base.Right(), scale(kRowGap)));
+            int x = b.rect.x;
+            for (std::size_t j = 0; j < byX.size(); ++j) {
+                const Placed& a = byX[j];
+                if (j < i && a.base.Right() <= b.base.x && RowsMeet(a.rect, b.rect))
+                    x = std::max(x, a.rect.Right() + std::min(b.base.x - a.base.Right(), scale(kRowGap)));
+                if (a.base.x == b.base.x) x = std::max(x, a.rect.x);
+            }
+            if (x == b.rect.x) continue;
+            b.rect.x = x;
+            moved = true;
         }
+    }
     const auto margin = [&](int baseRoom) { return std::clamp(baseRoom, 0, scale(kEdgeMargin)); };
     for (auto& item : byX) {
         if (item.layout->kind != Kind::Note) continue;

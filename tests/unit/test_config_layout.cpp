@@ -104,10 +104,11 @@ TEST(LayoutTable, NoTwoControlsOfAParentOverlap) {
             }
 }
 
-// A font whose texts fit the table leaves every bound as it is, at 96 DPI and scaled at 144.
+// A font whose texts fit the table leaves every bound as it is, at 96 DPI and scaled at 144 (its lines no taller
+// than the table's, so that a note's two lines fit the table's two lines scaled).
 TEST(FitLayout, TextsThatFitTheTableChangeNothing) {
     for (int dpi : {96, 144}) {
-        const TFitted fitted = FitLayout(Metrics(dpi), FixedFont(ScaleToDpi(4, dpi), ScaleToDpi(13, dpi)));
+        const TFitted fitted = FitLayout(Metrics(dpi), FixedFont(ScaleToDpi(4, dpi), 13 * dpi / 96));
         for (const auto& layout : kControls) EXPECT_EQ(Show(fitted.controls.at(layout.id)), Show(Scaled(layout, dpi))) << layout.id;
         EXPECT_EQ(Show(fitted.pages), Show({0, ScaleToDpi(78, dpi), ScaleToDpi(393, dpi), ScaleToDpi(281, dpi)}));
         EXPECT_EQ(fitted.clientWidth, ScaleToDpi(394, dpi));
@@ -187,6 +188,21 @@ TEST(FitLayout, NotesKeepTheirLinesAtTheFontsOwnLineHeight) {
         EXPECT_EQ(fitted.controls.at(idLabelExe).h, std::max(ScaleToDpi(13, c.dpi), c.lineHeight));
         // Nothing below starts inside the taller note.
         EXPECT_GE(fitted.controls.at(idLabel2).y, fitted.controls.at(idLabelOtherCopy).Bottom());
+    }
+}
+
+// The hotkey's two lists stand under each other; a caption that pushes one right takes the other along (they
+// stood 6 px apart at every DPI), and nothing of either row overlaps.
+TEST(FitLayout, AColumnPushedRightByOneCaptionStaysStraight) {
+    for (const int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        const TFitted fitted = FitLayout(Metrics(dpi), FixedFont(ScaleToDpi(9, dpi), ScaleToDpi(14, dpi)));
+        const TRect& modifier = fitted.controls.at(idComboBoxMod);
+        const TRect& key = fitted.controls.at(idComboBoxKey);
+        EXPECT_GT(modifier.x, ScaleToDpi(88, dpi));
+        EXPECT_EQ(key.x, modifier.x);
+        EXPECT_GE(modifier.x, fitted.controls.at(idLabelMod).Right());
+        EXPECT_GE(key.x, fitted.controls.at(idLabelKey).Right());
     }
 }
 
