@@ -7,7 +7,8 @@
 ; Exit codes: 0 done; 2 an update could not replace a file in use, or the uninstaller found one in use (nothing
 ; changed either way), or a file went into use while it was being removed (its entry and the uninstaller stay for
 ; another try); 3 the folder (/D=) is one the user cannot write (nothing written); 4 installed, but the agent the
-; update ended was not started again (run as administrator, the desktop could not start it with the user's rights).
+; update ended was not started again (run as administrator, the desktop could not start it with the user's rights;
+; or it could not be started at all).
 Unicode true
 !if "${ARCH}" == "x86_64"
   Target amd64-unicode
