@@ -1,9 +1,13 @@
 // The agent's Windows entry point: single instance, class registration, the hidden window, the message loop.
 #include <windows.h>
+#include <shellapi.h>
 
+#include <string>
 #include <vector>
 
 #include "MPerch.h"
+#include "PlatWinText.h"
+#include "uStartAgent.h"
 
 namespace {
 
@@ -70,6 +74,22 @@ int Run(HINSTANCE instance) {
     return 0;
 }
 
+// The arguments after the program's own name, in UTF-8: the wide form, as an installed folder's path may hold
+// characters outside the ANSI code page.
+std::vector<std::string> Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.push_back(plat::NarrowZ(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return Run(instance); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    int code = 0;
+    if (RunStartAgentSwitch(Arguments(), code)) return code;
+    return Run(instance);
+}

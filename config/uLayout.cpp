@@ -154,6 +154,9 @@ constexpr int kLineGap = 4;
 constexpr int kEdgeMargin = 8;
 // A note narrower than this would break into too many lines: it widens its parent instead.
 constexpr int kLeastWrapWidth = 120;
+// A line of the table's font (Tahoma 8 pt at 96 DPI): a note the table makes taller keeps that many lines free for
+// a text set later, each as high as the font draws a line at the DPI, which grows faster than the DPI.
+constexpr int kTableLineHeight = 13;
 
 struct Placed {
     const ControlLayout* layout;
@@ -184,7 +187,8 @@ void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure)
                 case Kind::DefaultButton: {
                     const TTextSize size = measure(text, 0);
                     r.w = std::max(r.w, FitWidth(*item.layout, metrics, size));
-                    r.h = std::max(r.h, size.cy);
+                    const int lines = item.layout->kind == Kind::Note ? std::max(1, item.layout->h / kTableLineHeight) : 1;
+                    r.h = std::max(r.h, size.cy * lines);
                     break;
                 }
                 default: break;
@@ -193,13 +197,24 @@ void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure)
     }
     auto byX = group.items;
     std::stable_sort(byX.begin(), byX.end(), [](const Placed& a, const Placed& b) { return a.base.x < b.base.x; });
-    for (std::size_t i = 0; i < byX.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j) {
-            const Placed& a = byX[j];
+    // Pushed right by a wider neighbour on its row; a control of the table's column (the same left edge, as the
+    // hotkey's two lists under each other) goes along, so the column stays straight, and pushes its own row on.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (std::size_t i = 0; i < byX.size(); ++i) {
             Placed& b = byX[i];
-            if (a.base.Right() > b.base.x || !RowsMeet(a.rect, b.rect)) continue;
-            b.rect.x = std::max(b.rect.x, a.rect.Right() + std::min(b.base.x - a.base.Right(), scale(kRowGap)));
+            int x = b.rect.x;
+            for (std::size_t j = 0; j < byX.size(); ++j) {
+                const Placed& a = byX[j];
+                if (j < i && a.base.Right() <= b.base.x && RowsMeet(a.rect, b.rect))
+                    x = std::max(x, a.rect.Right() + std::min(b.base.x - a.base.Right(), scale(kRowGap)));
+                if (a.base.x == b.base.x) x = std::max(x, a.rect.x);
+            }
+            if (x == b.rect.x) continue;
+            b.rect.x = x;
+            moved = true;
         }
+    }
     const auto margin = [&](int baseRoom) { return std::clamp(baseRoom, 0, scale(kEdgeMargin)); };
     for (auto& item : byX) {
         if (item.layout->kind != Kind::Note) continue;
@@ -208,7 +223,7 @@ void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure)
         if (item.rect.Right() <= limit || room < scale(kLeastWrapWidth)) continue;
         const TTextSize wrapped = measure(item.layout->text, room);
         item.rect.w = std::max(room, wrapped.cx);
-        item.rect.h = std::max(item.base.h, wrapped.cy);
+        item.rect.h = std::max(item.rect.h, wrapped.cy);
     }
     auto byY = byX;
     std::stable_sort(byY.begin(), byY.end(), [](const Placed& a, const Placed& b) { return a.base.y < b.base.y; });

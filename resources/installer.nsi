@@ -6,7 +6,9 @@
 ;
 ; Exit codes: 0 done; 2 an update could not replace a file in use, or the uninstaller found one in use (nothing
 ; changed either way), or a file went into use while it was being removed (its entry and the uninstaller stay for
-; another try); 3 the folder (/D=) is one the user cannot write (nothing written).
+; another try); 3 the folder (/D=) is one the user cannot write (nothing written); 4 installed, but the agent the
+; update ended was not started again (run as administrator, the desktop could not start it with the user's rights;
+; or it could not be started at all).
 Unicode true
 !if "${ARCH}" == "x86_64"
   Target amd64-unicode
@@ -46,6 +48,7 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Var RestartAgent  ; 1 when an update ended this copy's agent, which is then started again
+Var NotRestarted  ; 1 when that start did not happen
 Var Busy          ; install: the first file that cannot be replaced
 Var NotRemoved    ; uninstall: installed files that could not be removed (in use)
 Var Kept          ; uninstall: what is left on purpose (the user's own files)
@@ -125,6 +128,38 @@ Function EndAgentForUpdate
     SendMessage $R0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
   ${EndIf}
   Call WaitForAgent
+FunctionEnd
+
+; Starts the agent the update ended, as the agent starts Thunderbird: an installer run as administrator (from an
+; elevated prompt or a deployment tool) would hand it, and the Thunderbird it starts, its rights. The new program
+; makes the agent's own decision (elevated means above the desktop's shell: with UAC off the plain start stays) and
+; starts it with the desktop's rights or not at all. It runs from the installer's own folder: the program installed
+; is the old one when an update stopped, and an old one knows no switch and would stay running as an agent.
+; Its codes: 0 started, 1 refused (elevated, and the desktop could not start it), 2 could not be started.
+Function StartAgentAgain
+  StrCpy $NotRestarted 0
+  InitPluginsDir
+  ClearErrors
+  File "/oname=$PLUGINSDIR\MPerch.exe" "${SOURCE}\MPerch.exe"
+  ExecWait '"$PLUGINSDIR\MPerch.exe" /StartAgent "$INSTDIR\MPerch.exe"' $R0
+  ${If} ${Errors}
+    StrCpy $R0 2
+  ${EndIf}
+  ${If} $R0 = 0
+    Return
+  ${EndIf}
+  StrCpy $NotRestarted 1
+  ${If} $R0 = 1
+    DetailPrint "M-Perch was not started again: this installer runs as administrator, and the desktop could not start M-Perch with your own rights."
+    MessageBox MB_OK|MB_ICONINFORMATION \
+      "M-Perch was not started again: this installer runs as administrator, and M-Perch is started only with your own rights, which the desktop could not give it now.$\r$\n$\r$\nStart M-Perch yourself: open M-Perch Configuration from the Start menu and choose Start." \
+      /SD IDOK
+  ${Else}
+    DetailPrint "M-Perch could not be started again ($INSTDIR\MPerch.exe)."
+    MessageBox MB_OK|MB_ICONEXCLAMATION \
+      "M-Perch could not be started again ($INSTDIR\MPerch.exe).$\r$\n$\r$\nStart it yourself: open M-Perch Configuration from the Start menu and choose Start." \
+      /SD IDOK
+  ${EndIf}
 FunctionEnd
 
 ; $Busy: the first installed file that cannot be opened for writing (a running program, an open file), or "".
@@ -213,7 +248,7 @@ Section "Mailperch" SecMain
       /SD IDCANCEL IDRETRY check
     DetailPrint "Nothing was changed: $INSTDIR\$Busy is in use."
     ${If} $RestartAgent = 1
-      Exec '"$INSTDIR\MPerch.exe"'
+      Call StartAgentAgain
     ${EndIf}
     SetErrorLevel 2
     Abort "$INSTDIR\$Busy is in use; nothing was changed."
@@ -246,7 +281,10 @@ Section "Mailperch" SecMain
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ${If} $RestartAgent = 1
-    Exec '"$INSTDIR\MPerch.exe"'
+    Call StartAgentAgain
+    ${If} $NotRestarted = 1
+      SetErrorLevel 4
+    ${EndIf}
   ${EndIf}
   Return
 

@@ -3,6 +3,7 @@
 // "test FILE FOLDER" instead puts FOLDER into the Thunderbird path, presses Test and writes the rectangle of
 // the answer's box.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
     // The arrows move from the focused tab; enough steps left always reach the first one.
     for (int i = 0; i < kSheetCount; ++i) SendMessageA(tabs, WM_KEYDOWN, VK_LEFT, 0);
     for (int i = 0; i < sheet; ++i) SendMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+    // No rectangle for a sheet that did not come to the front, so the script takes no picture of the wrong one.
+    if (SendMessageA(tabs, TCM_GETCURSEL, 0, 0) != sheet) return 2;
+    // Drawn before the rectangle is written: the script takes the picture as soon as it is there.
+    RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(form, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
     RECT box{};
     GetWindowRect(form, &box);
     if (argc > 2) {

@@ -1379,15 +1379,16 @@ TEST_F(ConfigE2E, ADpiChangeLaysTheDialogOutAnewAtTheNewDpi) {
 
 // Looks: every text fits ----------------------------------------------------------------------------
 
-// The dialog's font as the program makes it: Tahoma, 8 points at the screen's DPI. Wine substitutes the
+// The dialog's font as the program makes it: Tahoma, 8 points at the dialog's DPI. Wine substitutes the
 // same face for the test as for the dialog, so extents measured here are the dialog's.
 struct DialogFont {
+    int dpi;
     HDC dc = GetDC(nullptr);
-    HFONT font = CreateFontA(-MulDiv(11, GetDeviceCaps(dc, LOGPIXELSY), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+    HFONT font = CreateFontA(-MulDiv(11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             "Tahoma");
     HGDIOBJ old = SelectObject(dc, font);
-    DialogFont() = default;
+    explicit DialogFont(int dialogDpi) : dpi(dialogDpi) {}
     ~DialogFont() {
         SelectObject(dc, old);
         DeleteObject(font);
@@ -1407,6 +1408,15 @@ struct DialogFont {
         return box.bottom;
     }
 };
+
+// GetSystemMetricsForDpi of Windows 10, looked up (the tests build against Windows 7's declarations): the
+// dialog's metrics at its own DPI, whatever this process's.
+int MetricAtDpi(int index, int dpi) {
+    using ForDpi = int(WINAPI*)(int, UINT);
+    static const auto forDpi = reinterpret_cast<ForDpi>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetSystemMetricsForDpi")));
+    return forDpi ? forDpi(index, static_cast<UINT>(dpi)) : MulDiv(GetSystemMetrics(index), dpi, 96);
+}
 
 RECT ScreenClient(HWND window) {
     RECT box{};
@@ -1463,13 +1473,13 @@ bool TextRect(const DialogFont& font, HWND control, RECT& text) {
     }
     const LONG type = style & BS_TYPEMASK;
     if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
-        const int left = GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE);
+        const int left = MetricAtDpi(SM_CXMENUCHECK, font.dpi) + MetricAtDpi(SM_CXEDGE, font.dpi);
         const int top = client.top + (height - extent.cy) / 2;
         text = {client.left + left, top, client.left + left + extent.cx, top + extent.cy};
         return left + extent.cx <= width && extent.cy <= height;
     }
     // A push button: the text centred inside its frame and focus rectangle.
-    const int frame = 2 * GetSystemMetrics(SM_CXEDGE);
+    const int frame = 2 * MetricAtDpi(SM_CXEDGE, font.dpi);
     const int left = client.left + (width - extent.cx) / 2, top = client.top + (height - extent.cy) / 2;
     text = {left, top, left + extent.cx, top + extent.cy};
     return extent.cx + 2 * frame <= width && extent.cy <= height;
@@ -1477,8 +1487,8 @@ bool TextRect(const DialogFont& font, HWND control, RECT& text) {
 
 // Every visible static, check box and button of the shown sheet and the form: its text fits the control,
 // lies inside every window that holds it, and no other control lies over it.
-std::vector<std::string> Unreadable(HWND form) {
-    DialogFont font;
+std::vector<std::string> Unreadable(HWND form, int dpi) {
+    DialogFont font(dpi);
     std::vector<std::string> faults;
     const std::vector<HWND> controls = VisibleControls(form);
     for (HWND control : controls) {
@@ -1506,21 +1516,59 @@ void ShowSheetByArrows(const Config& c, int sheet) {
     c.Settle();
 }
 
-TEST_F(ConfigE2E, EveryTextFitsOnEverySheetWithEitherStatus) {
-    Config c;
-    ASSERT_TRUE(c.Form());
-    const auto check = [&](const char* status) {
-        for (int sheet = 0; sheet < kSheetCount; ++sheet) {
-            ShowSheetByArrows(c, sheet);
-            ASSERT_EQ(SheetShown(c), sheet);
-            for (const auto& fault : Unreadable(c.Form())) ADD_FAILURE() << status << ", sheet " << sheet << ": " << fault;
-        }
-    };
-    ASSERT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
-    check("Closed");
-    Agent agent("");
-    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
-    check("Running");
+// Wine's DPI is the LogPixels value of the user's desktop settings, read by each program as it starts: a dialog
+// started while it is set lays itself out at that DPI, as on a monitor of that scale. This test's own process
+// keeps the DPI it started with (96), so it reads the dialog's pixels as they are and measures at the dialog's DPI.
+class LogPixels {
+public:
+    explicit LogPixels(DWORD dpi) {
+        DWORD size = sizeof old_;
+        had_ = RegGetValueA(HKEY_CURRENT_USER, kKey, "LogPixels", RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
+        RegSetKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels", REG_DWORD, &dpi, sizeof dpi);
+    }
+    ~LogPixels() {
+        if (had_)
+            RegSetKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels", REG_DWORD, &old_, sizeof old_);
+        else
+            RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, "LogPixels");
+    }
+    LogPixels(const LogPixels&) = delete;
+    LogPixels& operator=(const LogPixels&) = delete;
+
+private:
+    static constexpr const char* kKey = "Control Panel\\Desktop";
+    DWORD old_ = 0;
+    bool had_ = false;
+};
+
+// At 100, 150 and 200 %: one dialog per DPI, each sheet with the status "Closed" and "Running".
+TEST_F(ConfigE2E, EveryTextFitsOnEverySheetWithEitherStatusAt96144And192Dpi) {
+    LONG width96 = 0;
+    for (const int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const LogPixels scale(static_cast<DWORD>(dpi));
+        Config c;
+        ASSERT_TRUE(c.Form());
+        // The dialog took the DPI: its width follows it (a dialog left at 96 would pass every check below again).
+        RECT client{};
+        GetClientRect(c.Form(), &client);
+        if (dpi == 96) width96 = client.right;
+        EXPECT_GE(client.right * 96 * 10, width96 * dpi * 9) << client.right << " px wide, " << width96 << " at 96";
+        EXPECT_LE(client.right * 96 * 10, width96 * dpi * 11) << client.right << " px wide, " << width96 << " at 96";
+        const auto check = [&](const char* status) {
+            for (int sheet = 0; sheet < kSheetCount; ++sheet) {
+                ShowSheetByArrows(c, sheet);
+                ASSERT_EQ(SheetShown(c), sheet);
+                for (const auto& fault : Unreadable(c.Form(), dpi))
+                    ADD_FAILURE() << status << ", sheet " << sheet << ": " << fault;
+            }
+        };
+        ASSERT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
+        check("Closed");
+        Agent agent("");
+        ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
+        check("Running");
+    }
 }
 
 // Screen readers name an edit or a list by the label just before it.

@@ -73,6 +73,22 @@ DWORD ProcessOf(HWND window) {
     return pid;
 }
 
+std::string Lower(std::string text) {
+    CharLowerA(text.data());
+    return text;
+}
+
+// The program file of the process that owns the window, or "".
+std::string ProgramOf(HWND window) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessOf(window));
+    if (!process) return {};
+    char path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const bool ok = QueryFullProcessImageNameA(process, 0, path, &size) != FALSE;
+    CloseHandle(process);
+    return ok ? std::string(path) : std::string();
+}
+
 std::string Here() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -207,6 +223,10 @@ TEST(Installer, SilentInstallStartAndUninstall) {
                              "MPerch-lang\\German.ini", "MPerch-lang\\French.ini"})
         EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
     EXPECT_TRUE(Exists(menuLink));
+    // The installer's restart switch runs no agent of its own, and its exit code says what it could not start.
+    EXPECT_EQ(RunAndWait("\"" + dir + "\\MPerch.exe\" /StartAgent \"" + dir + "\\none.exe\"", 20000), 2);
+    EXPECT_EQ(RunAndWait("\"" + dir + "\\MPerch.exe\" /StartAgent", 20000), 3);
+    EXPECT_EQ(Agent(), nullptr);
     // The entry in "Apps": the one version of the resources, and a size.
     std::string version;
     DWORD size = 0;
@@ -260,6 +280,8 @@ TEST(Installer, UpdateKeepsAHiddenThunderbirdHiddenAndStartsTheAgentAgain) {
 
     ASSERT_EQ(copy.Install("/S "), 0);
     ASSERT_TRUE(WaitFor([&] { return Agent() && ProcessOf(Agent()) != before; })) << "the agent was not started again";
+    // The installed program, not the copy the installer starts it from.
+    EXPECT_EQ(Lower(ProgramOf(Agent())), Lower(copy.dir + "\\MPerch.exe"));
     EXPECT_EQ(Thunderbird(), tb) << "Thunderbird was closed";
     EXPECT_EQ(StandIns(), 1) << "the new agent started a second Thunderbird";
     EXPECT_FALSE(IsWindowVisible(tb)) << "the update brought the hidden Thunderbird back";

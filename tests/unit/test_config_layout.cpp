@@ -104,10 +104,11 @@ TEST(LayoutTable, NoTwoControlsOfAParentOverlap) {
             }
 }
 
-// A font whose texts fit the table leaves every bound as it is, at 96 DPI and scaled at 144.
+// A font whose texts fit the table leaves every bound as it is, at 96 DPI and scaled at 144 (its lines no taller
+// than the table's, so that a note's two lines fit the table's two lines scaled).
 TEST(FitLayout, TextsThatFitTheTableChangeNothing) {
     for (int dpi : {96, 144}) {
-        const TFitted fitted = FitLayout(Metrics(dpi), FixedFont(ScaleToDpi(4, dpi), ScaleToDpi(13, dpi)));
+        const TFitted fitted = FitLayout(Metrics(dpi), FixedFont(ScaleToDpi(4, dpi), 13 * dpi / 96));
         for (const auto& layout : kControls) EXPECT_EQ(Show(fitted.controls.at(layout.id)), Show(Scaled(layout, dpi))) << layout.id;
         EXPECT_EQ(Show(fitted.pages), Show({0, ScaleToDpi(78, dpi), ScaleToDpi(393, dpi), ScaleToDpi(281, dpi)}));
         EXPECT_EQ(fitted.clientWidth, ScaleToDpi(394, dpi));
@@ -170,6 +171,39 @@ TEST(FitLayout, StatusFollowsItsCaptionAndNotesWrap) {
     EXPECT_GE(fitted.pages.y, hint.Bottom());
     EXPECT_GE(fitted.controls.at(idButtonSave).y, fitted.pages.Bottom());
     EXPECT_GE(fitted.controls.at(idEditPath).y, fitted.controls.at(idLabelPath2).Bottom());
+}
+
+// The lines about another copy keep two lines free for a folder set later. A font's line grows faster than the
+// DPI (20 px at 150 %, not 19.5): two lines of it, not the table's 26 px scaled, or the second line loses its
+// lowest pixels, as it did under Wine at 144 and 192 DPI.
+TEST(FitLayout, NotesKeepTheirLinesAtTheFontsOwnLineHeight) {
+    const struct {
+        int dpi, lineHeight;
+    } cases[] = {{96, 13}, {144, 20}, {192, 27}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const TFitted fitted = FitLayout(Metrics(c.dpi), FixedFont(ScaleToDpi(4, c.dpi), c.lineHeight));
+        for (int id : {idLabelOtherCopy, idLabelWinStartOther}) EXPECT_GE(fitted.controls.at(id).h, 2 * c.lineHeight) << id;
+        // A note of one line keeps one.
+        EXPECT_EQ(fitted.controls.at(idLabelExe).h, std::max(ScaleToDpi(13, c.dpi), c.lineHeight));
+        // Nothing below starts inside the taller note.
+        EXPECT_GE(fitted.controls.at(idLabel2).y, fitted.controls.at(idLabelOtherCopy).Bottom());
+    }
+}
+
+// The hotkey's two lists stand under each other; a caption that pushes one right takes the other along (they
+// stood 6 px apart at every DPI), and nothing of either row overlaps.
+TEST(FitLayout, AColumnPushedRightByOneCaptionStaysStraight) {
+    for (const int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        const TFitted fitted = FitLayout(Metrics(dpi), FixedFont(ScaleToDpi(9, dpi), ScaleToDpi(14, dpi)));
+        const TRect& modifier = fitted.controls.at(idComboBoxMod);
+        const TRect& key = fitted.controls.at(idComboBoxKey);
+        EXPECT_GT(modifier.x, ScaleToDpi(88, dpi));
+        EXPECT_EQ(key.x, modifier.x);
+        EXPECT_GE(modifier.x, fitted.controls.at(idLabelMod).Right());
+        EXPECT_GE(key.x, fitted.controls.at(idLabelKey).Right());
+    }
 }
 
 TEST(FitLayout, ALabelRefittedToANewTextKeepsItsTableWidthAtLeast) {
