@@ -698,7 +698,9 @@ TEST_F(AgentE2E, AMainWindowDestroyedBetweenTwoChecksIsReplacedOrMissed) {
     EXPECT_TRUE(WaitFor(TbVisible));
 }
 
-// What the shell's "TaskbarCreated" broadcast does to the icon: it comes back whenever the table wants one.
+// What the shell's "TaskbarCreated" broadcast does to the icon: it comes back whenever the table wants one. Checks
+// only when the test asks for them: the broadcast may come before the agent's first check (a loaded machine delays
+// its timer), so the icon must already follow the start action.
 TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
     struct Case {
         const char* name;
@@ -719,13 +721,17 @@ TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        Settings(c.settings);
+        Settings(std::string(c.settings) + "CheckInterval=60000\r\n");
         StartAgent();
         // No pause for a check: a click acts on Thunderbird as it is now.
         if (std::string(c.settings).find("OnStart=1") != std::string::npos) { ASSERT_TRUE(WaitFor(TbVisible)); }
         if (c.hideThunderbird) {
             Tray(WM_LBUTTONDBLCLK);
-            ASSERT_TRUE(WaitFor(TbHidden));
+            // Minimised by the click, hidden by the check that sees it so.
+            ASSERT_TRUE(WaitFor([] {
+                Tick();
+                return TbHidden();
+            }));
         }
         if (c.shellForgets) {
             NOTIFYICONDATAA data{};
