@@ -395,6 +395,27 @@ TEST_F(MainTest, TheSessionsEndNeitherStartsNorShowsThunderbirdUnlessItIsCancell
     }
 }
 
+// "Close M-Perch" (or the dialog's close) while Windows ends the session: the agent ends without its exit action, so a
+// hidden Thunderbird is neither shown nor asked to close; after a cancelled end the exit action is back.
+TEST_F(MainTest, TheAgentsEndDuringTheSessionsEndGivesNothingBack) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "the end cancelled first" : "while the session ends");
+        TearDown();
+        SetUp();
+        Settings("OnMPClose=1\r\nCheckInterval=60000\r\n");
+        const plat::Window w = AddThunderbird();
+        fake::agentWorld().hidden.insert(w);
+        Send(plat::kWmCreate);
+        ASSERT_EQ(tb().State, stHidden);
+        Send(plat::kWmQueryEndSession);
+        if (cancelled) Send(plat::kWmEndSession, 0);
+        ClearCalls();
+        Send(plat::kWmClose);
+        EXPECT_EQ(Calls({"ShowWindowAsync", "SendMessageCallback"}).empty(), !cancelled);
+        EXPECT_EQ(Calls({"PostQuitMessage"}).size(), 1u);
+    }
+}
+
 TEST_F(MainTest, SingleInstanceByMutexThenWindow) {
     struct Case {
         const char* name;
