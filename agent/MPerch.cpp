@@ -51,14 +51,6 @@ void TAgent::FreeObjects() {
 
 namespace {
 
-void RunStartAction(TAgent& agent) {
-    switch (agent.Params->OnStart) {
-    case 1: agent.Thunderbird->Launch(plat::kSwShowNormal); break;
-    case 2: agent.Thunderbird->StartHidden(); break;
-    default: break;
-    }
-}
-
 void RegisterHotkey(TAgent& agent, plat::Window window) {
     const TParams& params = *agent.Params;
     // Without MOD_NOREPEAT a held key repeats the hotkey and toggles Thunderbird back and forth.
@@ -80,12 +72,7 @@ std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
     const TParams& params = *agent.Params;
     if (params.Hotkey) RegisterHotkey(agent, window);
     agent.Thunderbird->Check();
-    if (agent.Thunderbird->State == stNotRunning) {
-        if (params.TBStartDelay == 0)
-            RunStartAction(agent);
-        else
-            plat::SetTimer(window, kStartDelayTimer, params.TBStartDelay);
-    }
+    agent.Thunderbird->AgentStarts(params.OnStart);
     agent.Thunderbird->Check();
     plat::SetTimer(window, kCheckTimer, params.CheckInterval);
     // After Thunderbird's start: reading a large summary file the first time must not hold that up.
@@ -119,25 +106,23 @@ void EndAgent(TAgent& agent, plat::Window window, bool exitAction) {
 }
 
 std::intptr_t OnQuitSent(TAgent& agent, plat::Window window) {
-    // At the session's end Windows closes Thunderbird itself; showing it again would hold the end up.
-    EndAgent(agent, window, !agent.SessionEnding);
+    // The exit action is the controller's: at the session's end it gives nothing back, since Windows closes
+    // Thunderbird itself and showing it again would hold the end up.
+    EndAgent(agent, window, true);
     return 0;
 }
 
 std::intptr_t OnQueryEndSession(TAgent& agent) {
     // Windows closes Thunderbird next: its going must not look like the user's close.
-    agent.SessionEnding = true;
+    agent.Thunderbird->SessionEnds(true);
     return 1;
 }
 
 std::intptr_t OnEndSession(TAgent& agent, plat::Window window, bool ending) {
-    if (!ending) {
-        // Another program refused the end: everything goes on as before.
-        agent.SessionEnding = false;
-        return 0;
-    }
+    // Ending, or cancelled by another program: then everything goes on as before.
+    agent.Thunderbird->SessionEnds(ending);
+    if (!ending) return 0;
     // The process may be ended as soon as this returns.
-    agent.SessionEnding = true;
     EndAgent(agent, window, false);
     return 0;
 }
@@ -153,8 +138,8 @@ std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     switch (id) {
     case kCheckTimer:
         agent.Thunderbird->Check();
-        // A start counts as shown at once; when its window is already there at the next check the state
-        // does not change, so the icon is brought in line here (no shell call when it already is).
+        // The controller updates the icon with each change of state; this one retries an add the shell refused
+        // and ends a balloon's hold (no shell call when the icon is already in line).
         agent.Tray->UpdateIcon();
         break;
     case kKeepHiddenTimer: agent.Thunderbird->KeepHiddenTick(); break;
@@ -239,9 +224,9 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
     if (!agent.Thunderbird || !agent.Tray || !agent.Menu || !agent.Params || !agent.Lang || !agent.Unread)
         return plat::DefaultProc(window, msg, wParam, lParam);
     if (!agent.Started && msg != plat::kWmCreate && HeldUntilStarted(agent, msg)) return 0;
-    // While the session ends, Windows closes Thunderbird: no check may take that for the user's close, and no
-    // click may start it or show it again.
-    if (agent.SessionEnding && ActsOnThunderbird(agent, msg)) return 0;
+    // While the session ends, Windows closes Thunderbird: the controller's table changes nothing then, and no
+    // click, hotkey or command opens the menu or the about box either.
+    if (agent.Thunderbird->SessionEnding && ActsOnThunderbird(agent, msg)) return 0;
     switch (msg) {
     case plat::kWmCreate: return OnCreate(agent, window);
     case plat::kWmClose: return OnClose(agent);

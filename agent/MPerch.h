@@ -42,9 +42,6 @@ struct TAgent {
     // programs' sent messages get through: a close request or a second start's notice is kept until then.
     bool Started = false;
     bool CloseWaiting = false, StartedWaiting = false;
-    // Windows asked whether the session may end and has not said that the end was cancelled: Thunderbird is
-    // being closed by Windows, so nothing may be started or shown.
-    bool SessionEnding = false;
 
     // Registers "MPerchStarted", takes the instance mutex and looks for a running agent; true when another agent
     // runs (it was notified when its window could be found), in which case this process creates nothing and ends.

@@ -10,8 +10,14 @@ struct Table {
     TbMemory m;
     const TbLook& look;
     std::vector<TbEffect> fx;
+    // The state before this step.
+    const std::uint8_t startState = m.State;
 
     void Do(TbEffect::Kind kind, std::uintptr_t arg = 0) { fx.push_back({kind, arg}); }
+    // The icon reads the memory the step leaves, so one update in a step does for all of it.
+    void UpdateIconOnce() {
+        if (!Updates()) Do(TbEffect::UpdateIcon);
+    }
     void AskFor(Ask ask) { m.Pending = {ask, look.now, false}; }
     // The user asks for something again: an earlier refusal is no reason to ask less.
     void UserActs() {
@@ -57,6 +63,9 @@ struct Table {
             m.Pending = {};
         else
             AskFor(show == plat::kSwHide ? Ask::LaunchHidden : Ask::Launch);
+        // The icon first: starting a program may let other messages through (a "TaskbarCreated" broadcast that
+        // takes the icon's status for gone), and the icon must not show "not running" for a start on its way.
+        if (m.State != startState) UpdateIconOnce();
         Do(TbEffect::Launch, static_cast<std::uintptr_t>(show));
     }
 
@@ -69,7 +78,7 @@ struct Table {
     void Hide() {
         m.State = stHidden;
         // The icon first: the window goes when Thunderbird gets to the request, and must not leave before it.
-        Do(TbEffect::UpdateIcon);
+        UpdateIconOnce();
         // While a start is on its way there is no window to ask: the wish is kept and applied when it appears.
         if (m.Awaiting() || m.Window == plat::NoWindow) return;
         Do(TbEffect::Hide);
@@ -234,6 +243,16 @@ struct Table {
                (ask == Ask::Show && seen == Seen::OnScreen);
     }
 
+    // The agent's start: a Thunderbird that already runs is taken up as it is, with no start action and no delay;
+    // otherwise the start action is due now, or after its delay.
+    void AgentStarts(std::uintptr_t onStart) {
+        if (m.State != stNotRunning || (onStart != 1 && onStart != 2)) return;
+        if (look.startDelay == 0)
+            StartDue(onStart);
+        else
+            Do(TbEffect::StartDelay, look.startDelay);
+    }
+
     // The start action once its delay has passed, on Thunderbird as it is now: one the user has opened meanwhile
     // is not hidden. A shown start's launch goes out all the same; the running copy takes it.
     void StartDue(std::uintptr_t onStart) {
@@ -281,13 +300,10 @@ struct Table {
     }
 
     void Look(bool react) {
-        const std::uint8_t before = m.State;
         if (look.held)
             ReadPlacement();
         else
             WindowGone(react);
-        // The icon reads the memory the step leaves, so one update anywhere in the step will do.
-        if (m.State != before && !Updates()) Do(TbEffect::UpdateIcon);
     }
 
     bool Updates() const {
@@ -441,7 +457,26 @@ bool NeedsProgramList(const TbMemory& memory, std::uint8_t onTBClose, std::uint3
     return !memory.IgnoreClose && onTBClose >= 1 && onTBClose <= 3;
 }
 
+namespace {
+
+// While the session ends Windows closes Thunderbird itself: these events would start, show, hide or close it, or
+// react to its going, so they change nothing. The answers to what was asked before (a close answered, a launch
+// refused) are still taken.
+bool TakenWhileSessionEnds(TbEvent::Kind kind) {
+    switch (kind) {
+    case TbEvent::CloseAnswered:
+    case TbEvent::LaunchRefused:
+    case TbEvent::OpenRefused:
+    case TbEvent::CloseDropped:
+    case TbEvent::SessionEnds: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event) {
+    if (memory.SessionEnding && !TakenWhileSessionEnds(event.kind)) return {memory, {}};
     Table t{memory, look, {}};
     switch (event.kind) {
     case TbEvent::Check: t.Look(true); break;
@@ -468,8 +503,13 @@ TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event) 
     case TbEvent::LaunchRefused: t.LaunchRefused(event.arg == kRefusedAsDesktopUser); break;
     case TbEvent::OpenRefused: t.TellDesktopLaunchFailed(); break;
     case TbEvent::CloseDropped: t.CloseDropped(); break;
+    case TbEvent::AgentStarts: t.AgentStarts(event.arg); break;
     case TbEvent::StartDue: t.StartDue(event.arg); break;
     case TbEvent::AgentEnds: t.AgentEnds(event.arg != 0); break;
+    case TbEvent::SessionEnds: t.m.SessionEnding = event.arg != 0; break;
     }
+    // Every step that changes the state brings the icon in line with it, so no later event (a check, a
+    // "TaskbarCreated" broadcast) meets an icon that tells another state.
+    if (t.m.State != memory.State) t.UpdateIconOnce();
     return {t.m, std::move(t.fx)};
 }

@@ -79,6 +79,11 @@ struct TbMemory {
     // Thunderbird's process ends seconds after its window: a start meanwhile would reach the dying copy.
     std::uint32_t GoneAt = 0;
 
+    // Windows has asked whether the session may end and has not said that the end was cancelled: it closes
+    // Thunderbird itself, so nothing is started, shown, hidden or reacted to, and the agent's end gives nothing
+    // back. Ends when Windows says the end was cancelled (otherwise the agent ends with the session).
+    bool SessionEnding = false;
+
     bool GoneRecently(std::uint32_t now) const { return GoneAt != 0 && now - GoneAt < kAwaitExitLimitMs; }
     bool Starting() const { return Pending.ask == Ask::Launch || Pending.ask == Ask::LaunchHidden; }
     // A start is on its way (launched, or waiting for the old copy to end): the state is the user's wish.
@@ -114,6 +119,8 @@ struct TbLook {
     bool updaterRuns = false;
     // The held window still exists (after a close request that could not be delivered).
     bool windowExists = false;
+    // TBStartDelay, as read at the agent's start.
+    std::uint32_t startDelay = 0;
 };
 
 struct TbEvent {
@@ -133,8 +140,10 @@ struct TbEvent {
         LaunchRefused,   // the shell could not start the program at all; arg: kRefusedAsDesktopUser or 0
         OpenRefused,     // an elevated agent could not open the compose window or address book with the desktop's rights
         CloseDropped,    // the system dropped the close request while the window still exists (or not: windowExists)
+        AgentStarts,     // the agent's start, after its first look; arg: OnStart
         StartDue,        // the start action after its delay; arg: OnStart
         AgentEnds,       // the agent's own end; arg: 1 when Thunderbird is to be closed with it
+        SessionEnds,     // arg: 1 when Windows asks whether the session may end, 0 when it says the end was cancelled
     };
     Kind kind = Check;
     std::uintptr_t arg = 0;
@@ -156,6 +165,7 @@ struct TbEffect {
         TellDesktopLaunchFailed,  // an elevated agent could not start the program with the desktop's rights
         UpdateIcon,
         EndAgent,        // the reaction "close M-Perch": runs the agent's end at once
+        StartDelay,      // arg: ms until the start action is due (StartDue)
     };
     Kind kind;
     std::uintptr_t arg = 0;

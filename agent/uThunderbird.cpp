@@ -192,6 +192,9 @@ TThunderbird::Outcome TThunderbird::Carry(const TbEffect& effect) {
         // Sent, not posted: the agent's shutdown runs right here, inside this check.
         if (Agent) plat::SendMsg(agentWindow, plat::kWmQuit, 0, 0);
         break;
+    case TbEffect::StartDelay:
+        if (Agent) plat::SetTimer(agentWindow, kStartDelayTimer, static_cast<std::uint32_t>(effect.arg));
+        break;
     }
     return Outcome::Done;
 }
@@ -228,6 +231,14 @@ void TThunderbird::Restore() {
     look.minimized = Window != plat::NoWindow && plat::ReadShowCommand(Window, showCmd) && showCmd == plat::kSwShowMinimized;
     Run(look, {TbEvent::Restore, 0});
 }
+
+void TThunderbird::AgentStarts(std::uint8_t onStart) {
+    TbLook look = LaunchLook();
+    look.startDelay = Params().TBStartDelay;
+    Run(look, {TbEvent::AgentStarts, onStart});
+}
+
+void TThunderbird::SessionEnds(bool ending) { Run(BaseLook(), {TbEvent::SessionEnds, ending ? 1u : 0u}); }
 
 void TThunderbird::StartDue(std::uint8_t onStart) {
     Refresh();

@@ -47,8 +47,12 @@ public:
     void KeepHiddenTick();
     // Thunderbird's window has returned from the close request sent to it.
     void CloseAnswered(plat::Window window);
+    // The agent's start, after its first look: the start action (OnStart) now, or its delay timer.
+    void AgentStarts(std::uint8_t onStart);
     // The start action (OnStart) once its delay has passed, after a look.
     void StartDue(std::uint8_t onStart);
+    // Windows asks whether the session may end (true), or says that the end was cancelled (false).
+    void SessionEnds(bool ending);
     // The agent's exit action, after a look: a hidden Thunderbird is shown, and closed when closeIt.
     void AgentEnds(bool closeIt);
 

@@ -698,7 +698,9 @@ TEST_F(AgentE2E, AMainWindowDestroyedBetweenTwoChecksIsReplacedOrMissed) {
     EXPECT_TRUE(WaitFor(TbVisible));
 }
 
-// What the shell's "TaskbarCreated" broadcast does to the icon: it comes back whenever the table wants one.
+// What the shell's "TaskbarCreated" broadcast does to the icon: it comes back whenever the table wants one. Checks
+// only when the test asks for them: the broadcast may come before the agent's first check (a loaded machine delays
+// its timer), so the icon must already follow the start action.
 TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
     struct Case {
         const char* name;
@@ -719,13 +721,17 @@ TEST_F(AgentE2E, TaskbarCreatedBroadcastRestoresTheIconAsTheTableSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        Settings(c.settings);
+        Settings(std::string(c.settings) + "CheckInterval=60000\r\n");
         StartAgent();
         // No pause for a check: a click acts on Thunderbird as it is now.
         if (std::string(c.settings).find("OnStart=1") != std::string::npos) { ASSERT_TRUE(WaitFor(TbVisible)); }
         if (c.hideThunderbird) {
             Tray(WM_LBUTTONDBLCLK);
-            ASSERT_TRUE(WaitFor(TbHidden));
+            // Minimised by the click, hidden by the check that sees it so.
+            ASSERT_TRUE(WaitFor([] {
+                Tick();
+                return TbHidden();
+            }));
         }
         if (c.shellForgets) {
             NOTIFYICONDATAA data{};
@@ -1146,26 +1152,22 @@ TEST_F(SlowClientE2E, ARequestTheWindowIgnoresIsToldAndTheStateFollowsTheWindow)
     EXPECT_TRUE(WaitFor([&] { return Count(Log(), "refused minimise") == 2; })) << Log();
 }
 
-// The real program destroys its window a while after it has answered WM_CLOSE: the close asked through the agent
-// is not taken for Thunderbird going away by itself, so no restart follows.
+// The real program destroys its window seconds after it has answered WM_CLOSE (its unload work), while the agent's
+// own check timer looks many times: the close asked through the agent is not taken for Thunderbird going away by
+// itself, so no restart follows.
 TEST_F(SlowClientE2E, ACloseThatTakesAWhileIsStillTheCloseAskedFor) {
-    StandInOptions("--destroy-after=2000");
-    StartWithShownThunderbird("OnTBClose=1\r\nCheckInterval=60000\r\n");
-    Tick();
+    StandInOptions("--destroy-after=4000");
+    // NoIconShow: the OFF icon is there exactly while Thunderbird counts as not running, and a restart (or the
+    // wait for the old copy's end before it) counts as shown at once, before its copy has logged anything.
+    StartWithShownThunderbird("OnTBClose=1\r\nNoIconShow=1\r\nCheckInterval=250\r\n");
     PostMessageA(AgentWindow(), WM_COMMAND, cmCloseTB, 0);
-    ASSERT_TRUE(WaitFor([&] { return Log().find("WM_CLOSE") != std::string::npos; })) << Log();
-    // Checks, at the pace of the check timer, while its window is still there after the answer.
-    ASSERT_TRUE(WaitFor([&] {
-        Tick();
-        return Log().find("unloaded") != std::string::npos;
-    })) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("unloaded") != std::string::npos; })) << Log();
     ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
-    // Once its process has ended a restart would go out at the next check.
     ASSERT_TRUE(WaitFor([] { return !StandInRuns(); }));
+    // Its process has ended: a restart would go out at this check, if not before.
     Tick();
-    Tick();
+    EXPECT_TRUE(IconShown()) << "not running: OFF\n" << Log();
     EXPECT_EQ(Starts(), 1) << Log();
-    EXPECT_TRUE(IconShown()) << "not running: OFF";
 }
 
 // An update ends Thunderbird and its updater starts the new copy seconds later: the agent waits for it instead of
@@ -1178,12 +1180,16 @@ TEST_F(SlowClientE2E, ThunderbirdsOwnRestartIsWaitedFor) {
         StandInOptions("--update-on-close");
         StartWithShownThunderbird(std::string("OnTBClose=") + onTBClose + "\r\n");
         PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }, 15000)) << Log();
+        ASSERT_TRUE(WaitFor([&] { return Log().find("update started") != std::string::npos; })) << Log();
+        // The updater ends once its new copy runs; the agent's checks look at every step meanwhile.
+        ASSERT_TRUE(WaitFor([] { return wintest::ProcessesNamed("updater.exe") == 0; }, 15000)) << Log();
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
-        EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent ended\n" << Log() << ReadFile(tb + "updater.log");
-        // No start of the agent's own followed: the copy the updater started is the only one.
         Tick();
+        EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent ended\n" << Log() << ReadFile(tb + "updater.log");
+        // No start of the agent's own followed: the copy the updater started (without a show command) is the only
+        // one beside the agent's first.
         EXPECT_EQ(Starts(), 2) << Log();
+        EXPECT_EQ(Count(Log(), " start show=1 "), 1) << Log();
         // Its updater left no process behind; the next copy is ended by the harness.
         DeleteFileA((tb + "updater.exe").c_str());
     }

@@ -22,7 +22,8 @@
 //                       start with SW_HIDE leaves it hidden and maximised
 //   --update-on-close   WM_CLOSE restarts the program as its own updater does: updater.exe beside it (a copy of
 //                       this program) is started with --act-as-updater, and this copy ends
-//   --act-as-updater    runs without a window for a second and a half, starts thunderbird.exe beside it, and ends
+//   --act-as-updater    runs without a window: waits for the copy that started it to end, works a second and a
+//                       half, starts thunderbird.exe beside it, and ends once that copy runs
 //   --refuse-requests   once shown, the main window ignores being minimised, hidden or shown by others, as a
 //                       window of a program run with higher rights ignores a lower one's requests
 // Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash, "{u+XXXX}" for
@@ -138,7 +139,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (answer != IDYES) return 0;
         }
         if (kind == kMain && g_updateOnClose) {
-            std::string commandLine = "\"" + g_folder + "updater.exe\" --act-as-updater";
+            std::string commandLine = "\"" + g_folder + "updater.exe\" --act-as-updater --parent=" +
+                                      std::to_string(GetCurrentProcessId());
             STARTUPINFOA si{};
             si.cb = sizeof si;
             PROCESS_INFORMATION pi{};
@@ -271,7 +273,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     std::string title = "Inbox - Mozilla Thunderbird", className = "MozillaWindowClass", secondaryTitle;
     std::vector<std::string> extras;
     int windows = 1, delay = 0, showAfter = 0, createAfter = 0, titleLength = 0, linger = 0;
-    bool handOver = false, handedOver = false;
+    bool handOver = false, handedOver = false, actAsUpdater = false;
+    DWORD updaterParent = 0;
     std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
     if (FILE* f = std::fopen((base + ".options").c_str(), "rb")) {
         char line[1024] = {};
@@ -307,27 +310,34 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (Option(a, "--destroy-after=", v)) g_destroyAfter = std::atoi(v.c_str());
         else if (a == "--maximized") g_maximized = true;
         else if (a == "--update-on-close") g_updateOnClose = true;
-        else if (a == "--act-as-updater") {
-            // The program's own updater: it works a while, then starts the new copy.
-            if (HANDLE up = OpenEventA(EVENT_MODIFY_STATE, FALSE, "Local\\StandinUpdaterRuns")) {
-                SetEvent(up);
-                CloseHandle(up);
-            }
-            Sleep(1500);
-            STARTUPINFOA si{};
-            si.cb = sizeof si;
-            PROCESS_INFORMATION pi{};
-            std::string commandLine = "\"" + g_folder + "thunderbird.exe\"";
-            if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_folder.c_str(), &si, &pi)) {
-                // Ends once the new copy runs (its name listed, as on Windows from its creation on).
-                WaitForInputIdle(pi.hProcess, 5000);
-                CloseHandle(pi.hThread);
-                CloseHandle(pi.hProcess);
-            }
-            return 0;
-        }
+        else if (Option(a, "--parent=", v)) updaterParent = static_cast<DWORD>(std::strtoul(v.c_str(), nullptr, 10));
+        else if (a == "--act-as-updater") actAsUpdater = true;
         else if (a == "-compose") secondaryTitle = "Write: (no subject)";
         else if (a == "-addressbook") secondaryTitle = "Address Book";
+    }
+    if (actAsUpdater) {
+        // The program's own updater: it replaces the files once the old copy has ended, then starts the new one.
+        HANDLE parent = updaterParent ? OpenProcess(SYNCHRONIZE, FALSE, updaterParent) : nullptr;
+        if (HANDLE up = OpenEventA(EVENT_MODIFY_STATE, FALSE, "Local\\StandinUpdaterRuns")) {
+            SetEvent(up);
+            CloseHandle(up);
+        }
+        if (parent) {
+            WaitForSingleObject(parent, 10000);
+            CloseHandle(parent);
+        }
+        Sleep(1500);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string commandLine = "\"" + g_folder + "thunderbird.exe\"";
+        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, g_folder.c_str(), &si, &pi)) {
+            // Ends once the new copy runs (its name listed, as on Windows from its creation on).
+            WaitForInputIdle(pi.hProcess, 5000);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        return 0;
     }
     // The copy's own start is not a start by the agent: the tests count those.
     Log(std::string(handedOver ? "continued" : "start") + " show=" + std::to_string(showCommand) +

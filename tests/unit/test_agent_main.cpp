@@ -90,11 +90,12 @@ TEST_F(MainTest, StartSequenceBranches) {
     const std::string launch = "ShellExecute open thunderbird.exe params=-p \"Work\" dir='' show=";
     const std::string on = "Shell_NotifyIcon MODIFY icon=ON" + kTray, off = "Shell_NotifyIcon MODIFY icon=OFF" + kTray;
     const Case cases[] = {
+        // The icon tells the start before the program is started. No program runs here, so the second look says
+        // not running again.
         {"Hotkey=0\r\nOnStart=1\r\nProfileName=Work\r\n", false,
-         {kSearch, launch + "1", kSearch, "SetTimer 77 1 100"}},
+         {kSearch, on, launch + "1", kSearch, off, "SetTimer 77 1 100"}},
         {"OnStart=2\r\nProfileName=Work\r\nHotkey=0\r\nCheckInterval=250\r\n", false,
-         // Before Thunderbird has a window, the second look says not running again; timer 2 keeps at it.
-         {kSearch, launch + "0", on, "SetTimer 77 2 50", kSearch, off, "SetTimer 77 1 250"}},
+         {kSearch, on, launch + "0", "SetTimer 77 2 50", kSearch, off, "SetTimer 77 1 250"}},
         {"OnStart=1\r\nTBStartDelay=1500\r\nHotkey=0\r\n", false,
          {kSearch, "SetTimer 77 3 1500", kSearch, "SetTimer 77 1 100"}},
         // Already running: neither the start action nor the delay timer.
@@ -391,6 +392,27 @@ TEST_F(MainTest, TheSessionsEndNeitherStartsNorShowsThunderbirdUnlessItIsCancell
         EXPECT_EQ(Calls({"ShellExecute", "ShowWindowAsync", "PostMessage", "KillTimer", "UnregisterHotKey",
                          "PostQuitMessage"}),
                   c.calls);
+    }
+}
+
+// "Close M-Perch" (or the dialog's close) while Windows ends the session: the agent ends without its exit action, so a
+// hidden Thunderbird is neither shown nor asked to close; after a cancelled end the exit action is back.
+TEST_F(MainTest, TheAgentsEndDuringTheSessionsEndGivesNothingBack) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "the end cancelled first" : "while the session ends");
+        TearDown();
+        SetUp();
+        Settings("OnMPClose=1\r\nCheckInterval=60000\r\n");
+        const plat::Window w = AddThunderbird();
+        fake::agentWorld().hidden.insert(w);
+        Send(plat::kWmCreate);
+        ASSERT_EQ(tb().State, stHidden);
+        Send(plat::kWmQueryEndSession);
+        if (cancelled) Send(plat::kWmEndSession, 0);
+        ClearCalls();
+        Send(plat::kWmClose);
+        EXPECT_EQ(Calls({"ShowWindowAsync", "SendMessageCallback"}).empty(), !cancelled);
+        EXPECT_EQ(Calls({"PostQuitMessage"}).size(), 1u);
     }
 }
 

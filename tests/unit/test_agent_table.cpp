@@ -35,6 +35,7 @@ struct Mem {
     Mem& Told() { m.RefusalTold = true; return *this; }
     Mem& DesktopTold() { m.DesktopLaunchTold = true; return *this; }
     Mem& RestoredFlag() { m.Restored = true; return *this; }
+    Mem& SessionEnding() { m.SessionEnding = true; return *this; }
 };
 
 // What the shell saw.
@@ -61,6 +62,7 @@ struct See {
     See& Runs() { l.programRuns = true; return *this; }
     See& Exists() { l.windowExists = true; return *this; }
     See& Later(std::uint32_t ms) { l.now += ms; return *this; }
+    See& StartDelay(std::uint32_t ms) { l.startDelay = ms; return *this; }
 };
 
 using E = TbEffect;
@@ -80,7 +82,7 @@ struct Row {
 std::string Name(const TbEffect& e) {
     static const char* const names[] = {"Minimize", "Hide", "Show", "Close", "Launch", "Compose", "AddressBook",
                                         "KeepHiddenOn", "KeepHiddenOff", "TellRefused", "TellLaunchFailed",
-                                        "TellDesktopLaunchFailed", "UpdateIcon", "EndAgent"};
+                                        "TellDesktopLaunchFailed", "UpdateIcon", "EndAgent", "StartDelay"};
     return std::string(names[e.kind]) + (e.arg ? "(" + std::to_string(e.arg) + ")" : "");
 }
 std::string Names(const Fx& fx) {
@@ -91,6 +93,10 @@ std::string Names(const Fx& fx) {
 
 void Expect(const Row& r, const TbStep& step) {
     SCOPED_TRACE(r.name);
+    // Whatever the event: a step that changes the state updates the icon, so no later event meets a stale one.
+    if (step.memory.State != r.before.State) {
+        EXPECT_NE(Names(step.effects).find("UpdateIcon"), std::string::npos);
+    }
     EXPECT_EQ(step.memory.State, r.state);
     EXPECT_EQ(step.memory.Pending.ask, r.ask);
     EXPECT_EQ(Names(step.effects), Names(r.effects));
@@ -142,7 +148,7 @@ TEST(ControllerTable, WhenTheHeldWindowIsGoneOrNoneIsHeld) {
          kCheck, stShown, Ask::AwaitExit, {}},
         {"a restart launches once the old copy ended", Mem().State(stHidden).Asked(Ask::AwaitExit, 1000).m, See().l,
          kCheck, stHidden, Ask::LaunchHidden,
-         {E{E::Launch, plat::kSwHide}, E{E::UpdateIcon}, E{E::KeepHiddenOn}}},
+         {E{E::UpdateIcon}, E{E::Launch, plat::kSwHide}, E{E::KeepHiddenOn}}},
         {"a restart launches after its limit", Mem().State(stShown).Asked(Ask::AwaitExit, kAwaitExitLimitMs).m,
          See().Runs().l, kCheck, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowNormal}}},
         {"a restart is not launched by a user's action", Mem().State(stShown).Asked(Ask::AwaitExit, 1000).m, See().l,
@@ -161,7 +167,7 @@ TEST(ControllerTable, OnlyTheOtherWindowsOfTheProgramAreLeft) {
         {"still so at the next check", Mem().MainWas().State(stNotRunning).m, See().OnTBClose(1).FoundOther(kOther, 5).l,
          kCheck, stNotRunning, Ask::None, {}, 1},
         {"then the compose window closes too: gone, the reaction", Mem().MainWas().State(stNotRunning).m,
-         See().OnTBClose(1).l, kCheck, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowNormal}, E{E::UpdateIcon}}},
+         See().OnTBClose(1).l, kCheck, stShown, Ask::Launch, {E{E::UpdateIcon}, E{E::Launch, plat::kSwShowNormal}}},
         {"a start meanwhile waits for the main window", Mem().MainWas().State(stShown).Asked(Ask::Launch, 100).m,
          See().FoundOther(kOther, 5).Runs().l, kCheck, stShown, Ask::Launch, {}},
         {"an older version's only window is its main window", Mem().m, See().FoundOther(kOther, 6).l, kCheck, stShown,
@@ -219,21 +225,23 @@ TEST(ControllerTable, Commands) {
     const TbEvent launch{TbEvent::Launch, plat::kSwShowNormal}, hide{TbEvent::Hide, 0}, minimize{TbEvent::Minimize, 0},
         restore{TbEvent::Restore, 0}, close{TbEvent::Close, 0}, startHidden{TbEvent::StartHidden, 0};
     const Row rows[] = {
-        {"launch", Mem().m, See().l, launch, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowNormal}}},
-        {"launch, AlwaysMax", Mem().m, See().Max().l, launch, stShown, Ask::Launch, {E{E::Launch, plat::kSwShowMaximized}}},
+        // The icon first: starting a program may let other messages through, a "TaskbarCreated" among them.
+        {"launch", Mem().m, See().l, launch, stShown, Ask::Launch, {E{E::UpdateIcon}, E{E::Launch, plat::kSwShowNormal}}},
+        {"launch, AlwaysMax", Mem().m, See().Max().l, launch, stShown, Ask::Launch,
+         {E{E::UpdateIcon}, E{E::Launch, plat::kSwShowMaximized}}},
         // Right after its window went its process may still be ending: the start waits for it (a check launches).
         {"launch right after it closed, its old copy still ending", Mem().GoneAgo(1000).m, See().Runs().l, launch, stShown,
-         Ask::AwaitExit, {}},
+         Ask::AwaitExit, {E{E::UpdateIcon}}},
         {"hidden start right after it closed", Mem().GoneAgo(1000).m, See().Runs().l, startHidden, stHidden,
          Ask::AwaitExit, {E{E::UpdateIcon}, E{E::KeepHiddenOn}}},
         {"launch right after it closed, its copy ended", Mem().GoneAgo(1000).m, See().l, launch, stShown, Ask::Launch,
-         {E{E::Launch, plat::kSwShowNormal}}},
+         {E{E::UpdateIcon}, E{E::Launch, plat::kSwShowNormal}}},
         {"launch long after it closed", Mem().GoneAgo(kAwaitExitLimitMs).m, See().Runs().l, launch, stShown, Ask::Launch,
-         {E{E::Launch, plat::kSwShowNormal}}},
+         {E{E::UpdateIcon}, E{E::Launch, plat::kSwShowNormal}}},
         {"launch while it runs: handed to it", Mem().Held().State(stShown).m, See().l, launch, stShown, Ask::None,
          {E{E::Launch, plat::kSwShowNormal}}},
         {"hidden start", Mem().m, See().Max().l, startHidden, stHidden, Ask::LaunchHidden,
-         {E{E::Launch, plat::kSwHide}, E{E::UpdateIcon}, E{E::KeepHiddenOn}}},
+         {E{E::UpdateIcon}, E{E::Launch, plat::kSwHide}, E{E::KeepHiddenOn}}},
         {"minimise", Mem().Held().State(stShown).m, See().l, minimize, stHidden, Ask::Minimize,
          {E{E::Minimize}, E{E::UpdateIcon}}},
         {"minimise while starting: kept hidden when it appears", Mem().State(stShown).Asked(Ask::Launch, 10).m, See().l,
@@ -309,13 +317,26 @@ TEST(ControllerTable, RequestsInFlightAndTheirVerdicts) {
     for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
-// The start action after its delay and the agent's own end, each on Thunderbird as the look just found it.
+// The agent's start, the start action after its delay and the agent's own end, each on Thunderbird as the look just
+// found it.
 TEST(ControllerTable, TheStartActionAndTheAgentsEnd) {
     const TbEvent shownStart{TbEvent::StartDue, 1}, hiddenStart{TbEvent::StartDue, 2}, endAndClose{TbEvent::AgentEnds, 1},
-        end{TbEvent::AgentEnds, 0};
+        end{TbEvent::AgentEnds, 0}, agentShown{TbEvent::AgentStarts, 1}, agentHidden{TbEvent::AgentStarts, 2},
+        agentNothing{TbEvent::AgentStarts, 0};
     const Row rows[] = {
+        {"agent starts, OnStart 1: launched, the icon first", Mem().m, See().l, agentShown, stShown, Ask::Launch,
+         {E{E::UpdateIcon}, E{E::Launch, plat::kSwShowNormal}}},
+        {"agent starts, OnStart 2: started hidden", Mem().m, See().l, agentHidden, stHidden, Ask::LaunchHidden,
+         {E{E::UpdateIcon}, E{E::Launch, plat::kSwHide}, E{E::KeepHiddenOn}}},
+        {"agent starts, OnStart 0: nothing", Mem().m, See().StartDelay(5000).l, agentNothing, stNotRunning, Ask::None, {}},
+        {"agent starts with a delay: the action waits for it", Mem().m, See().StartDelay(5000).l, agentHidden,
+         stNotRunning, Ask::None, {E{E::StartDelay, 5000}}},
+        {"agent starts, Thunderbird runs: taken up as it is, no delay", Mem().Held().State(stHidden).m,
+         See().StartDelay(5000).l, agentShown, stHidden, Ask::None, {}},
+        {"agent starts, Thunderbird starting by itself: nothing", Mem().State(stShown).Asked(Ask::Launch, 10).m, See().l,
+         agentHidden, stShown, Ask::Launch, {}},
         {"hidden start, not running", Mem().m, See().l, hiddenStart, stHidden, Ask::LaunchHidden,
-         {E{E::Launch, plat::kSwHide}, E{E::UpdateIcon}, E{E::KeepHiddenOn}}},
+         {E{E::UpdateIcon}, E{E::Launch, plat::kSwHide}, E{E::KeepHiddenOn}}},
         {"hidden start, the user has it on screen: left so", Mem().Held().State(stShown).m, See().l, hiddenStart,
          stShown, Ask::None, {}},
         {"shown start, running: handed to the running copy", Mem().Held().State(stShown).m, See().l, shownStart,
@@ -330,6 +351,42 @@ TEST(ControllerTable, TheStartActionAndTheAgentsEnd) {
         {"end and close, not running", Mem().m, See().l, endAndClose, stNotRunning, Ask::None, {}},
     };
     for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+}
+
+// Windows asks whether the session may end, then closes Thunderbird itself: nothing acts on Thunderbird until it
+// says the end was cancelled, and from then on everything does again.
+TEST(ControllerTable, TheSessionsEnd) {
+    const TbEvent ends{TbEvent::SessionEnds, 1}, cancelled{TbEvent::SessionEnds, 0};
+    const Row rows[] = {
+        {"asked: nothing acts yet", Mem().Held().State(stHidden).m, See().l, ends, stHidden, Ask::None, {}, 1},
+        {"its window gone, OnTBClose 1: no restart", Mem().Held().SessionEnding().State(stShown).m, See().OnTBClose(1).l,
+         kCheck, stShown, Ask::None, {}, 1},
+        {"OnTBClose 2: the agent does not end by itself", Mem().Held().SessionEnding().State(stShown).m,
+         See().OnTBClose(2).l, kCheck, stShown, Ask::None, {}, 1},
+        {"a click starts nothing", Mem().SessionEnding().m, See().l, TbEvent{TbEvent::Launch, plat::kSwShowNormal},
+         stNotRunning, Ask::None, {}},
+        {"a click shows nothing", Mem().Held().SessionEnding().State(stHidden).m, See().l, TbEvent{TbEvent::Restore, 0},
+         stHidden, Ask::None, {}},
+        {"the keep-hidden timer hides nothing", Mem().Held().Keeping().SessionEnding().State(stHidden).m, See().l, kTick,
+         stHidden, Ask::None, {}},
+        {"the delayed start action starts nothing", Mem().SessionEnding().m, See().l, TbEvent{TbEvent::StartDue, 2},
+         stNotRunning, Ask::None, {}},
+        {"the agent's end gives nothing back and closes nothing", Mem().Held().SessionEnding().State(stHidden).m,
+         See().Held(true, false).l, TbEvent{TbEvent::AgentEnds, 1}, stHidden, Ask::None, {}},
+        {"cancelled: nothing else happens", Mem().Held().State(stShown).m, See().l, cancelled,
+         stShown, Ask::None, {}, 1},
+    };
+    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    // The fact itself: set by the question, ended by the cancel.
+    EXPECT_TRUE(Decide(Mem().m, See().l, ends).memory.SessionEnding);
+    EXPECT_FALSE(Decide(Mem().SessionEnding().m, See().l, cancelled).memory.SessionEnding);
+    // A close asked before is still answered, so a Thunderbird told to stay is told apart after a cancel.
+    const TbStep answered = Decide(Mem().Held().SessionEnding().Asked(Ask::Close, 10).m, See().l, TbEvent{TbEvent::CloseAnswered, kW});
+    EXPECT_TRUE(answered.memory.Pending.answered);
+    // After the cancel, a check that finds Thunderbird gone reacts as always.
+    const TbStep after = Decide(Decide(Mem().Held().SessionEnding().State(stShown).m, See().l, cancelled).memory,
+                                See().OnTBClose(2).l, kCheck);
+    EXPECT_EQ(Names(after.effects), Names({E{E::EndAgent}, E{E::UpdateIcon}}));
 }
 
 // The keep-hidden timer's tick.

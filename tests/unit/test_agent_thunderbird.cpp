@@ -242,7 +242,7 @@ TEST_F(ControllerTest, LaunchParametersAndShowCommands) {
         params().AlwaysMax = c.alwaysMax;
         ClearCalls();
         tb().Launch(c.show);
-        EXPECT_EQ(Calls(), std::vector<std::string>{c.expected});
+        EXPECT_EQ(Calls({"ShellExecute"}), std::vector<std::string>{c.expected});
         EXPECT_EQ(tb().State, stShown);
     }
     // The compose window and the address book: to the profile the launch names, maximised only with AlwaysMax.
@@ -508,12 +508,13 @@ TEST_F(ControllerTest, ALaunchTheShellRefusesIsToldAndLeavesThunderbirdNotRunnin
         EXPECT_EQ(tb().State, stNotRunning);
         EXPECT_FALSE(tb().Starting());
         EXPECT_TRUE(Calls({"SetTimer", "ShowWindow"}).empty());
-        // The OFF icon stays as it was; a balloon names the program file.
+        // The icon, which told the start on its way, is OFF again; a balloon names the program file.
         const auto shell = Calls({"Shell_NotifyIcon"});
-        ASSERT_EQ(shell.size(), 1u);
-        EXPECT_NE(shell[0].find(" text=Thunderbird could not be started: Windows cannot run C:\\Nowhere\\thunderbird.exe."),
+        ASSERT_EQ(shell.size(), 3u);
+        EXPECT_NE(shell[1].find("MODIFY icon=OFF"), std::string::npos) << shell[1];
+        EXPECT_NE(shell[2].find(" text=Thunderbird could not be started: Windows cannot run C:\\Nowhere\\thunderbird.exe."),
                   std::string::npos)
-            << shell[0];
+            << shell[2];
     }
 }
 
@@ -550,10 +551,14 @@ TEST_F(ControllerTest, AnElevatedAgentStartsThunderbirdOnlyWithTheDesktopsRights
     EXPECT_TRUE(Calls({"ShellExecute open"}).empty());
     EXPECT_EQ(Calls({"ShellExecuteAsDesktopUser"}).size(), 3u);
     EXPECT_TRUE(Calls({"SetTimer"}).empty());
-    const auto shell = Calls({"Shell_NotifyIcon"});
-    ASSERT_EQ(shell.size(), 1u);
-    EXPECT_NE(shell[0].find(" text=M-Perch runs as administrator and could not start Thunderbird"), std::string::npos)
-        << shell[0];
+    // Told once: the other calls are the icon telling each start on its way, then OFF again.
+    std::vector<std::string> told;
+    for (const std::string& call : Calls({"Shell_NotifyIcon"}))
+        if (call.find(" text=") != std::string::npos) told.push_back(call);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(" text=M-Perch runs as administrator and could not start Thunderbird"), std::string::npos)
+        << told[0];
+    EXPECT_NE(Calls({"Shell_NotifyIcon"}).back().find("icon=OFF"), std::string::npos);
 }
 
 TEST_F(ControllerTest, TheKeepHiddenTimerEndsWithTheWindowItHidOrAClose) {
