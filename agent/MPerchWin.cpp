@@ -1,6 +1,8 @@
 // The agent's Windows entry point: single instance, class registration, the hidden window, the message loop.
 #include <windows.h>
 
+#include <vector>
+
 #include "MPerch.h"
 
 namespace {
