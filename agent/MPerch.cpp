@@ -203,20 +203,6 @@ bool ActsOnThunderbird(const TAgent& agent, std::uint32_t msg) {
 
 }  // namespace
 
-void AgentWaitHandles(const TAgent& agent, std::vector<void*>& handles) {
-    handles.clear();
-    // None before the start sequence has run, nor after the teardown began.
-    if (agent.Started && agent.Unread) agent.Unread->WaitHandles(handles);
-}
-
-void AgentWatchSignalled(TAgent& agent, std::size_t index) {
-    if (agent.Started && agent.Unread) agent.Unread->WatchSignalled(index);
-}
-
-void AgentWaitFailed(TAgent& agent) {
-    if (agent.Unread) agent.Unread->WaitFailed();
-}
-
 std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t msg, std::uintptr_t wParam,
                               std::intptr_t lParam) {
     // The window outlives the objects: while the teardown removes the icon, the shell call waits on another
@@ -246,6 +232,9 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
     case kTrayCallbackMessage: return OnTrayNotify(agent, lParam);
     case kCloseAnsweredMessage:
         agent.Thunderbird->CloseAnswered(wParam);
+        return 0;
+    case kUnreadWatchMessage:
+        agent.Unread->WatchNotice(wParam, lParam);
         return 0;
     default: break;
     }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "Plat.h"
 #include "PlatAgent.h"
@@ -51,13 +50,6 @@ struct TAgent {
     // In the same order as created; the tray's Destroy takes the icon out of the notification area.
     void FreeObjects();
 };
-
-// What the message loop waits on beside the messages: the unread count's folder watches, into a vector the loop
-// keeps, so a round allocates nothing.
-void AgentWaitHandles(const TAgent& agent, std::vector<void*>& handles);
-// The i-th of those handles was signalled, or the wait refused them (failed).
-void AgentWatchSignalled(TAgent& agent, std::size_t index);
-void AgentWaitFailed(TAgent& agent);
 
 // The agent window's procedure: decodes each message and hands it to the handler for that event.
 std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t msg, std::uintptr_t wParam,

@@ -17,30 +17,11 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return AgentWindowProc(g_agent, reinterpret_cast<plat::Window>(hwnd), msg, wParam, lParam);
 }
 
-// Messages and the unread count's folder watches in one wait, so a change wakes the agent with no polling. One
-// message per wait: under Wine each call is a round trip to its server, and this keeps a timer's tick at the
-// cost GetMessage had (the wait, then the message), where draining the queue would add an empty look each time.
-// MWMO_INPUTAVAILABLE makes the wait return at once while messages are still queued. The handles are asked for
-// anew each round: a message may have reconfigured them.
+// A plain GetMessage loop: the unread count's folder watches are waited on by a thread of their own, which
+// posts to the window, so an idle tick costs what it costs any program with a timer.
 void RunMessageLoop() {
-    std::vector<void*> handles;
-    for (;;) {
-        AgentWaitHandles(g_agent, handles);
-        const auto count = static_cast<DWORD>(handles.size());
-        const DWORD result = MsgWaitForMultipleObjectsEx(count, handles.empty() ? nullptr : handles.data(), INFINITE,
-                                                         QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (result < WAIT_OBJECT_0 + count) {
-            AgentWatchSignalled(g_agent, result - WAIT_OBJECT_0);
-            continue;
-        }
-        if (result == WAIT_FAILED) {
-            // A handle the wait refuses would make every round fail at once: they go, and the slow look stays.
-            AgentWaitFailed(g_agent);
-            if (count == 0 && !WaitMessage()) return;
-        }
-        MSG message;
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) continue;
-        if (message.message == WM_QUIT) return;
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

@@ -31,6 +31,7 @@ void TUnreadWatch::Configure() {
 }
 
 void TUnreadWatch::Stop() {
+    StopWaiting();
     Watches.clear();
     Folders.clear();
     WatchLost = false;
@@ -39,24 +40,51 @@ void TUnreadWatch::Stop() {
     Settling = false;
 }
 
-void TUnreadWatch::WaitHandles(std::vector<void*>& handles) const {
-    for (const plat::ChangeWatch& w : Watches) handles.push_back(w.get());
+void TUnreadWatch::StartWaiting() {
+    StopWaiting();
+    if (Watches.empty()) return;
+    WaiterTag = (WaiterTag + 1) & plat::kWatchTagMask;
+    Waiter = plat::StartWatchThread(Watches, Agent.AgentWindow, kUnreadWatchMessage, WaiterTag);
+    if (!Waiter) WaitFailed();
 }
 
-void TUnreadWatch::WatchSignalled(std::size_t index) {
+void TUnreadWatch::StopWaiting() { Waiter.reset(); }
+
+void TUnreadWatch::WatchNotice(std::uintptr_t wParam, std::intptr_t lParam) {
+    if (!Enabled) return;
+    if (!Waiter || plat::WatchNoticeTag(lParam) != WaiterTag) {
+        // Queued before its thread ended: the folders were followed anew since, but what it saw may not have
+        // been read yet.
+        Settle();
+        return;
+    }
+    if (wParam == plat::kWatchWaitFailed)
+        WaitFailed();
+    else
+        WatchSignalled(static_cast<std::size_t>(wParam), plat::WatchNoticeRearmed(lParam));
+}
+
+void TUnreadWatch::WatchSignalled(std::size_t index, bool rearmed) {
     if (index >= Watches.size()) return;
-    // Without re-arming, the handle stays signalled and the wait would return at once, again and again.
-    if (!plat::RearmWatch(Watches[index])) {
+    if (!rearmed) {
+        // The folder went: the watch goes, the rest are waited on by a new thread, and looks take over.
+        StopWaiting();
         Watches.erase(Watches.begin() + static_cast<std::ptrdiff_t>(index));
         WatchLost = true;
         SetSlowLook(true);
+        StartWaiting();
     }
+    Settle();
+}
+
+void TUnreadWatch::Settle() {
     if (Settling) return;
     Settling = true;
     plat::SetTimer(Agent.AgentWindow, kUnreadSettleTimer, kUnreadSettleMs);
 }
 
 void TUnreadWatch::WaitFailed() {
+    StopWaiting();
     Watches.clear();
     WatchLost = true;
     SetSlowLook(true);
@@ -70,6 +98,7 @@ void TUnreadWatch::Look() {
     // A folder that appeared, went or moved to another directory (a profile found again, prefs.js changed), or
     // a watch that was lost: a folder back from a drive that went, say, is watched again and the look ends.
     if (WatchLost || Counts.WatchFolders() != Folders) {
+        StopWaiting();
         Watches.clear();
         WatchLost = false;
         FollowFolders();
@@ -81,7 +110,7 @@ void TUnreadWatch::FollowFolders() {
     Folders = Counts.WatchFolders();
     for (const std::string& folder : Folders) {
         if (Watches.size() == plat::kMaxWaitHandles) {
-            // The wait takes no more handles: the rest are looked at.
+            // The waiting thread takes no more handles: the rest are looked at.
             WatchLost = true;
             break;
         }
@@ -91,6 +120,7 @@ void TUnreadWatch::FollowFolders() {
         else
             WatchLost = true;
     }
+    StartWaiting();
     SetSlowLook(WatchLost || Counts.NeedsSlowLook() || NeedsLookForProfile(Counts));
 }
 

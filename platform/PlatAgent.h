@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Handle.h"
 #include "Plat.h"
@@ -113,13 +114,43 @@ struct ChangeWatchTraits {
 };
 using ChangeWatch = Unique<ChangeWatchTraits>;
 
-// The most handles the message loop's wait takes beside its messages (MAXIMUM_WAIT_OBJECTS - 1).
+// The most watches one waiting thread takes beside its stop event (MAXIMUM_WAIT_OBJECTS - 1).
 constexpr std::size_t kMaxWaitHandles = 63;
 // FindFirstChangeNotificationW on that folder alone (no subtree: Wine reports nothing from one), for changes of
 // size, last write and file names; empty when the folder cannot be watched (gone, no rights).
 ChangeWatch WatchFolder(const std::string& folder);
 // FindNextChangeNotification after a signal; false when the watch cannot go on (its folder went).
 bool RearmWatch(const ChangeWatch& watch);
+
+// A thread of its own waits on the watches, so the agent's message loop stays a plain GetMessage loop: an idle
+// tick then makes the same calls as without any watch.
+struct WatchThreadTraits {
+    using Handle = void*;
+    static Handle Empty() noexcept { return nullptr; }
+    // Sets the thread's stop event and waits until it has ended; only then may the watches it waits on close.
+    static void Close(Handle h) noexcept;
+};
+using WatchThread = Unique<WatchThreadTraits>;
+
+// What the thread posts: wParam the watch's index in the list it was given, or kWatchWaitFailed; lParam
+// WatchNotice(tag, re-armed), so that a notice still queued from an earlier thread can be told apart.
+// Tags wrap within 30 bits, so that the notice stays a positive lParam on 32-bit Windows too.
+constexpr std::uintptr_t kWatchWaitFailed = ~std::uintptr_t{0};
+constexpr std::uint32_t kWatchTagMask = 0x3FFFFFFF;
+constexpr std::intptr_t WatchNotice(std::uint32_t tag, bool rearmed) {
+    return static_cast<std::intptr_t>(((tag & kWatchTagMask) << 1) | (rearmed ? 1u : 0u));
+}
+constexpr std::uint32_t WatchNoticeTag(std::intptr_t lParam) {
+    return static_cast<std::uint32_t>(lParam >> 1) & kWatchTagMask;
+}
+constexpr bool WatchNoticeRearmed(std::intptr_t lParam) { return (lParam & 1) != 0; }
+
+// Starts a thread that waits on the watches (at most kMaxWaitHandles; it borrows them, so it must be ended
+// before any of them closes). When one fires, the thread re-arms it and posts msg to the window; a watch that
+// cannot be re-armed (its folder went) is posted once and no longer waited on; a wait that fails posts
+// kWatchWaitFailed and ends the thread. Empty when the thread cannot be started.
+WatchThread StartWatchThread(const std::vector<ChangeWatch>& watches, Window window, std::uint32_t msg,
+                             std::uint32_t tag);
 
 // Single instance --------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "PlatBadge.h"
@@ -217,6 +218,74 @@ ChangeWatch WatchFolder(const std::string& folder) {
 }
 
 bool RearmWatch(const ChangeWatch& watch) { return FindNextChangeNotification(watch.get()) != FALSE; }
+
+namespace {
+
+// One waiting thread and what it reads: set up before the thread starts and not changed by anyone else while it
+// runs. The stop event is the first handle, so a stop is seen before any watch that fires at the same time.
+struct WatchWaiter {
+    KernelHandle stop;
+    KernelHandle thread;
+    HWND window = nullptr;
+    UINT msg = 0;
+    std::uint32_t tag = 0;
+    std::vector<HANDLE> handles;
+    // The caller's index of handles[i + 1].
+    std::vector<std::uintptr_t> indices;
+};
+
+DWORD WINAPI WaitForWatches(void* parameter) {
+    WatchWaiter& waiter = *static_cast<WatchWaiter*>(parameter);
+    for (;;) {
+        const auto count = static_cast<DWORD>(waiter.handles.size());
+        const DWORD result = WaitForMultipleObjects(count, waiter.handles.data(), FALSE, INFINITE);
+        if (result == WAIT_OBJECT_0) return 0;
+        if (result > WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count) {
+            const std::size_t at = result - WAIT_OBJECT_0;
+            // Re-armed before the notice goes, so a change made while the agent reads is signalled again.
+            const bool rearmed = FindNextChangeNotification(waiter.handles[at]) != FALSE;
+            PostMessageA(waiter.window, waiter.msg, waiter.indices[at - 1], WatchNotice(waiter.tag, rearmed));
+            if (!rearmed) {
+                // It would stay signalled and the wait would return at once, again and again.
+                waiter.handles.erase(waiter.handles.begin() + static_cast<std::ptrdiff_t>(at));
+                waiter.indices.erase(waiter.indices.begin() + static_cast<std::ptrdiff_t>(at - 1));
+            }
+            continue;
+        }
+        PostMessageA(waiter.window, waiter.msg, kWatchWaitFailed, WatchNotice(waiter.tag, false));
+        return 0;
+    }
+}
+
+}  // namespace
+
+void WatchThreadTraits::Close(Handle h) noexcept {
+    auto* waiter = static_cast<WatchWaiter*>(h);
+    SetEvent(waiter->stop.get());
+    WaitForSingleObject(waiter->thread.get(), INFINITE);
+    delete waiter;
+}
+
+WatchThread StartWatchThread(const std::vector<ChangeWatch>& watches, Window window, std::uint32_t msg,
+                             std::uint32_t tag) {
+    if (watches.empty() || watches.size() > kMaxWaitHandles || window == NoWindow) return {};
+    auto waiter = std::make_unique<WatchWaiter>();
+    waiter->stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!waiter->stop) return {};
+    waiter->window = AsHwnd(window);
+    waiter->msg = msg;
+    waiter->tag = tag;
+    waiter->handles.push_back(waiter->stop.get());
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+        waiter->handles.push_back(watches[i].get());
+        waiter->indices.push_back(i);
+    }
+    // It only waits and posts: a small stack is plenty.
+    waiter->thread.reset(
+        CreateThread(nullptr, 64 * 1024, WaitForWatches, waiter.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!waiter->thread) return {};
+    return WatchThread(waiter.release());
+}
 
 namespace {
 

@@ -32,6 +32,10 @@ void* WatchOf(const std::string& folder) {
     return nullptr;
 }
 
+const AgentWorld::Waiter* LiveWaiter() {
+    return g_agent.liveWaiters.size() == 1 ? &g_agent.liveWaiters.begin()->second : nullptr;
+}
+
 std::string IconName(void* icon) {
     const auto found = g_agent.liveIcons.find(icon);
     return found == g_agent.liveIcons.end() ? "none" : found->second;
@@ -66,7 +70,12 @@ Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
 }
 
 void ChangeWatchTraits::Close(Handle h) noexcept {
-    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h]);
+    // On Windows, closing a handle another thread waits on is undefined: the line tells a test.
+    bool waited = false;
+    for (const auto& [thread, waiter] : fake::g_agent.liveWaiters)
+        waited = waited || std::find(waiter.watches.begin(), waiter.watches.end(), h) != waiter.watches.end();
+    fake::g_agent.closedWhileWaited += waited ? 1 : 0;
+    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h] + (waited ? " WHILE WAITED ON" : ""));
     fake::g_agent.liveWatches.erase(h);
 }
 
@@ -80,9 +89,26 @@ ChangeWatch WatchFolder(const std::string& folder) {
 }
 
 bool RearmWatch(const ChangeWatch& watch) {
-    const std::string folder = fake::g_agent.liveWatches[watch.get()];
-    Record("FindNextChangeNotification " + folder);
-    return fake::g_agent.brokenWatches.count(folder) == 0;
+    Record("FindNextChangeNotification " + fake::g_agent.liveWatches[watch.get()]);
+    return true;
+}
+
+void WatchThreadTraits::Close(Handle h) noexcept {
+    Record("EndWatchThread tag=" + N(fake::g_agent.liveWaiters[h].tag));
+    fake::g_agent.liveWaiters.erase(h);
+}
+
+WatchThread StartWatchThread(const std::vector<ChangeWatch>& watches, Window window, std::uint32_t msg,
+                             std::uint32_t tag) {
+    std::string line = "StartWatchThread window=" + N(window) + " msg=" + N(msg) + " tag=" + N(tag);
+    for (const ChangeWatch& w : watches) line += " " + fake::g_agent.liveWatches[w.get()];
+    Record(line);
+    if (fake::g_agent.waiterFails || watches.empty() || watches.size() > kMaxWaitHandles) return WatchThread();
+    void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
+    auto& waiter = fake::g_agent.liveWaiters[handle];
+    waiter.tag = tag;
+    for (const ChangeWatch& w : watches) waiter.watches.push_back(w.get());
+    return WatchThread(handle);
 }
 
 int SmallIconSize(Window window) {

@@ -67,8 +67,16 @@ struct AgentWorld {
     // their folder.
     std::vector<std::string> unwatchable;
     std::map<void*, std::string> liveWatches;
-    // Watches whose re-arm fails, by folder (the folder went).
-    std::set<std::string> brokenWatches;
+    // The threads waiting on watches and not yet ended, by handle: their tag and the watches they borrow.
+    struct Waiter {
+        std::uint32_t tag = 0;
+        std::vector<void*> watches;
+    };
+    std::map<void*, Waiter> liveWaiters;
+    // A waiting thread cannot be started.
+    bool waiterFails = false;
+    // Watches closed while a thread still waited on them (undefined on Windows).
+    int closedWhileWaited = 0;
 };
 
 AgentWorld& agentWorld();
@@ -77,6 +85,8 @@ void ResetAgent();
 std::string IconName(void* icon);
 // The open watch on that folder's handle, or null.
 void* WatchOf(const std::string& folder);
+// The one waiting thread that runs (null when none does; a failure when more than one does).
+const AgentWorld::Waiter* LiveWaiter();
 // The shell restarted and forgot every icon.
 void ShellRestarted();
 

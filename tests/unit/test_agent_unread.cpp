@@ -1,4 +1,5 @@
 // The unread count on the icon: the badge's text, the tooltip's lines and how the tray shows them.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,7 @@ TEST_F(UnreadTrayTest, ABadgeThatCannotBeDrawnLeavesThePlainPictureWithTheTip) {
 }
 
 // The agent's side of following the count: a profile in the in-memory platform, its summary files appended to
-// as Thunderbird appends, and the watches' signals and timers delivered as the message loop would.
+// as Thunderbird appends, and the waiting thread's notices and the timers delivered as the message loop would.
 class UnreadWatchTest : public AgentTest {
 protected:
     const std::string work = "C:\\Profile\\ImapMail\\mail.example.org\\INBOX.msf";
@@ -221,6 +222,13 @@ protected:
         fake::world().AddFile(work, mork_text::SummaryFile(5));
         fake::world().AddFile(home, mork_text::SummaryFile(2));
     }
+    void TearDown() override {
+        AgentTest::TearDown();
+        // Whatever the path, the teardown ends the waiting thread before any watch it waits on closes.
+        EXPECT_TRUE(fake::agentWorld().liveWaiters.empty());
+        EXPECT_TRUE(fake::agentWorld().liveWatches.empty());
+        EXPECT_EQ(fake::agentWorld().closedWhileWaited, 0);
+    }
     void Start(const std::string& settings = "") {
         Settings("ProfilePath=C:\\Profile\r\nHotkey=0\r\nCheckInterval=60000\r\n" + settings);
         Send(plat::kWmCreate);
@@ -228,17 +236,22 @@ protected:
     static void Append(const std::string& path, const std::string& bytes) {
         fake::world().AddFile(path, fake::world().FileContent(path) + bytes);
     }
-    std::vector<void*> Handles() const {
-        std::vector<void*> handles;
-        AgentWaitHandles(agent, handles);
-        return handles;
+    // The watches the waiting thread waits on, in the order it reports them.
+    static std::vector<void*> Waited() {
+        const auto* waiter = fake::LiveWaiter();
+        return waiter ? waiter->watches : std::vector<void*>{};
     }
     std::vector<std::string> Folders() const { return agent.Unread->Source().WatchFolders(); }
-    // The index the message loop would report for that folder's watch.
-    std::size_t IndexOf(const std::string& folder) const {
-        const auto handles = Handles();
-        const auto at = std::find(handles.begin(), handles.end(), fake::WatchOf(folder));
-        return static_cast<std::size_t>(at - handles.begin());
+    // The index the waiting thread would report for that folder's watch.
+    static std::size_t IndexOf(const std::string& folder) {
+        const auto waited = Waited();
+        return static_cast<std::size_t>(std::find(waited.begin(), waited.end(), fake::WatchOf(folder)) - waited.begin());
+    }
+    // What the waiting thread posts when that folder's watch fires (and was re-armed or not).
+    void Notice(const std::string& folder, bool rearmed = true) {
+        const auto* waiter = fake::LiveWaiter();
+        ASSERT_NE(waiter, nullptr);
+        Send(kUnreadWatchMessage, IndexOf(folder), plat::WatchNotice(waiter->tag, rearmed));
     }
     static std::string LastTip() {
         const auto calls = Calls({"Shell_NotifyIcon"});
@@ -247,72 +260,96 @@ protected:
     }
 };
 
-TEST_F(UnreadWatchTest, EachCountedFolderIsWatchedAndTheCountShownAtStart) {
+TEST_F(UnreadWatchTest, EachCountedFolderIsWatchedByOneThreadAndTheCountShownAtStart) {
     Start();
     ASSERT_EQ(Folders().size(), 2u);
     for (const std::string& folder : Folders()) EXPECT_NE(fake::WatchOf(folder), nullptr) << folder;
-    EXPECT_EQ(Handles().size(), 2u);
+    // One thread waits on both and posts to the agent window.
+    EXPECT_EQ(Waited().size(), 2u);
+    const auto started = Calls({"StartWatchThread"});
+    const std::string posting = "StartWatchThread window=77 msg=" + std::to_string(kUnreadWatchMessage) + " tag=";
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].substr(0, posting.size()), posting);
     EXPECT_TRUE(Calls({"SetTimer 77 5"}).empty()) << "no slow look where notices come";
     EXPECT_EQ(LastTip(), "Mailperch\n7 unread\nWork: 5\nHome: 2");
     EXPECT_EQ(Calls({"Shell_NotifyIcon"}).back().substr(0, 31), "Shell_NotifyIcon MODIFY icon=OF");
     EXPECT_NE(Calls({"Shell_NotifyIcon"}).back().find("icon=OFF+7 "), std::string::npos);
-    // The teardown closes every watch.
+    // The teardown ends the thread, then closes every watch.
+    ClearCalls();
     agent.FreeObjects();
-    EXPECT_TRUE(fake::agentWorld().liveWatches.empty());
+    const auto calls = Calls({"EndWatchThread", "FindCloseChangeNotification"});
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].substr(0, 14), "EndWatchThread");
 }
 
-TEST_F(UnreadWatchTest, ABurstOfSignalsIsReadOnceSettledAndAHalfWrittenGroupWaitsForItsEnd) {
+TEST_F(UnreadWatchTest, ABurstOfNoticesIsReadOnceSettledAndAHalfWrittenGroupWaitsForItsEnd) {
     Start();
     ASSERT_EQ(Folders().size(), 2u);
-    const std::size_t workWatch = IndexOf(Folders()[0]);
-    ASSERT_LT(workWatch, 2u);
     ClearCalls();
     Append(work, mork_text::Group(2, 6));
-    AgentWatchSignalled(agent, workWatch);
+    Notice(Folders()[0]);
     Append(work, mork_text::Group(3, 8));
-    AgentWatchSignalled(agent, workWatch);
-    // Re-armed at each signal; one settle timer for the burst, and nothing read or shown before it fires.
-    EXPECT_EQ(Calls({"FindNextChangeNotification", "SetTimer", "Shell_NotifyIcon"}),
-              (std::vector<std::string>{"FindNextChangeNotification " + Folders()[0], "SetTimer 77 4 300",
-                                        "FindNextChangeNotification " + Folders()[0]}));
+    Notice(Folders()[0]);
+    // One settle timer for the burst, nothing read or shown before it fires, and the thread waits on as it was.
+    EXPECT_EQ(Calls({"SetTimer", "Shell_NotifyIcon", "StartWatchThread", "EndWatchThread"}),
+              (std::vector<std::string>{"SetTimer 77 4 300"}));
     Send(plat::kWmTimer, kUnreadSettleTimer);
     EXPECT_EQ(Calls({"KillTimer"}), std::vector<std::string>{"KillTimer 77 4"});
     EXPECT_EQ(LastTip(), "Mailperch\n10 unread\nWork: 8\nHome: 2");
 
     ClearCalls();
     Append(work, mork_text::Group(4, 9, false));
-    AgentWatchSignalled(agent, workWatch);
+    Notice(Folders()[0]);
     Send(plat::kWmTimer, kUnreadSettleTimer);
     EXPECT_TRUE(Calls({"Shell_NotifyIcon"}).empty()) << "a group not yet closed counts for nothing";
     Append(work, "@$$}4}@\n");
-    AgentWatchSignalled(agent, workWatch);
+    Notice(Folders()[0]);
     Send(plat::kWmTimer, kUnreadSettleTimer);
     EXPECT_EQ(LastTip(), "Mailperch\n11 unread\nWork: 9\nHome: 2");
 }
 
+TEST_F(UnreadWatchTest, ANoticeQueuedByAThreadThatHasEndedIsReadButTouchesNoWatch) {
+    Start();
+    ASSERT_NE(fake::LiveWaiter(), nullptr);
+    const std::uint32_t oldTag = fake::LiveWaiter()->tag;
+    // Read again (the dialog saved the settings): a new thread on new watches; the old one's notice still queued.
+    agent.Unread->Configure();
+    ASSERT_NE(fake::LiveWaiter(), nullptr);
+    EXPECT_NE(fake::LiveWaiter()->tag, oldTag);
+    ClearCalls();
+    Append(work, mork_text::Group(2, 6));
+    Send(kUnreadWatchMessage, 0, plat::WatchNotice(oldTag, false));
+    EXPECT_EQ(Calls({"SetTimer", "StartWatchThread", "EndWatchThread", "FindCloseChangeNotification"}),
+              (std::vector<std::string>{"SetTimer 77 4 300"}));
+    EXPECT_EQ(Waited().size(), 2u);
+    Send(plat::kWmTimer, kUnreadSettleTimer);
+    EXPECT_EQ(LastTip(), "Mailperch\n8 unread\nWork: 6\nHome: 2");
+}
+
 TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOver) {
-    enum class Trouble { Unwatchable, RearmFails, WaitFails };
-    for (Trouble trouble : {Trouble::Unwatchable, Trouble::RearmFails, Trouble::WaitFails}) {
+    enum class Trouble { Unwatchable, RearmFails, WaitFails, NoThread };
+    for (Trouble trouble : {Trouble::Unwatchable, Trouble::RearmFails, Trouble::WaitFails, Trouble::NoThread}) {
         SCOPED_TRACE(static_cast<int>(trouble));
         TearDown();
         SetUp();
         if (trouble == Trouble::Unwatchable) fake::agentWorld().unwatchable = {"mail.example.org"};
+        if (trouble == Trouble::NoThread) fake::agentWorld().waiterFails = true;
         Start();
         ASSERT_EQ(Folders().size(), 2u);
-        if (trouble == Trouble::RearmFails) {
-            fake::agentWorld().brokenWatches.insert(Folders()[0]);
-            AgentWatchSignalled(agent, IndexOf(Folders()[0]));
-        }
-        if (trouble == Trouble::WaitFails) AgentWaitFailed(agent);
+        if (trouble == Trouble::RearmFails) Notice(Folders()[0], false);
+        if (trouble == Trouble::WaitFails) Send(kUnreadWatchMessage, plat::kWatchWaitFailed, plat::WatchNotice(fake::LiveWaiter()->tag, false));
         EXPECT_EQ(Calls({"SetTimer 77 5"}), std::vector<std::string>{"SetTimer 77 5 30000"});
-        EXPECT_LT(Handles().size(), 2u);
+        // What is still watched has a thread of its own again; nothing else is waited on.
+        const std::size_t left = trouble == Trouble::Unwatchable || trouble == Trouble::RearmFails ? 1u : 0u;
+        EXPECT_EQ(Waited().size(), left);
+        EXPECT_EQ(fake::agentWorld().liveWatches.size(), left);
         // The look reads what was appended, with no notice at all.
         Append(home, mork_text::Group(2, 4));
         Send(plat::kWmTimer, kUnreadSlowTimer);
         EXPECT_EQ(LastTip(), "Mailperch\n9 unread\nWork: 5\nHome: 4");
         // Each look tries the lost watches again: where they open, the notices take over once more.
-        const bool back = trouble != Trouble::Unwatchable;
-        EXPECT_EQ(Handles().size(), back ? 2u : 1u);
+        const bool back = trouble == Trouble::RearmFails || trouble == Trouble::WaitFails;
+        EXPECT_EQ(Waited().size(), back ? 2u : trouble == Trouble::Unwatchable ? 1u : 0u);
         EXPECT_EQ(agent.Unread->SlowLook(), !back);
         EXPECT_EQ(Calls({"KillTimer 77 5"}).size(), back ? 1u : 0u);
     }
@@ -320,23 +357,27 @@ TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOver) {
 
 TEST_F(UnreadWatchTest, UnreadShowOffReadsAndWatchesNothingAndReadingTheSettingsAgainFollows) {
     Start("UnreadShow=0\r\n");
-    EXPECT_TRUE(Calls({"FindFirstChangeNotification", "DrawBadge", "SetTimer 77 4", "SetTimer 77 5"}).empty());
+    EXPECT_TRUE(Calls({"FindFirstChangeNotification", "StartWatchThread", "DrawBadge", "SetTimer 77 4", "SetTimer 77 5"}).empty());
     EXPECT_EQ(LastTip(), "Mailperch");
 
     // Turned on: the count is read, watched and shown at once.
     params().UnreadShow = true;
     params().ProfilePath = "C:\\Profile";
     agent.Unread->Configure();
-    EXPECT_EQ(Handles().size(), 2u);
+    EXPECT_EQ(Waited().size(), 2u);
     EXPECT_EQ(LastTip(), "Mailperch\n7 unread\nWork: 5\nHome: 2");
 
-    // Off again: the watches close, the badge goes.
+    // Off again: the thread ends, the watches close, the badge goes; a notice still queued is ignored.
     ClearCalls();
+    const std::uint32_t tag = fake::LiveWaiter()->tag;
     params().UnreadShow = false;
     agent.Unread->Configure();
+    EXPECT_TRUE(fake::agentWorld().liveWaiters.empty());
     EXPECT_TRUE(fake::agentWorld().liveWatches.empty());
     EXPECT_EQ(LastTip(), "Mailperch");
     EXPECT_EQ(Calls({"DestroyIcon"}), (std::vector<std::string>{"DestroyIcon ON+7", "DestroyIcon OFF+7"}));
+    Send(kUnreadWatchMessage, 0, plat::WatchNotice(tag, true));
+    EXPECT_TRUE(Calls({"SetTimer 77 4"}).empty());
 }
 
 }  // namespace

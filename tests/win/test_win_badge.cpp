@@ -115,6 +115,51 @@ TEST(WinUnreadWatch, AnAppendInTheFolderSignalsAndARearmedWatchSignalsAgain) {
     EXPECT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
+// The agent's waiting thread: each change is posted with the watch's index and tag, re-armed, so the next change is
+// posted too; a watch where nothing changes posts nothing; the thread ends when asked, while it waits.
+TEST(WinUnreadWatch, TheWaitingThreadPostsEachChangeOfItsWatchReArmedAndEndsWhenAsked) {
+    const std::string quiet = wintest::HereFolder() + "unread_quiet\\", busy = wintest::HereFolder() + "unread_busy\\";
+    for (const std::string& folder : {quiet, busy}) CreateDirectoryA(folder.c_str(), nullptr);
+    wintest::WriteFile(busy + "INBOX.msf", "start\n");
+    std::vector<plat::ChangeWatch> watches;
+    watches.push_back(plat::WatchFolder(quiet));
+    watches.push_back(plat::WatchFolder(busy));
+    ASSERT_TRUE(watches[0] && watches[1]);
+    const HWND window = CreateWindowExA(0, "STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    constexpr UINT kNotice = WM_APP + 7;
+    constexpr std::uint32_t kTag = 0x2345678;
+    plat::WatchThread waiter = plat::StartWatchThread(watches, reinterpret_cast<plat::Window>(window), kNotice, kTag);
+    ASSERT_TRUE(waiter);
+    MSG notice{};
+    const auto noticeCame = [&](DWORD ms) {
+        return wintest::WaitFor([&] { return PeekMessageA(&notice, window, kNotice, kNotice, PM_REMOVE) != FALSE; }, ms);
+    };
+    for (int change = 2; change <= 3; ++change) {
+        SCOPED_TRACE(change);
+        Append(busy + "INBOX.msf", "@$${" + std::to_string(change) + "{@[1:^9F(^A2=5)]@$$}" + std::to_string(change) + "}@\n");
+        ASSERT_TRUE(noticeCame(2000));
+        EXPECT_EQ(notice.wParam, 1u);
+        EXPECT_EQ(plat::WatchNoticeTag(notice.lParam), kTag);
+        EXPECT_TRUE(plat::WatchNoticeRearmed(notice.lParam));
+        // A change may come as more than one notice (the write, then the close), never as a stream of them.
+        int more = 0;
+        while (more < 5 && noticeCame(300)) {
+            EXPECT_EQ(notice.wParam, 1u);
+            ++more;
+        }
+        EXPECT_LT(more, 5);
+    }
+    const DWORD before = GetTickCount();
+    waiter.reset();
+    EXPECT_LT(GetTickCount() - before, 1000u);
+    // Ended: a change now posts nothing, and the watches can close.
+    Append(busy + "INBOX.msf", "@$${4{@[1:^9F(^A2=6)]@$$}4}@\n");
+    EXPECT_FALSE(noticeCame(500));
+    watches.clear();
+    DestroyWindow(window);
+}
+
 TEST(WinUnreadWatch, AFolderThatIsNotThereCannotBeWatched) {
     EXPECT_FALSE(plat::WatchFolder(wintest::HereFolder() + "no_such_folder\\"));
 }
