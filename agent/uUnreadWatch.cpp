@@ -5,11 +5,15 @@
 
 namespace {
 
-// A profile folder that was named but is gone (a drive unplugged), or one without prefs.js or accounts yet:
-// nothing can be watched, and only a look notices it coming back or Thunderbird writing its first account. A
-// profile the settings lead to nowhere is another matter: it is looked for again when they are read.
+// No profile, or one without prefs.js or accounts yet: nothing can be watched, and only a look notices a drive
+// coming back, Thunderbird's first start writing profiles.ini (the agent often starts at logon before it ever
+// ran), a profile being made or marked default, or its first account. The settings are not read again while
+// the agent runs, so only where no profile can ever be found (no %APPDATA%) is there nothing to look for.
 bool NeedsLookForProfile(const TUnreadSource& source) {
     switch (source.ProfileWhy()) {
+    case TProfileWhy::NoProfilesIni:
+    case TProfileWhy::NoSuchName:
+    case TProfileWhy::NoDefault:
     case TProfileWhy::Vanished:
     case TProfileWhy::NoPrefs:
     case TProfileWhy::NoAccounts: return true;

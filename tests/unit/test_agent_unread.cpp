@@ -355,6 +355,25 @@ TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOver) {
     }
 }
 
+// The agent starts at logon, often before Thunderbird has ever run and made its profile; the settings are not
+// read again, so a look finds the profile once Thunderbird has written it.
+TEST_F(UnreadWatchTest, AProfileNotFoundAtStartIsLookedForUntilThunderbirdMakesIt) {
+    Settings("Hotkey=0\r\nCheckInterval=60000\r\n");
+    Send(plat::kWmCreate);
+    EXPECT_EQ(agent.Unread->Source().ProfileWhy(), TProfileWhy::NoProfilesIni);
+    EXPECT_EQ(Calls({"SetTimer 77 5"}), std::vector<std::string>{"SetTimer 77 5 30000"});
+    EXPECT_EQ(LastTip(), "Mailperch");
+    Send(plat::kWmTimer, kUnreadSlowTimer);
+    EXPECT_TRUE(Calls({"KillTimer 77 5"}).empty());
+
+    fake::world().AddFile(fake::world().appData + "\\Thunderbird\\profiles.ini",
+                          "[Profile0]\nName=default\nIsRelative=0\nPath=C:\\Profile\nDefault=1\n");
+    Send(plat::kWmTimer, kUnreadSlowTimer);
+    EXPECT_EQ(LastTip(), "Mailperch\n7 unread\nWork: 5\nHome: 2");
+    EXPECT_EQ(Waited().size(), 2u);
+    EXPECT_EQ(Calls({"KillTimer 77 5"}).size(), 1u) << "the notices take over";
+}
+
 TEST_F(UnreadWatchTest, UnreadShowOffReadsAndWatchesNothingAndReadingTheSettingsAgainFollows) {
     Start("UnreadShow=0\r\n");
     EXPECT_TRUE(Calls({"FindFirstChangeNotification", "StartWatchThread", "DrawBadge", "SetTimer 77 4", "SetTimer 77 5"}).empty());
