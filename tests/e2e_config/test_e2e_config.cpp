@@ -1327,7 +1327,7 @@ TEST_F(ConfigE2E, CloseGivesUpOnAHungAgent) {
     Agent agent("--hang");
     ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
     c.Click(idButtonClose);
-    Sleep(300);  // the request is under way
+    ASSERT_TRUE(WaitFor([] { return LogCount("close") == 1; }));  // the request is under way: the agent hangs in it
     const auto start = std::chrono::steady_clock::now();
     DWORD_PTR result = 0;
     // The dialog answers again once the close request has given up, long before the agent does.
