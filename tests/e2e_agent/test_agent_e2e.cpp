@@ -381,8 +381,8 @@ TEST_F(AgentE2E, StartWithProfileShownOrHidden) {
     // Shown through the agent: it stays.
     Tray(WM_LBUTTONDBLCLK);
     ASSERT_TRUE(WaitFor(TbVisible));
-    Send(WM_TIMER, kKeepHiddenTimer);
     Tick();
+    Send(WM_TIMER, kKeepHiddenTimer);
     StandInCaughtUp();
     EXPECT_TRUE(TbVisible());
 }
@@ -942,6 +942,7 @@ TEST_F(SlowClientE2E, TheKeepHiddenTimerEndsWhenThunderbirdCloses) {
         // The next Thunderbird the user starts is shown, and stays so.
         Tray(WM_LBUTTONDBLCLK);
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        Tick();  // its window held, so the keep-hidden tick that follows could hide it
         Send(WM_TIMER, kKeepHiddenTimer);
         StandInCaughtUp();
         EXPECT_TRUE(TbVisible());
