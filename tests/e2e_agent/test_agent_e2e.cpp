@@ -116,7 +116,9 @@ protected:
             // they cannot hold up the next test.
             RemoveIconOf(AgentWindow());
             TerminateProcess(agent.get(), 1);
-            WaitForSingleObject(agent.get(), 3000);
+            // Until it has ended, its window is there for the next test's agent to find as the running copy
+            // (its start then hands over to the dying one and ends); on a loaded machine that takes seconds.
+            WaitForSingleObject(agent.get(), 15000);
         }
         KillStandIns();
     }
@@ -806,7 +808,7 @@ TEST_F(AgentE2E, ARestartedAgentFindsTheHiddenThunderbirdAndAClickRestoresIt) {
         }
         ASSERT_TRUE(WaitFor(TbHidden));
         TerminateProcess(agent.get(), 1);
-        WaitForSingleObject(agent.get(), 3000);
+        ASSERT_EQ(WaitForSingleObject(agent.get(), 15000), static_cast<DWORD>(WAIT_OBJECT_0));
         agent.reset();
 
         Settings("OnStart=1\r\n");  // would start another Thunderbird if it missed the hidden one
@@ -1292,6 +1294,10 @@ TEST_F(SlowClientE2E, AMaximisedThunderbirdComesBackMaximisedAfterAHiddenStart) 
     StandInOptions("--maximized");
     Settings("OnStart=2\r\n");
     StartAgent();
+    // Its window is hidden from its creation until the stand-in maximises it, and then hides it again: the test
+    // acts once that start is over, which the stand-in's message loop begins after.
+    ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; })) << Log();
+    StandInCaughtUp();
     ASSERT_TRUE(WaitFor(TbHidden)) << Log();
     ASSERT_TRUE(IsZoomed(TbWindow()));
     Tray(WM_LBUTTONDBLCLK);
