@@ -7,32 +7,17 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 for preset in linux win64 win32; do
+  echo "== build $preset"
   log=$(mktemp)
   cmake --preset "$preset" > "$log" 2>&1 || { cat "$log"; exit 1; }
   rm -f "$log"
-done
-for preset in linux win64; do
-  echo "== build $preset"
   cmake --build --preset "$preset"
 done
-# The 32-bit build is only inspected, never run: it compiles on one core while the other builds' tests run,
-# most of whose time is spent waiting for the programs under test.
-win32log=$(mktemp)
-cmake --build --preset win32 -j1 > "$win32log" 2>&1 &
-win32build=$!
 
 passed=0
 failed=0
 status=0
-for preset in linux win64 win32; do
-  if [ "$preset" = win32 ]; then
-    echo "== build win32"
-    win32rc=0
-    wait "$win32build" || win32rc=$?
-    cat "$win32log"
-    rm -f "$win32log"
-    [ "$win32rc" -eq 0 ] || exit 1
-  fi
+for preset in linux win32 win64; do
   echo "== test $preset"
   log=$(mktemp)
   # The long-running checks (label "long") have their own command in README. Two at a time: the Wine
