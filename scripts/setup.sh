@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ googletest                              # Linux build and unit tests
+  cmake ninja-build g++ googletest libgtest-dev                 # Linux build and unit tests (GoogleTest built, and its sources for mingw)
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix           # the two Windows builds
   wine wine64 xvfb                                              # the Windows tests, under Wine on a virtual display
   fonts-wine                                                    # Wine's own Tahoma and Marlett: the dialogs look as on Windows

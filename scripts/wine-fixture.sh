@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Wine fixture of one test run, kept in STATE_DIR:
-#   start STATE_DIR        fresh WINEPREFIX, Xvfb when DISPLAY is unset, a persistent wineserver
+#   start STATE_DIR        fresh WINEPREFIX (a copy of the one wineboot made for the environments beside it),
+#                          Xvfb when DISPLAY is unset, a persistent wineserver
 #   exec  STATE_DIR CMD..  runs CMD (a Windows program and its arguments) in that prefix and display
 #   stop  STATE_DIR        ends that prefix's wineserver and the Xvfb that start began, nothing else
 set -euo pipefail
@@ -40,6 +41,24 @@ run_wine() {
   return "$rc"
 }
 
+# Copies a prefix. Nothing writes into the program files of system32, syswow64 and winsxs once wineboot has
+# made them (most of a prefix's 700 MB): they are linked. The rest (registry, settings files, the user's
+# folders) is the copy's own.
+copy_prefix() {
+  local from=$1 to=$2 entry
+  shopt -s dotglob
+  mkdir -p "$to/drive_c/windows"
+  for entry in "$from"/*; do [ "${entry##*/}" = drive_c ] || cp -a "$entry" "$to/"; done
+  for entry in "$from"/drive_c/*; do [ "${entry##*/}" = windows ] || cp -a "$entry" "$to/drive_c/"; done
+  for entry in "$from"/drive_c/windows/*; do
+    case ${entry##*/} in
+      system32 | syswow64 | winsxs) cp -al "$entry" "$to/drive_c/windows/" ;;
+      *) cp -a "$entry" "$to/drive_c/windows/" ;;
+    esac
+  done
+  shopt -u dotglob
+}
+
 case "$action" in
 start)
   "$0" stop "$state" 2>/dev/null || true
@@ -58,12 +77,26 @@ start)
     echo "$DISPLAY" > "$state/display"
   fi
   load_display
-  "$WINE" wineboot --init > "$state/wineboot.log" 2>&1 < /dev/null
-  # No window manager runs on the test display: a window Wine hands to one waits up to 2 s at each hide
-  # for an answer that never comes. Unmanaged windows hide at once; Wine keeps their focus and input itself.
-  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >> "$state/wineboot.log" 2>&1 < /dev/null
-  wineserver -w
-  "$(dirname "$0")/wine-fonts.sh" "$WINEPREFIX"
+  # wineboot takes half a minute of both cores: the environments beside this one (the same build) share one
+  # prefix it made, made by the first of them and copied by each, this Wine's own files linked, not copied.
+  template=$(dirname "$state")/wine-template
+  (
+    flock 9
+    version=$("$WINE" --version 2>&1 || true)
+    if [ "$(cat "$template/ready" 2>/dev/null)" != "$version" ]; then
+      rm -rf "$template"
+      mkdir -p "$template"
+      export WINEPREFIX="$template/prefix"
+      "$WINE" wineboot --init > "$template/wineboot.log" 2>&1 < /dev/null
+      # No window manager runs on the test display: a window Wine hands to one waits up to 2 s at each hide
+      # for an answer that never comes. Unmanaged windows hide at once; Wine keeps their focus and input itself.
+      "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >> "$template/wineboot.log" 2>&1 < /dev/null
+      wineserver -w
+      "$(dirname "$0")/wine-fonts.sh" "$WINEPREFIX"
+      echo "$version" > "$template/ready"
+    fi
+  ) 9> "$(dirname "$state")/wine-template.lock"
+  copy_prefix "$template/prefix" "$WINEPREFIX"
   # A persistent server keeps every later wine start fast; stop ends it.
   wineserver -p > /dev/null 2>&1 < /dev/null
   # One program run through the persistent server before any test relies on it.

@@ -32,6 +32,10 @@ using wintest::WriteFile;
 constexpr UINT kTrayCallback = WM_USER + 10;
 constexpr WPARAM cmStart = 1, cmHide = 2, cmCloseTB = 4, cmWriteMail = 5, cmAddressBook = 6, cmAbout = 7,
                  cmQuit = 8;
+// The agent's keep-hidden timer, for a test that runs one of its ticks itself.
+constexpr WPARAM kKeepHiddenTimer = 2;
+// The stand-in logs it as "mark" (tests/standin).
+constexpr UINT kStandInMark = WM_APP + 1;
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -90,6 +94,7 @@ protected:
     std::string run, tb;
     wintest::UniqueProcess agent;
     DWORD agentPid = 0;
+    wintest::UniqueProcess job;  // the agent's job object, closed the same way
 
     void SetUp() override {
         KillStandIns();
@@ -111,7 +116,9 @@ protected:
             // they cannot hold up the next test.
             RemoveIconOf(AgentWindow());
             TerminateProcess(agent.get(), 1);
-            WaitForSingleObject(agent.get(), 3000);
+            // Until it has ended, its window is there for the next test's agent to find as the running copy
+            // (its start then hands over to the dying one and ends); on a loaded machine that takes seconds.
+            WaitForSingleObject(agent.get(), 15000);
         }
         KillStandIns();
     }
@@ -126,11 +133,20 @@ protected:
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, run.c_str(), &si, &pi))
+        const bool first = !agent;
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, first ? CREATE_SUSPENDED : 0,
+                            nullptr, run.c_str(), &si, &pi))
             return {};
+        if (first) {
+            // Every program the agent starts joins its job as it is created, so Launched() is exact as soon as
+            // the agent's handler has returned, before the new program has run (or been listed by name, under Wine).
+            job.reset(CreateJobObjectA(nullptr, nullptr));
+            if (job) AssignProcessToJobObject(job.get(), pi.hProcess);
+            ResumeThread(pi.hThread);
+        }
         CloseHandle(pi.hThread);
         wintest::UniqueProcess process(pi.hProcess);
-        if (!agent) agentPid = pi.dwProcessId;
+        if (first) agentPid = pi.dwProcessId;
         return process;
     }
     void StartAgent(const std::string& args = "") {
@@ -154,6 +170,21 @@ protected:
     static bool TbHidden() { return TbWindow() && !IsWindowVisible(TbWindow()); }
     std::string Log() const { return ReadFile(tb + "thunderbird.log"); }
     int Starts() const { return Count(Log(), " start "); }
+    // The programs the first agent has started so far (a stand-in's hand-over to its copy counts too).
+    int Launched() const {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+        if (!job || !QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &info, sizeof info, nullptr))
+            return -1;
+        return static_cast<int>(info.TotalProcesses) - 1;
+    }
+    // Returns once the stand-in has handled whatever was sent or posted to its main window before: a marker posted
+    // now comes after it (a window handles every waiting sent message before the next posted one, and posted ones
+    // in order). A SendMessage alone would not do: it overtakes posted messages.
+    void StandInCaughtUp() const {
+        const int marks = Count(Log(), " mark");
+        ASSERT_TRUE(PostMessageA(TbWindow(), kStandInMark, 0, 0));
+        ASSERT_TRUE(WaitFor([&] { return Count(Log(), " mark") > marks; })) << Log();
+    }
 
     // Sent as the shell or another program sends it; the agent answers once its handler has run.
     static LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -223,6 +254,17 @@ protected:
         if (search.found) EnumChildWindows(search.found, CollectTexts, reinterpret_cast<LPARAM>(&texts));
         return search.found;
     }
+
+    // Returns once the agent has handled everything posted to it before, and its start sequence: a posted request
+    // for its about box is taken from its queue only after them. A sent message would not do: the agent answers
+    // one during its first icon call, before its start action.
+    void AgentCaughtUp() {
+        std::string texts;
+        const HWND box = OpenAboutBox(texts);
+        ASSERT_TRUE(box) << "the agent did not get to its queue";
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    }
 };
 
 TEST_F(AgentE2E, SecondStartLeavesOneAgentThatRunsItsDefaultActionOnce) {
@@ -268,7 +310,7 @@ TEST_F(AgentE2E, AWindowOfTheAgentsClassWithAnotherTitleIsNotTheAgent) {
 TEST_F(AgentE2E, DoubleClickHidesAndShowsAndASingleClickDoesNothing) {
     StartWithShownThunderbird("");
     Tray(WM_LBUTTONUP);
-    Sleep(400);
+    StandInCaughtUp();
     EXPECT_TRUE(TbVisible());
     Tray(WM_LBUTTONDBLCLK);
     ASSERT_TRUE(WaitFor(TbHidden)) << "minimised, then hidden by the next check";
@@ -281,7 +323,7 @@ TEST_F(AgentE2E, DoubleClickHidesAndShowsAndASingleClickDoesNothing) {
 TEST_F(AgentE2E, WithSingeClickOneClickTogglesAndDoubleClickIsIgnored) {
     StartWithShownThunderbird("SingeClick=1\r\n");
     Tray(WM_LBUTTONDBLCLK);
-    Sleep(400);
+    StandInCaughtUp();
     EXPECT_TRUE(TbVisible());
     Tray(WM_LBUTTONUP);
     ASSERT_TRUE(WaitFor(TbHidden));
@@ -311,7 +353,7 @@ TEST_F(AgentE2E, HotkeyOffIsNeitherRegisteredNorHonoured) {
     EXPECT_TRUE(RegisterHotKey(nullptr, 7, MOD_WIN, 'T'));
     UnregisterHotKey(nullptr, 7);
     Send(WM_HOTKEY, 1);
-    Sleep(400);
+    StandInCaughtUp();
     EXPECT_TRUE(TbVisible());
 }
 
@@ -341,17 +383,27 @@ TEST_F(AgentE2E, StartWithProfileShownOrHidden) {
     // Shown through the agent: it stays.
     Tray(WM_LBUTTONDBLCLK);
     ASSERT_TRUE(WaitFor(TbVisible));
-    Sleep(400);
+    Tick();
+    Send(WM_TIMER, kKeepHiddenTimer);
+    StandInCaughtUp();
     EXPECT_TRUE(TbVisible());
 }
 
 TEST_F(AgentE2E, StartDelay) {
-    Settings("OnStart=1\r\nTBStartDelay=1500\r\n");
+    Settings("OnStart=1\r\nTBStartDelay=2500\r\n");
+    const DWORD launched = GetTickCount();
     StartAgent();
-    Sleep(700);
-    EXPECT_EQ(Starts(), 0);
-    EXPECT_TRUE(WaitFor(TbVisible, 4000));
-    Sleep(1000);
+    std::string texts;
+    const HWND box = OpenAboutBox(texts);  // handled after the start sequence
+    ASSERT_TRUE(box);
+    EXPECT_EQ(Launched(), 0) << "not at the start";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    // The delay itself is the behaviour: the start comes once it has passed, and no sooner.
+    ASSERT_TRUE(WaitFor([&] { return Launched() == 1; }, 6000));
+    EXPECT_GE(GetTickCount() - launched, 2500u);
+    EXPECT_TRUE(WaitFor(TbVisible));
+    Tick();  // once: the checks find it running
+    EXPECT_EQ(Launched(), 1);
     EXPECT_EQ(Starts(), 1);
 }
 
@@ -370,8 +422,9 @@ TEST_F(AgentE2E, ReactionsWhenTheUserClosesThunderbird) {
         const bool hidden = onTBClose[0] == '3';
         EXPECT_EQ(Count(Log(), hidden ? "start show=0" : "start show=1"), hidden ? 1 : 2) << Log();
         EXPECT_TRUE(WaitFor(hidden ? TbHidden : TbVisible));
-        Sleep(500);
-        EXPECT_EQ(Starts(), 2) << "one restart only";
+        Tick();
+        Tick();
+        EXPECT_EQ(Launched(), 2) << "one restart only";
     }
 }
 
@@ -380,8 +433,8 @@ TEST_F(AgentE2E, CloseThunderbirdFromTheMenuRunsNoReaction) {
     Send(WM_COMMAND, cmCloseTB);
     EXPECT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; }));
     EXPECT_NE(Log().find("WM_CLOSE"), std::string::npos);
-    Sleep(600);
-    EXPECT_EQ(Starts(), 1);
+    Tick();
+    EXPECT_EQ(Launched(), 1);
     // Not running: the default action starts it again.
     Tray(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitFor(TbVisible));
@@ -415,7 +468,7 @@ TEST_F(AgentE2E, APostedQuitEndsTheAgentWithoutItsShutdownSteps) {
     const HWND agentWindow = AgentWindow();
     PostMessageA(agentWindow, WM_QUIT, 0, 0);
     EXPECT_EQ(WaitAgentExit(), 0u);
-    Sleep(300);
+    StandInCaughtUp();
     EXPECT_TRUE(TbHidden()) << "neither restored nor closed";
     EXPECT_EQ(Log().find("WM_CLOSE"), std::string::npos);
     EXPECT_FALSE(IconShownFor(agentWindow)) << "the teardown still removes the icon";
@@ -424,9 +477,9 @@ TEST_F(AgentE2E, APostedQuitEndsTheAgentWithoutItsShutdownSteps) {
 TEST_F(AgentE2E, WriteMailAndAddressBookOnlyWhenAllowed) {
     StartWithShownThunderbird("MenuAddressBook=0\r\n");
     Send(WM_COMMAND, cmAddressBook);
+    EXPECT_EQ(Launched(), 1) << "MenuAddressBook is off";
     Send(WM_COMMAND, cmWriteMail);
     ASSERT_TRUE(WaitFor([&] { return Starts() == 2; }));
-    Sleep(300);
     EXPECT_EQ(Count(Log(), "-addressbook"), 0);
     EXPECT_NE(Log().find("start show=5 cmdline=\"" + tb + "thunderbird.exe\" -compose"), std::string::npos) << Log();
     EXPECT_TRUE(WaitFor([] { return FindWindowA("StandinSecondaryWindow", nullptr) != nullptr; }));
@@ -434,8 +487,7 @@ TEST_F(AgentE2E, WriteMailAndAddressBookOnlyWhenAllowed) {
     // The close is posted: until Thunderbird has got to it a check still sees its window and counts it shown.
     ASSERT_TRUE(WaitFor([] { return TbWindow() == nullptr; }));
     Send(WM_COMMAND, cmWriteMail);  // not running now: the command looks first
-    Sleep(300);
-    EXPECT_EQ(Starts(), 2);
+    EXPECT_EQ(Launched(), 2);
     Send(WM_CLOSE);
     EXPECT_EQ(WaitAgentExit(), 0u);
     Restart();
@@ -524,7 +576,7 @@ TEST_F(AgentE2E, AThunderbirdThatShowsItsWindowLateCountsAsShownAndAClickHidesIt
 TEST_F(AgentE2E, AMissingProgramOrAKilledThunderbirdLeavesTheAgentResponsive) {
     Settings("OnStart=1\r\nOnTBClose=1\r\nTBExe=nothing-here.exe\r\n");
     StartAgent();
-    Sleep(500);
+    AgentCaughtUp();  // past the failed start
     EXPECT_EQ(WaitForSingleObject(agent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(IconShown());
     Send(WM_COMMAND, cmQuit);
@@ -536,8 +588,8 @@ TEST_F(AgentE2E, AMissingProgramOrAKilledThunderbirdLeavesTheAgentResponsive) {
     Tray(WM_LBUTTONDBLCLK);
     ASSERT_TRUE(WaitFor(TbHidden));
     KillStandIns();
-    Sleep(500);
-    EXPECT_EQ(Starts(), 1);
+    Tick();
+    EXPECT_EQ(Launched(), 1);
     Tray(WM_LBUTTONDBLCLK);  // not running any more: the default action starts it
     EXPECT_TRUE(WaitFor(TbVisible));
     Send(WM_CLOSE);
@@ -548,8 +600,8 @@ TEST_F(AgentE2E, NoSettingsFileAndNoLanguageFolderGiveTheDefaults) {
     // Nothing beside the agent but Thunderbird's program: an empty ThunderbirdPath means the agent's own folder.
     CopyFileA(wintest::StandInPath("thunderbird.exe").c_str(), (run + "thunderbird.exe").c_str(), FALSE);
     StartAgent();
-    Sleep(500);
-    EXPECT_EQ(ReadFile(run + "thunderbird.log"), "") << "OnStart defaults to doing nothing";
+    AgentCaughtUp();
+    EXPECT_EQ(Launched(), 0) << "OnStart defaults to doing nothing";
     EXPECT_TRUE(IconShown());
     EXPECT_FALSE(RegisterHotKey(nullptr, 7, MOD_WIN, 'T')) << "Win+T is the default hotkey";
     Send(WM_HOTKEY, 1);
@@ -585,13 +637,12 @@ TEST_F(AgentE2E, ThunderbirdKilledWhileHiddenIsSeenAtTheNextCheckAndTheConfigure
         Tick();
         ASSERT_TRUE(WaitFor(TbHidden));
         KillStandIns();
-        Sleep(300);
-        EXPECT_EQ(Starts(), 1) << "nothing happens before the check";
+        Send(WM_NULL);
+        EXPECT_EQ(Launched(), 1) << "nothing happens before the check";
         Tick();
         switch (onTBClose[0]) {
         case '0':
-            Sleep(300);
-            EXPECT_EQ(Starts(), 1);
+            EXPECT_EQ(Launched(), 1);
             EXPECT_TRUE(IconShown());
             Tray(WM_LBUTTONDBLCLK);  // OFF: the default action is "start"
             EXPECT_TRUE(WaitFor(TbVisible));
@@ -619,7 +670,7 @@ TEST_F(AgentE2E, WithNoIconShowTheOffIconAppearsAtTheCheckThatFindsThunderbirdGo
     Tick();
     ASSERT_FALSE(IconShown()) << "shown: no icon";
     KillStandIns();
-    Sleep(300);
+    Send(WM_NULL);
     EXPECT_FALSE(IconShown()) << "nothing changes before the check";
     Tick();
     EXPECT_TRUE(IconShown()) << "not running: OFF";
@@ -685,8 +736,7 @@ TEST_F(AgentE2E, AMainWindowDestroyedBetweenTwoChecksIsReplacedOrMissed) {
     OwnMainWindow second;
     ASSERT_TRUE(second.get());
     Tick();
-    Sleep(300);
-    EXPECT_EQ(Starts(), 0);
+    EXPECT_EQ(Launched(), 0);
     Tray(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitFor([&] { return IsIconic(second.get()) != FALSE; })) << "the new window is the one hidden";
     Tick();
@@ -764,17 +814,21 @@ TEST_F(AgentE2E, ARestartedAgentFindsTheHiddenThunderbirdAndAClickRestoresIt) {
         }
         ASSERT_TRUE(WaitFor(TbHidden));
         TerminateProcess(agent.get(), 1);
-        WaitForSingleObject(agent.get(), 3000);
+        ASSERT_EQ(WaitForSingleObject(agent.get(), 15000), static_cast<DWORD>(WAIT_OBJECT_0));
         agent.reset();
 
         Settings("OnStart=1\r\n");  // would start another Thunderbird if it missed the hidden one
         StartAgent();
-        Sleep(500);
+        AgentCaughtUp();
+        EXPECT_EQ(Launched(), 0);
+        Tick();
+        StandInCaughtUp();
         EXPECT_TRUE(TbHidden()) << "found hidden, and left so";
         EXPECT_TRUE(IconShown());
         Tray(WM_LBUTTONDBLCLK);
         EXPECT_TRUE(WaitFor(TbVisible));
-        Sleep(300);
+        Tick();
+        StandInCaughtUp();
         EXPECT_TRUE(TbVisible());
         EXPECT_EQ(Starts(), 1);
     }
@@ -859,8 +913,8 @@ TEST_F(SlowClientE2E, AColdStartIsStartingAndNoRouteStartsItAgain) {
         Tray(WM_LBUTTONDBLCLK);
         EXPECT_TRUE(SecondStartEndsWithin(5000));
         ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; }, 10000)) << Log();
-        Sleep(500);
-        EXPECT_EQ(Starts(), 1) << Log();
+        Tick();
+        EXPECT_EQ(Launched(), std::string(c.options).find("--hand-over") != std::string::npos ? 2 : 1) << Log();
     }
 }
 
@@ -896,7 +950,9 @@ TEST_F(SlowClientE2E, TheKeepHiddenTimerEndsWhenThunderbirdCloses) {
         // The next Thunderbird the user starts is shown, and stays so.
         Tray(WM_LBUTTONDBLCLK);
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
-        Sleep(500);
+        Tick();  // its window held, so the keep-hidden tick that follows could hide it
+        Send(WM_TIMER, kKeepHiddenTimer);
+        StandInCaughtUp();
         EXPECT_TRUE(TbVisible());
         EXPECT_EQ(Starts(), 2);
     }
@@ -914,10 +970,11 @@ TEST_F(SlowClientE2E, ClosingAsksAndFollowsTheAnswer) {
     // "No": Thunderbird stays, and is neither torn down nor counted as gone.
     AnswerPrompt(box, IDNO);
     ASSERT_TRUE(WaitFor([&] { return Log().find("prompt no") != std::string::npos; })) << Log();
-    Sleep(500);
+    Tick();
+    StandInCaughtUp();
     EXPECT_TRUE(TbVisible());
     EXPECT_EQ(Log().find("WM_DESTROY"), std::string::npos) << Log();
-    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(Launched(), 1);
     Tray(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitFor(TbHidden)) << "still running: a click hides it";
     // "Yes": it ends; closed through the agent, so the restart reaction does not run.
@@ -926,8 +983,8 @@ TEST_F(SlowClientE2E, ClosingAsksAndFollowsTheAnswer) {
     AnswerPrompt(box, IDYES);
     ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit") == 1; })) << Log();
     EXPECT_TRUE(WaitFor(IconShown)) << "not running: OFF";
-    Sleep(500);
-    EXPECT_EQ(Starts(), 1);
+    Tick();
+    EXPECT_EQ(Launched(), 1);
     EXPECT_TRUE(AgentAnswersWithin(2000));
 }
 
@@ -968,11 +1025,11 @@ TEST_F(SlowClientE2E, AHungThunderbirdDoesNotFreezeTheAgent) {
         // Posted, as the shell posts a click: the test itself must not wait on the agent.
         PostMessageA(AgentWindow(), kTrayCallback, 0, WM_LBUTTONDBLCLK);
         if (!c.hideFirst) { ASSERT_TRUE(WaitFor([&] { return Log().find("hang") != std::string::npos; })) << Log(); }
-        Sleep(300);
         EXPECT_TRUE(AgentAnswersWithin(2000));
         Send(WM_HOTKEY, 1);
         EXPECT_TRUE(AgentAnswersWithin(2000));
         EXPECT_TRUE(SecondStartEndsWithin(5000));
+        // Posted behind the click: the menu opens only once the click has been handled and left the agent free.
         PostMessageA(AgentWindow(), kTrayCallback, 0, WM_RBUTTONUP);
         HWND menu = nullptr;
         EXPECT_TRUE(WaitFor([&] { return (menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu); }));
@@ -1006,8 +1063,8 @@ TEST_F(SlowClientE2E, LongAndLocalisedTitlesAreFoundAndComposeWindowsLeftAlone) 
         if (c.other) { ASSERT_TRUE(WaitFor([&] { return FindWindowA("MozillaWindowClass", c.other) != nullptr; })); }
         Settings("OnStart=1\r\n");  // would start another one if it missed this one
         StartAgent();
-        Sleep(500);
-        EXPECT_EQ(Starts(), 1) << Log();
+        AgentCaughtUp();
+        EXPECT_EQ(Launched(), 0) << Log();
         Tray(WM_LBUTTONDBLCLK);
         EXPECT_TRUE(WaitFor(TbHidden)) << "the main window is the one hidden";
         if (c.other) { EXPECT_TRUE(IsWindowVisible(FindWindowA("MozillaWindowClass", c.other))); }
@@ -1243,6 +1300,10 @@ TEST_F(SlowClientE2E, AMaximisedThunderbirdComesBackMaximisedAfterAHiddenStart) 
     StandInOptions("--maximized");
     Settings("OnStart=2\r\n");
     StartAgent();
+    // Its window is hidden from its creation until the stand-in maximises it, and then hides it again: the test
+    // acts once that start is over, which the stand-in's message loop begins after.
+    ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; })) << Log();
+    StandInCaughtUp();
     ASSERT_TRUE(WaitFor(TbHidden)) << Log();
     ASSERT_TRUE(IsZoomed(TbWindow()));
     Tray(WM_LBUTTONDBLCLK);

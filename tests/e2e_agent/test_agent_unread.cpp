@@ -139,7 +139,7 @@ protected:
     void TearDown() override {
         if (agent && WaitForSingleObject(agent.get(), 0) == WAIT_TIMEOUT) {
             TerminateProcess(agent.get(), 1);
-            WaitForSingleObject(agent.get(), 3000);
+            WaitForSingleObject(agent.get(), 15000);  // ended before the next test starts its own
         }
     }
 

@@ -1326,8 +1326,16 @@ TEST_F(ConfigE2E, CloseGivesUpOnAHungAgent) {
     ASSERT_TRUE(c.Form());
     Agent agent("--hang");
     ASSERT_TRUE(WaitFor([&] { return Running(c); }, 2000));
+    // The agent's log beside it: the request is under way once the agent has it, and hangs in it.
+    const auto closes = [] {
+        const std::string log = ReadFile(HereFolder() + "MPerch.log");
+        int n = 0;
+        for (auto at = log.find("close "); at != std::string::npos; at = log.find("close ", at + 1)) ++n;
+        return n;
+    };
+    const int closesBefore = closes();
     c.Click(idButtonClose);
-    Sleep(300);  // the request is under way
+    ASSERT_TRUE(WaitFor([&] { return closes() > closesBefore; }));
     const auto start = std::chrono::steady_clock::now();
     DWORD_PTR result = 0;
     // The dialog answers again once the close request has given up, long before the agent does.

@@ -26,6 +26,7 @@
 //                       half, starts thunderbird.exe beside it, and ends once that copy runs
 //   --refuse-requests   once shown, the main window ignores being minimised, hidden or shown by others, as a
 //                       window of a program run with higher rights ignores a lower one's requests
+// WM_APP + 1 posted to a window is logged as "mark": a test knows its earlier messages have been handled.
 // Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash, "{u+XXXX}" for
 // the character of that hexadecimal code (below U+10000), so titles outside the code page can be given.
 // Thunderbird's own: -p "profile" is only logged; -compose and -addressbook open a secondary window instead.
@@ -55,6 +56,9 @@ bool g_hangs = false;
 bool g_refuseRequests = false;
 bool g_refusing = false;
 constexpr UINT_PTR kShowTimer = 1, kDestroyTimer = 2;
+// A test posts it behind what it wants handled: logged as "mark", so everything sent or posted to the window
+// before it has been handled by then.
+constexpr UINT kMarkMessage = WM_APP + 1;
 const wchar_t* const kSecondaryClass = L"StandinSecondaryWindow";
 // GWLP_USERDATA of a window: what kind it is.
 enum : LONG_PTR { kMain = 0, kSecondary = 1, kExtra = 2 };
@@ -129,6 +133,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
     }
     switch (msg) {
+    case kMarkMessage:
+        Log("mark");
+        return 0;
     case WM_CLOSE:
         Log(kind == kSecondary ? "WM_CLOSE secondary" : kind == kExtra ? "WM_CLOSE extra" : "WM_CLOSE");
         if (kind == kMain && g_closePrompt) {
