@@ -74,3 +74,9 @@ function(mperch_wine_test name)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE} RESOURCE_LOCK ${ARG_FIXTURE}
     TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# GoogleTest's header is most of a unit test file's compile time under the sanitizers: read once, not once per
+# file. (The Windows test programs gain nothing from it: their time is GoogleTest's own source and one big file.)
+function(mperch_test_headers target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <algorithm> <memory>)
+endfunction()
