@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=scripts/bench-lib.sh
+. scripts/bench-lib.sh
 seconds=${BENCH_SECONDS:-20}
 rounds=${BENCH_ROUNDS:-5}
 
@@ -23,14 +25,7 @@ cp "$bin/agent/MPerch.exe" "$out/agent/"  # alone in its folder: its defaults, n
 rm -f "$out/agent/MPerch.ini"
 if [ "${BENCH_UNREAD:-0}" = 1 ]; then
   profile=$out/profile
-  mkdir -p "$profile/ImapMail/mail.example.org"
-  printf '%s\n' 'user_pref("mail.accountmanager.accounts", "account1");' \
-    'user_pref("mail.account.account1.server", "server1");' 'user_pref("mail.server.server1.type", "imap");' \
-    'user_pref("mail.server.server1.hostname", "mail.example.org");' \
-    'user_pref("mail.server.server1.directory-rel", "[ProfD]ImapMail/mail.example.org");' > "$profile/prefs.js"
-  printf '%s\n' '// <!-- <mdb:mork:z v="1.4"/> -->' '< <(a=c)> // (f=iso-8859-1)' \
-    '  (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A0=ns:msg:db:table:kind:dbfolderinfo)(A2=numNewMsgs)>' \
-    '{1:^9F {(k^A0:c)(s=9)} 1:^9F}' '[1:^9F(^A2=7)]' > "$profile/ImapMail/mail.example.org/INBOX.msf"
+  bench_profile "$profile"
   # Only the profile: every other setting keeps its default, as without a settings file.
   printf '[M-Perch]\r\nProfilePath=Z:%s\r\n' "${profile//\//\\}" > "$out/agent/MPerch.ini"
 fi
@@ -42,22 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 for p in "${prefixes[@]}"; do "$fixture" start "$out/$p" > /dev/null; done
-
-# Linux pid of a Windows program of prefix $1 by the name Wine gives the process (a regular expression).
-linux_pid() {
-  local prefix=$out/$1/prefix name=$2 pid
-  for _ in $(seq 150); do
-    for pid in $(pgrep -x "$name" || true); do
-      if { tr '\0' '\n' < "/proc/$pid/environ"; } 2> /dev/null | grep -qx "WINEPREFIX=$prefix"; then
-        echo "$pid"
-        return
-      fi
-    done
-    sleep 0.1
-  done
-  echo "no process $name in prefix $1" >&2
-  return 1
-}
+# Linux pid of a Windows program of prefix $1 by the name Wine gives the process.
+linux_pid() { wine_pid "$out/$1/prefix" "$2"; }
 declare -A server
 for p in "${prefixes[@]}"; do server[$p]=$(linux_pid "$p" "wineserver|wineserver64"); done
 # Nanoseconds on a CPU of every thread of a Linux process (schedstat's first field).

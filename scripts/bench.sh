@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=scripts/bench-lib.sh
+. scripts/bench-lib.sh
 seconds=${BENCH_SECONDS:-30}
 rounds=${BENCH_ROUNDS:-3}
 WINE=${WINE:-/usr/lib/wine/wine64}
@@ -95,23 +97,8 @@ trap cleanup EXIT
 mkdir -p "$out/agent"
 cp build/win64/agent/MPerch.exe "$out/agent/"
 standin=build/win64/standin
-
-# Linux pid of a Windows program of this prefix, by the name Wine gives the process (at most 15 characters;
-# a regular expression).
-linux_pid() {
-  local name=$1 pid
-  for _ in $(seq 100); do
-    for pid in $(pgrep -x "$name" || true); do
-      if { tr '\0' '\n' < "/proc/$pid/environ"; } 2> /dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
-        echo "$pid"
-        return
-      fi
-    done
-    sleep 0.1
-  done
-  echo "no process $name in this prefix" >&2
-  return 1
-}
+# Linux pid of a Windows program of this prefix.
+linux_pid() { wine_pid "$WINEPREFIX" "$1"; }
 # Nanoseconds on a CPU of every thread of a Linux process (the first field of each thread's schedstat): exact,
 # where the clock ticks of /proc/PID/stat are sampled and often charge a load this light nothing. A thread
 # that ends within the interval takes its time with it; the programs measured keep theirs.

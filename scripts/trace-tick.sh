@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=scripts/bench-lib.sh
+. scripts/bench-lib.sh
 seconds=${BENCH_SECONDS:-3}
 out=$root/build/trace-tick
 fixture=$root/scripts/wine-fixture.sh
@@ -20,16 +22,9 @@ rm -rf "$out"
 mkdir -p "$out/on" "$out/off"
 cp "$bin/agent/MPerch.exe" "$out/on/"
 cp "$bin/agent/MPerch.exe" "$out/off/"
-# The profile of scripts/bench-idle.sh: one account, its Inbox's summary file with 7 unread; nothing changes.
+# The profile of scripts/bench-idle.sh; nothing changes in it.
 profile=$out/profile
-mkdir -p "$profile/ImapMail/mail.example.org"
-printf '%s\n' 'user_pref("mail.accountmanager.accounts", "account1");' \
-  'user_pref("mail.account.account1.server", "server1");' 'user_pref("mail.server.server1.type", "imap");' \
-  'user_pref("mail.server.server1.hostname", "mail.example.org");' \
-  'user_pref("mail.server.server1.directory-rel", "[ProfD]ImapMail/mail.example.org");' > "$profile/prefs.js"
-printf '%s\n' '// <!-- <mdb:mork:z v="1.4"/> -->' '< <(a=c)> // (f=iso-8859-1)' \
-  '  (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A0=ns:msg:db:table:kind:dbfolderinfo)(A2=numNewMsgs)>' \
-  '{1:^9F {(k^A0:c)(s=9)} 1:^9F}' '[1:^9F(^A2=7)]' > "$profile/ImapMail/mail.example.org/INBOX.msf"
+bench_profile "$profile"
 printf '[M-Perch]\r\nProfilePath=Z:%s\r\n' "${profile//\//\\}" > "$out/on/MPerch.ini"
 
 state=$out/state
@@ -43,22 +38,8 @@ wineserver -k || true
 wineserver -w
 wineserver -f -p -d1 2> "$out/server.log" &
 "$fixture" exec "$state" "$bin/standin/thunderbird.exe" > /dev/null 2>&1 &
-
-# Linux pid of a Windows program of this prefix by the name Wine gives the process.
-linux_pid() {
-  local name=$1 pid
-  for _ in $(seq 150); do
-    for pid in $(pgrep -x "$name" || true); do
-      if { tr '\0' '\n' < "/proc/$pid/environ"; } 2> /dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
-        echo "$pid"
-        return
-      fi
-    done
-    sleep 0.1
-  done
-  echo "no process $name" >&2
-  return 1
-}
+# Linux pid of a Windows program of this prefix.
+linux_pid() { wine_pid "$WINEPREFIX" "$1"; }
 linux_pid thunderbird.exe > /dev/null
 sleep 2
 
