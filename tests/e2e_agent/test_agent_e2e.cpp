@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "StandIn.h"
+#include "TaskbarWindow.h"
 
 namespace {
 
@@ -1788,50 +1789,21 @@ TEST_F(AgentE2E, WriteMailAndAddressBookGoToTheConfiguredProfile) {
 // then it refuses them. Runs its own thread, so the test can send the agent messages meanwhile.
 class SlowTray {
 public:
-    SlowTray() {
-        released_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = Proc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = "Shell_TrayWnd";
-            RegisterClassA(&wc);
-            window_ = CreateWindowExA(0, "Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                      wc.hInstance, nullptr);
-            SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-            ready_ = true;
-            MSG msg;
-            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-            UnregisterClassA("Shell_TrayWnd", wc.hInstance);
-        });
-        WaitFor([this] { return ready_.load(); });
-    }
-    ~SlowTray() {
-        Release();
-        PostMessageA(window_, WM_CLOSE, 0, 0);
-        thread_.join();
-        CloseHandle(released_);
-    }
+    SlowTray()
+        : released_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), tray_([this](const COPYDATASTRUCT&) -> LRESULT {
+              waiting_ = true;
+              WaitForSingleObject(released_.get(), 30000);
+              return FALSE;
+          }) {}
+    ~SlowTray() { Release(); }
     bool Waiting() const { return waiting_; }
-    void Release() { SetEvent(released_); }
+    void Release() { SetEvent(released_.get()); }
 
 private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_COPYDATA) {
-            auto* self = reinterpret_cast<SlowTray*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-            self->waiting_ = true;
-            WaitForSingleObject(self->released_, 30000);
-            return FALSE;
-        }
-        if (msg == WM_DESTROY) PostQuitMessage(0);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-
-    std::thread thread_;
-    HWND window_ = nullptr;
-    HANDLE released_ = nullptr;
-    std::atomic<bool> ready_{false};
+    // The event outlives the taskbar's thread, which may still wait on it.
+    wintest::UniqueProcess released_;
     std::atomic<bool> waiting_{false};
+    wintest::TaskbarWindow tray_;
 };
 
 TEST_F(AgentE2E, MessagesDuringASlowFirstIconCallAreHandledOnceTheSettingsAreLoaded) {

@@ -14,6 +14,7 @@
 
 #include "MorkText.h"
 #include "StandIn.h"
+#include "TaskbarWindow.h"
 
 namespace {
 
@@ -31,27 +32,12 @@ void Append(const std::string& path, const std::string& bytes) {
 // Takes the place of the shell's taskbar window: the icon calls reach it as WM_COPYDATA, and it keeps each.
 class RecordingTray {
 public:
-    RecordingTray() {
-        thread_ = std::thread([this] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = Proc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = "Shell_TrayWnd";
-            RegisterClassA(&wc);
-            window_ = CreateWindowExA(0, "Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                      wc.hInstance, nullptr);
-            SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-            ready_ = true;
-            MSG msg;
-            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-            UnregisterClassA("Shell_TrayWnd", wc.hInstance);
-        });
-        WaitFor([this] { return ready_.load(); });
-    }
-    ~RecordingTray() {
-        PostMessageA(window_, WM_CLOSE, 0, 0);
-        thread_.join();
-    }
+    RecordingTray()
+        : tray_([this](const COPYDATASTRUCT& data) -> LRESULT {
+              std::lock_guard<std::mutex> lock(mutex_);
+              calls_.emplace_back(static_cast<const char*>(data.lpData), data.cbData);
+              return TRUE;
+          }) {}
 
     // The tip of the last call that carried one: from "Mailperch" to its terminating zero.
     std::string Tip() const {
@@ -92,23 +78,10 @@ private:
         }
         return tip;
     }
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_COPYDATA) {
-            auto* self = reinterpret_cast<RecordingTray*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            std::lock_guard<std::mutex> lock(self->mutex_);
-            self->calls_.emplace_back(static_cast<const char*>(data->lpData), data->cbData);
-            return TRUE;
-        }
-        if (msg == WM_DESTROY) PostQuitMessage(0);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-
-    std::thread thread_;
-    HWND window_ = nullptr;
-    std::atomic<bool> ready_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
+    // Last: its thread ends before what it records into goes.
+    wintest::TaskbarWindow tray_;
 };
 
 using mork_text::Group;
