@@ -130,13 +130,10 @@ protected:
 
     // Starts MPerch.exe from the test folder; the first one started waits until its window exists.
     wintest::UniqueProcess Launch(const std::string& args = "") {
-        std::string commandLine = "\"" + run + "MPerch.exe\" " + args;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         const bool first = !agent;
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, first ? CREATE_SUSPENDED : 0,
-                            nullptr, run.c_str(), &si, &pi))
+        if (!wintest::CreateProcessTrying("\"" + run + "MPerch.exe\" " + args, pi, first ? CREATE_SUSPENDED : 0,
+                                          run.c_str()))
             return {};
         if (first) {
             // Every program the agent starts joins its job as it is created, so Launched() is exact as soon as
@@ -861,12 +858,8 @@ protected:
 
     // Starts the stand-in from Thunderbird's folder, as the user would, before any agent runs.
     wintest::UniqueProcess StartThunderbirdByHand(const std::string& args) {
-        std::string commandLine = "\"" + tb + "thunderbird.exe\" " + args;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, tb.c_str(), &si, &pi))
-            return {};
+        if (!wintest::CreateProcessTrying("\"" + tb + "thunderbird.exe\" " + args, pi, 0, tb.c_str())) return {};
         CloseHandle(pi.hThread);
         return wintest::UniqueProcess(pi.hProcess);
     }

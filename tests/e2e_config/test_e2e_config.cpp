@@ -127,12 +127,8 @@ struct Box {
 class Config {
 public:
     Config() {
-        std::string commandLine = "\"" + kRun + "MPerch-Config.exe\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, kRun.c_str(), &si, &pi))
-            return;
+        if (!wintest::CreateProcessTrying("\"" + kRun + "MPerch-Config.exe\"", pi, 0, kRun.c_str())) return;
         CloseHandle(pi.hThread);
         process_ = pi.hProcess;
         pid_ = pi.dwProcessId;
@@ -1117,10 +1113,7 @@ TEST_F(ConfigE2E, SelectOfTheFolderAlreadyShownMarksNoChange) {
 struct Agent {
     PROCESS_INFORMATION pi{};
     explicit Agent(const char* args, const std::string& folder = HereFolder()) {
-        std::string commandLine = "\"" + folder + "MPerch.exe\" " + args;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        if (wintest::CreateProcessTrying("\"" + folder + "MPerch.exe\" " + args, pi))
             WaitFor([] { return FindWindowA("MPerch", "MPerch") != nullptr; });
     }
     ~Agent() {

@@ -42,11 +42,8 @@ std::string Folder(int csidl) {
 
 // Runs a command line and waits for it; the process's exit code, or -1.
 int RunAndWait(const std::string& commandLine, DWORD waitMs = 60000) {
-    std::string line = commandLine;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    if (!wintest::CreateProcessTrying(commandLine, pi)) return -1;
     CloseHandle(pi.hThread);
     DWORD code = static_cast<DWORD>(-1);
     if (WaitForSingleObject(pi.hProcess, waitMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
@@ -55,11 +52,8 @@ int RunAndWait(const std::string& commandLine, DWORD waitMs = 60000) {
 }
 
 bool Start(const std::string& program) {
-    std::string line = "\"" + program + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    if (!wintest::CreateProcessTrying("\"" + program + "\"", pi)) return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return true;
@@ -316,11 +310,9 @@ TEST(Installer, AnUpdateWithAFileInUseChangesNothingAndSaysWhy) {
             code = copy.Install("/S ");
         } else {
             // Its pages: Install on the folder page, then the question; Cancel, then Close.
-            std::string line = "\"" + g_installer + "\" /D=" + copy.dir;
-            STARTUPINFOA si{};
-            si.cb = sizeof si;
             PROCESS_INFORMATION pi{};
-            ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+            ASSERT_TRUE(wintest::CreateProcessTrying("\"" + g_installer + "\" /D=" + copy.dir, pi))
+                << "error " << GetLastError();
             CloseHandle(pi.hThread);
             // Ended whatever happens below, so that no installer outlives the test.
             std::unique_ptr<void, void (*)(void*)> installer(pi.hProcess, [](void* p) {

@@ -114,6 +114,19 @@ StandIn::StandIn(const char* exe, const std::string& args, int show, int windows
     }
 }
 
+bool CreateProcessTrying(const std::string& commandLine, PROCESS_INFORMATION& pi, DWORD flags, const char* folder) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string line = commandLine;  // CreateProcessA may write into it
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &si, &pi)) return true;
+        const DWORD error = GetLastError();
+        Sleep(500);
+        SetLastError(error);
+    }
+    return false;
+}
+
 StandIn::~StandIn() {
     if (!process_) return;
     for (HWND w : Windows()) PostMessageA(w, WM_CLOSE, 0, 0);

@@ -20,6 +20,10 @@ std::string StandInPath(const char* exe);
 // Polls the condition until it holds or the time has passed; whether it holds. The default is long enough for
 // a start on a loaded machine; a passing test never waits it out.
 bool WaitFor(const std::function<bool()>& done, DWORD ms = 15000);
+// CreateProcessA of a command line, tried again twice, half a second apart, when it fails: under load Wine
+// now and then makes no process at all. The last error is kept for the caller's message.
+bool CreateProcessTrying(const std::string& commandLine, PROCESS_INFORMATION& pi, DWORD flags = 0,
+                         const char* folder = nullptr);
 // The running processes whose executable has this name (UTF-8, any letter case).
 int ProcessesNamed(const char* exe);
 // Ends every process of that name and waits until each has gone.
