@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1599,45 +1600,17 @@ void SetThreadsSuspended(DWORD pid, bool suspended) {
 // while it is busy at logon (the call times out). Runs its own thread, so the agent's calls never wait on the test.
 class RefusingTray {
 public:
-    RefusingTray() {
-        thread_ = std::thread([this] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = Proc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.lpszClassName = "Shell_TrayWnd";
-            RegisterClassA(&wc);
-            window_ = CreateWindowExA(0, "Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                      wc.hInstance, nullptr);
-            SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&refused_));
-            ready_ = true;
-            MSG msg;
-            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-            UnregisterClassA("Shell_TrayWnd", wc.hInstance);
-        });
-        WaitFor([this] { return ready_.load(); });
-    }
-    ~RefusingTray() { Close(); }
-    void Close() {
-        if (!thread_.joinable()) return;
-        PostMessageA(window_, WM_CLOSE, 0, 0);
-        thread_.join();
-    }
+    RefusingTray()
+        : tray_(std::in_place, [this](const COPYDATASTRUCT&) -> LRESULT {
+              ++refused_;
+              return FALSE;
+          }) {}
+    void Close() { tray_.reset(); }
     int Refused() const { return refused_; }
 
 private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_COPYDATA) {
-            ++*reinterpret_cast<std::atomic<int>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-            return FALSE;
-        }
-        if (msg == WM_DESTROY) PostQuitMessage(0);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-
-    std::thread thread_;
-    HWND window_ = nullptr;
-    std::atomic<bool> ready_{false};
     std::atomic<int> refused_{0};
+    std::optional<wintest::TaskbarWindow> tray_;
 };
 
 TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
