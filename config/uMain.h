@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Handle.h"
+#include "WinHandles.h"
 #include "uAgentControl.h"
 #include "uLayout.h"
 #include "uMainLogic.h"
@@ -15,16 +15,6 @@
 #include "uSettingsFile.h"
 #include "uUnread.h"
 
-struct FontTraits {
-    using Handle = HFONT;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteObject(h); }
-};
-struct BrushTraits {
-    using Handle = HBRUSH;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteObject(h); }
-};
 struct IconTraits {
     using Handle = HICON;
     static Handle Empty() noexcept { return nullptr; }
@@ -124,8 +114,8 @@ private:
     bool keyboardFocus_ = false;  // the last input was a key: focus hints show
     int dpi_ = 96;
     TFitMetrics metrics_;
-    plat::Unique<FontTraits> font_;
-    plat::Unique<BrushTraits> faceBrush_;
+    plat::Unique<plat::GdiTraits<HFONT>> font_;
+    plat::Unique<plat::GdiTraits<HBRUSH>> faceBrush_;
     plat::Unique<IconTraits> bigIcon_;
     plat::Unique<IconTraits> smallIcon_;
     std::vector<std::string> languages_;

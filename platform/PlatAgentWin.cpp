@@ -42,13 +42,7 @@ struct DeleteDc {
     static Handle Empty() noexcept { return nullptr; }
     static void Close(Handle h) noexcept { DeleteDC(h); }
 };
-struct DeleteGdiObject {
-    using Handle = HGDIOBJ;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteObject(h); }
-};
 using MemoryDc = Unique<DeleteDc>;
-using GdiObject = Unique<DeleteGdiObject>;
 
 // Selects an object into a DC for one scope and puts the old one back, so the object can be deleted after.
 class Selected {

@@ -27,6 +27,15 @@ struct FindTraits {
     static void Close(Handle h) noexcept { FindClose(h); }
 };
 
+// GDI objects (fonts, brushes, pens, bitmaps), held as the type the caller passes on.
+template <class Object>
+struct GdiTraits {
+    using Handle = Object;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DeleteObject(h); }
+};
+using GdiObject = Unique<GdiTraits<HGDIOBJ>>;
+
 template <class Interface>
 struct ComTraits {
     using Handle = Interface*;

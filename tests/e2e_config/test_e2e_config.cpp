@@ -438,11 +438,8 @@ TEST_F(ConfigE2E, ASecondStartOfThisCopyLeavesTheOpenDialogAlone) {
     Config c;
     ASSERT_TRUE(c.Form());
     c.Type(idEditProfile, "unsaved");
-    std::string commandLine = "\"" + kRun + "MPerch-Config.exe\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, kRun.c_str(), &si, &pi));
+    ASSERT_TRUE(wintest::CreateProcessTrying("\"" + kRun + "MPerch-Config.exe\"", pi, 0, kRun.c_str()));
     // It hands over to the open dialog and ends, rather than load a second copy of the settings.
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
