@@ -50,7 +50,7 @@ target_link_libraries(install_tests PRIVATE GTest::gtest mperch_resources mperch
 mperch_strict(install_tests)
 add_dependencies(install_tests mperch_package standin)
 mperch_wine_test(package.install COMMAND $<TARGET_FILE:install_tests> --gtest_filter=Installer.*
-  --installer=${MPERCH_INSTALLER} TIMEOUT 480)
+  --installer=${MPERCH_INSTALLER} TIMEOUT 480 COST 20)
 
 # The portable ZIP unpacked into a folder of its own, and run from there.
 set(portable_dir ${CMAKE_BINARY_DIR}/portable-test)

@@ -54,9 +54,11 @@ function(mperch_wine_fixture name)
 endfunction()
 
 # A test that runs Windows programs under Wine, in the environment FIXTURE (default "wine": the platform and
-# package tests). COMMAND is run through the fixture (the first word a Windows program).
+# package tests). COMMAND is run through the fixture (the first word a Windows program). PART i of PARTS runs
+# the i-th of that many parts of a GoogleTest program (from 0). COST: ctest starts the costly tests first, so a
+# long suite does not begin last, when the others are done.
 function(mperch_wine_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;WORKING_DIRECTORY;FIXTURE" "COMMAND" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;WORKING_DIRECTORY;FIXTURE;PART;PARTS;COST" "COMMAND" ${ARGN})
   if(NOT MPERCH_RUN_WINE_TESTS)
     return()
   endif()
@@ -73,10 +75,23 @@ function(mperch_wine_test name)
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE} RESOURCE_LOCK ${ARG_FIXTURE}
     TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_PARTS)
+    # Wine hands the environment on to the Windows program.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_PARTS};GTEST_SHARD_INDEX=${ARG_PART}")
+  endif()
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()
 
 # GoogleTest's header is most of a unit test file's compile time under the sanitizers: read once, not once per
 # file. (The Windows test programs gain nothing from it: their time is GoogleTest's own source and one big file.)
 function(mperch_test_headers target)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <algorithm> <memory>)
+endfunction()
+
+# A test program's files compiled as few units: each file alone parses the same large headers (windows.h,
+# GoogleTest) and emits the same inline functions again, which is most of the test programs' compile time.
+function(mperch_one_unit target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
 endfunction()

@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
+# The Wine environments' shared prefix, made while the builds run: wineboot mostly waits.
+mkdir -p build/win64
+scripts/wine-fixture.sh template build/win64/wine-boot > build/win64/wine-boot.log 2>&1 &
+template=$!
+
 for preset in linux win64 win32; do
   echo "== build $preset"
   log=$(mktemp)
@@ -14,15 +19,20 @@ for preset in linux win64 win32; do
   cmake --build --preset "$preset"
 done
 
+# Should it have failed, the first Wine environment makes it again and says why.
+wait "$template" || cat build/win64/wine-boot.log
+
 passed=0
 failed=0
 status=0
 for preset in linux win32 win64; do
   echo "== test $preset"
   log=$(mktemp)
-  # The long-running checks (label "long") have their own command in README. Two at a time: the Wine
-  # suites each have their own environment, and the machine has two cores.
-  ctest --preset "$preset" -LE long -j2 2>&1 | tee "$log" || status=1
+  # The long-running checks (label "long") have their own command in README. Two at a time on the two
+  # cores; the Wine suites three at a time, each in its own environment: they mostly wait for the programs.
+  jobs=2
+  [ "$preset" = win64 ] && jobs=3
+  ctest --preset "$preset" -LE long -j"$jobs" 2>&1 | tee "$log" || status=1
   summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   rm -f "$log"
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")

@@ -4,6 +4,8 @@
 #                          Xvfb when DISPLAY is unset, a persistent wineserver
 #   exec  STATE_DIR CMD..  runs CMD (a Windows program and its arguments) in that prefix and display
 #   stop  STATE_DIR        ends that prefix's wineserver and the Xvfb that start began, nothing else
+#   template STATE_DIR     only makes the prefix the environments beside STATE_DIR copy (what start would make
+#                          first), so a caller can have it made while it does other work
 set -euo pipefail
 
 action=${1:?start, exec or stop}
@@ -12,6 +14,9 @@ shift 2
 WINE=${WINE:-/usr/lib/wine/wine64}
 # WINE_FIXTURE_DEBUG replaces Wine's debug channels, for a measurement (-all,fixme+event shows its 2 s waits).
 export WINEPREFIX="$state/prefix" WINEDEBUG="${WINE_FIXTURE_DEBUG:--all}" WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+
+# The prefix that wineboot makes once for all the environments beside this one.
+template=$(dirname "$state")/wine-template
 
 load_display() {
   if [ -f "$state/display" ]; then DISPLAY=$(cat "$state/display"); export DISPLAY; fi
@@ -59,11 +64,8 @@ copy_prefix() {
   shopt -u dotglob
 }
 
-case "$action" in
-start)
-  "$0" stop "$state" 2>/dev/null || true
-  rm -rf "$state"
-  mkdir -p "$state"
+# A display for this state: Xvfb of its own when DISPLAY is unset, else the one given.
+start_display() {
   if [ -z "${DISPLAY:-}" ]; then
     # -displayfd picks a free display number, so parallel runs never share one.
     exec 3> "$state/display.fd"
@@ -76,10 +78,12 @@ start)
   else
     echo "$DISPLAY" > "$state/display"
   fi
-  load_display
+}
+
+make_template() {
   # wineboot takes half a minute of both cores: the environments beside this one (the same build) share one
   # prefix it made, made by the first of them and copied by each, this Wine's own files linked, not copied.
-  template=$(dirname "$state")/wine-template
+  local version
   (
     flock 9
     version=$("$WINE" --version 2>&1 || true)
@@ -96,6 +100,16 @@ start)
       echo "$version" > "$template/ready"
     fi
   ) 9> "$(dirname "$state")/wine-template.lock"
+}
+
+case "$action" in
+start)
+  "$0" stop "$state" 2>/dev/null || true
+  rm -rf "$state"
+  mkdir -p "$state"
+  start_display
+  load_display
+  make_template
   copy_prefix "$template/prefix" "$WINEPREFIX"
   # A persistent server keeps every later wine start fast; stop ends it.
   wineserver -p > /dev/null 2>&1 < /dev/null
@@ -107,6 +121,13 @@ exec)
   load_display
   run_wine "$@"
   ;;
+template)
+  mkdir -p "$state"
+  start_display
+  load_display
+  make_template
+  "$0" stop "$state"
+  ;;
 stop)
   if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
   if [ -f "$state/xvfb.pid" ]; then
@@ -115,7 +136,7 @@ stop)
   fi
   ;;
 *)
-  echo "usage: $0 start|exec|stop STATE_DIR [command...]" >&2
+  echo "usage: $0 start|exec|stop|template STATE_DIR [command...]" >&2
   exit 2
   ;;
 esac

@@ -51,32 +51,6 @@ void KillStandIns() { wintest::EndProcessesNamed("thunderbird.exe"); }
 // Whether a stand-in process still runs (its last line logged, it may not have ended yet).
 bool StandInRuns() { return wintest::ProcessesNamed("thunderbird.exe") > 0; }
 
-struct AboutSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindAboutBox(HWND hwnd, LPARAM lParam) {
-    auto& s = *reinterpret_cast<AboutSearch*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char cls[64] = {}, title[64] = {};
-    GetClassNameA(hwnd, cls, sizeof cls);
-    GetWindowTextA(hwnd, title, sizeof title);
-    if (pid == s.pid && std::string(cls) == "#32770" && std::string(title) == "Mailperch" && IsWindowVisible(hwnd)) {
-        s.found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK CollectTexts(HWND hwnd, LPARAM lParam) {
-    char text[512] = {};
-    GetWindowTextA(hwnd, text, sizeof text);
-    *reinterpret_cast<std::string*>(lParam) += std::string(text) + "\n";
-    return TRUE;
-}
-
 // A named callback: a lambda does not convert to the 32-bit stdcall function pointer EnumWindows wants.
 BOOL CALLBACK FindThunderbirdMain(HWND hwnd, LPARAM lParam) {
     char cls[64] = {};
@@ -100,7 +74,7 @@ protected:
 
     void SetUp() override {
         KillStandIns();
-        run = HereFolder() + "e2e_agent_run\\";
+        run = wintest::RunFolder("e2e_agent_run");
         tb = run + "tb\\";
         CreateDirectoryA(run.c_str(), nullptr);
         CreateDirectoryA(tb.c_str(), nullptr);
@@ -243,15 +217,10 @@ protected:
     // Asks the agent for its about box; returns the box (null when none appeared) and the texts it shows.
     HWND OpenAboutBox(std::string& texts) {
         PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
-        AboutSearch search{agentPid, nullptr};
-        WaitFor([&] {
-            search.found = nullptr;
-            EnumWindows(FindAboutBox, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        });
-        texts.clear();
-        if (search.found) EnumChildWindows(search.found, CollectTexts, reinterpret_cast<LPARAM>(&texts));
-        return search.found;
+        HWND box = nullptr;
+        WaitFor([&] { return (box = wintest::AboutBoxOf(agentPid)) != nullptr; });
+        texts = box ? wintest::ChildTexts(box) : std::string();
+        return box;
     }
 
     // Returns once the agent has handled everything posted to it before, and its start sequence: a posted request

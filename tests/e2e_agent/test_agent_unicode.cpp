@@ -24,7 +24,7 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
 }
 
@@ -68,26 +68,6 @@ BOOL CALLBACK FindShownThunderbird(HWND hwnd, LPARAM lParam) {
     return FALSE;
 }
 
-BOOL CALLBACK FindAboutBox(HWND hwnd, LPARAM lParam) {
-    auto& found = *reinterpret_cast<Found*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t cls[64] = {}, title[64] = {};
-    GetClassNameW(hwnd, cls, 64);
-    GetWindowTextW(hwnd, title, 64);
-    if (pid != found.pid || std::wstring(cls) != L"#32770" || std::wstring(title) != L"Mailperch" || !IsWindowVisible(hwnd))
-        return TRUE;
-    found.window = hwnd;
-    return FALSE;
-}
-
-BOOL CALLBACK CollectTexts(HWND hwnd, LPARAM lParam) {
-    wchar_t text[512] = {};
-    GetWindowTextW(hwnd, text, 512);
-    *reinterpret_cast<std::string*>(lParam) += plat::NarrowZ(text) + "\n";
-    return TRUE;
-}
-
 TEST(AgentInAnyFolder, SettingsLaunchAndTextsFromAFolderTheCodePageCannotName) {
     const struct {
         const char* name;      // of the folder, UTF-8
@@ -102,7 +82,7 @@ TEST(AgentInAnyFolder, SettingsLaunchAndTextsFromAFolderTheCodePageCannotName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wintest::EndProcessesNamed("thunderbird.exe");
-        const std::string run = wintest::HereFolder() + "e2e_agent_" + c.name + "\\";
+        const std::string run = wintest::RunFolder(std::string("e2e_agent_") + c.name);
         const std::wstring wrun = Wide(run);
         CreateDirectoryW(wrun.c_str(), nullptr);
         CreateDirectoryW((wrun + L"tb").c_str(), nullptr);
@@ -138,17 +118,12 @@ TEST(AgentInAnyFolder, SettingsLaunchAndTextsFromAFolderTheCodePageCannotName) {
 
         // The language file beside it, its translator's name shown as written.
         PostMessageA(agentWindow, WM_COMMAND, 7, 0);
-        Found about{pi.dwProcessId, nullptr};
-        ASSERT_TRUE(WaitFor([&] {
-            about.window = nullptr;
-            EnumWindows(FindAboutBox, reinterpret_cast<LPARAM>(&about));
-            return about.window != nullptr;
-        }));
-        std::string texts;
-        EnumChildWindows(about.window, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+        HWND about = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (about = wintest::AboutBoxOf(pi.dwProcessId)) != nullptr; }));
+        const std::string texts = wintest::ChildTexts(about);
         EXPECT_NE(texts.find("Translation by " + c.translator), std::string::npos) << texts;
-        PostMessageA(about.window, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(about.window); }));
+        PostMessageA(about, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(about); }));
 
         DWORD_PTR result = 0;
         SendMessageTimeoutA(agentWindow, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);

@@ -94,7 +94,7 @@ protected:
     int iconSize = GetSystemMetrics(SM_CXSMICON);
 
     void SetUp() override {
-        run = HereFolder() + "e2e_unread_run\\";
+        run = wintest::RunFolder("e2e_unread_run");
         profile = run + "profile\\";
         const std::string mail = profile + "ImapMail\\mail.example.org\\";
         inbox = mail + "INBOX.msf";

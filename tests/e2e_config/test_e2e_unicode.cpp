@@ -15,6 +15,8 @@
 #include "StandIn.h"
 #include "uMainLogic.h"
 
+// Its own names: built in one unit with the dialog suite, whose helpers of the same names take narrow paths.
+namespace any_folder {
 namespace {
 
 using plat::Narrow;
@@ -240,3 +242,4 @@ TEST(ConfigInAnyFolder, LoadDetectSaveShortcutAndStartInAFolderTheCodePageCannot
 }
 
 }  // namespace
+}  // namespace any_folder

@@ -68,7 +68,7 @@ struct See {
 using E = TbEffect;
 using Fx = std::vector<TbEffect>;
 
-struct Row {
+struct TableRow {
     const char* name;
     TbMemory before;
     TbLook look;
@@ -91,7 +91,7 @@ std::string Names(const Fx& fx) {
     return out;
 }
 
-void Expect(const Row& r, const TbStep& step) {
+void Expect(const TableRow& r, const TbStep& step) {
     SCOPED_TRACE(r.name);
     // Whatever the event: a step that changes the state updates the icon, so no later event meets a stale one.
     if (step.memory.State != r.before.State) {
@@ -109,7 +109,7 @@ const TbEvent kCheck{TbEvent::Check, 0}, kRefresh{TbEvent::Refresh, 0}, kTick{Tb
 
 // Thunderbird gone, found again, starting, restarting: the look's rows when no window answers.
 TEST(ControllerTable, WhenTheHeldWindowIsGoneOrNoneIsHeld) {
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"never seen: nothing", Mem().m, See().l, kCheck, stNotRunning, Ask::None, {}},
         {"found on screen", Mem().m, See().Found(kW).l, kCheck, stShown, Ask::None, {E{E::UpdateIcon}}},
         {"found minimised: hidden, icon first", Mem().m, See().Found(kW, true).l, kCheck, stHidden, Ask::Hide,
@@ -154,14 +154,14 @@ TEST(ControllerTable, WhenTheHeldWindowIsGoneOrNoneIsHeld) {
         {"a restart is not launched by a user's action", Mem().State(stShown).Asked(Ask::AwaitExit, 1000).m, See().l,
          kRefresh, stShown, Ask::AwaitExit, {}},
     };
-    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 // The compose window ends in "- Thunderbird" as an older version's main window does. Left alone by the main window
 // of its own program, it is that program's other window: not held (a click asks for the main window by a start),
 // and no reaction until the program's windows are all gone.
 TEST(ControllerTable, OnlyTheOtherWindowsOfTheProgramAreLeft) {
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"its main window closed, its compose window left", Mem().Held().State(stShown).m,
          See().OnTBClose(1).FoundOther(kOther, 5).l, kCheck, stNotRunning, Ask::None, {E{E::UpdateIcon}}, 1},
         {"still so at the next check", Mem().MainWas().State(stNotRunning).m, See().OnTBClose(1).FoundOther(kOther, 5).l,
@@ -175,7 +175,7 @@ TEST(ControllerTable, OnlyTheOtherWindowsOfTheProgramAreLeft) {
         {"another program's such window is held as before", Mem().Held().State(stShown).m,
          See().FoundOther(kOther, 6).l, kCheck, stShown, Ask::None, {}, 1},
     };
-    for (const Row& r : rows) {
+    for (const TableRow& r : rows) {
         const TbStep step = Decide(r.before, r.look, r.event);
         Expect(r, step);
         EXPECT_EQ(step.memory.Window != plat::NoWindow, r.state == stShown && r.ask == Ask::None) << r.name;
@@ -185,7 +185,7 @@ TEST(ControllerTable, OnlyTheOtherWindowsOfTheProgramAreLeft) {
 // An update, an add-on install or the troubleshoot mode: the program's own updater ends it and starts its new copy.
 // That is waited for, not reacted to; a plain close still gets its reaction at once.
 TEST(ControllerTable, ThunderbirdsOwnRestart) {
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"gone while its updater runs, OnTBClose 2: waits", Mem().Held().State(stShown).m, See().OnTBClose(2).Updater().l,
          kCheck, stShown, Ask::AwaitRestart, {}},
         {"gone while its updater runs, OnTBClose 1: no launch racing it", Mem().Held().State(stHidden).m,
@@ -205,26 +205,26 @@ TEST(ControllerTable, ThunderbirdsOwnRestart) {
         {"a plain close: the reaction at once", Mem().Held().State(stShown).m, See().OnTBClose(2).Runs().l, kCheck,
          stNotRunning, Ask::None, {E{E::EndAgent}, E{E::UpdateIcon}}},
     };
-    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 // A window on another virtual desktop is visible but cloaked: not on screen for the user, so the look before a
 // click counts it hidden and the click brings it to the user.
 TEST(ControllerTable, ACloakedWindowIsNotOnScreen) {
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"cloaked", Mem().Held().State(stShown).m, See().Held().Cloaked().l, kRefresh, stHidden, Ask::None, {E{E::UpdateIcon}}},
         {"not cloaked", Mem().Held().State(stShown).m, See().Held().l, kRefresh, stShown, Ask::None, {}},
         {"minimised and cloaked", Mem().Held().State(stShown).m, See().Held(true).Cloaked().l, kRefresh, stHidden,
          Ask::Hide, {E{E::UpdateIcon}, E{E::Hide}}},
     };
-    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 // The user's commands, as the menu, a click or the hotkey give them.
 TEST(ControllerTable, Commands) {
     const TbEvent launch{TbEvent::Launch, plat::kSwShowNormal}, hide{TbEvent::Hide, 0}, minimize{TbEvent::Minimize, 0},
         restore{TbEvent::Restore, 0}, close{TbEvent::Close, 0}, startHidden{TbEvent::StartHidden, 0};
-    const Row rows[] = {
+    const TableRow rows[] = {
         // The icon first: starting a program may let other messages through, a "TaskbarCreated" among them.
         {"launch", Mem().m, See().l, launch, stShown, Ask::Launch, {E{E::UpdateIcon}, E{E::Launch, plat::kSwShowNormal}}},
         {"launch, AlwaysMax", Mem().m, See().Max().l, launch, stShown, Ask::Launch,
@@ -282,13 +282,13 @@ TEST(ControllerTable, Commands) {
         {"write mail", Mem().Held().State(stShown).m, See().l, TbEvent{TbEvent::WriteMail, 0}, stShown, Ask::None,
          {E{E::Compose}}},
     };
-    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 // A request the window has not done yet: a busy window gets its time; a refusal is told once and ends when the
 // window does what it left undone. A close is told apart from Thunderbird's own unload work by time.
 TEST(ControllerTable, RequestsInFlightAndTheirVerdicts) {
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"minimise asked, busy for 5 s: not refused", Mem().Held().State(stHidden).Asked(Ask::Minimize, 5000).m,
          See().Held().l, kCheck, stHidden, Ask::Minimize, {}},
         {"minimise asked, undone past its time: refused, told", Mem().Held().State(stHidden).Asked(Ask::Minimize, kRequestLimitMs).m,
@@ -314,7 +314,7 @@ TEST(ControllerTable, RequestsInFlightAndTheirVerdicts) {
         {"close answered, gone: no reaction", Mem().Held().Disarmed().State(stShown).Asked(Ask::Close, 2000).Answered().m,
          See().OnTBClose(1).l, kCheck, stNotRunning, Ask::None, {E{E::UpdateIcon}}, 0},
     };
-    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 // The agent's start, the start action after its delay and the agent's own end, each on Thunderbird as the look just
@@ -323,7 +323,7 @@ TEST(ControllerTable, TheStartActionAndTheAgentsEnd) {
     const TbEvent shownStart{TbEvent::StartDue, 1}, hiddenStart{TbEvent::StartDue, 2}, endAndClose{TbEvent::AgentEnds, 1},
         end{TbEvent::AgentEnds, 0}, agentShown{TbEvent::AgentStarts, 1}, agentHidden{TbEvent::AgentStarts, 2},
         agentNothing{TbEvent::AgentStarts, 0};
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"agent starts, OnStart 1: launched, the icon first", Mem().m, See().l, agentShown, stShown, Ask::Launch,
          {E{E::UpdateIcon}, E{E::Launch, plat::kSwShowNormal}}},
         {"agent starts, OnStart 2: started hidden", Mem().m, See().l, agentHidden, stHidden, Ask::LaunchHidden,
@@ -350,14 +350,14 @@ TEST(ControllerTable, TheStartActionAndTheAgentsEnd) {
          {E{E::Close}, E{E::UpdateIcon}}},
         {"end and close, not running", Mem().m, See().l, endAndClose, stNotRunning, Ask::None, {}},
     };
-    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 // Windows asks whether the session may end, then closes Thunderbird itself: nothing acts on Thunderbird until it
 // says the end was cancelled, and from then on everything does again.
 TEST(ControllerTable, TheSessionsEnd) {
     const TbEvent ends{TbEvent::SessionEnds, 1}, cancelled{TbEvent::SessionEnds, 0};
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"asked: nothing acts yet", Mem().Held().State(stHidden).m, See().l, ends, stHidden, Ask::None, {}, 1},
         {"its window gone, OnTBClose 1: no restart", Mem().Held().SessionEnding().State(stShown).m, See().OnTBClose(1).l,
          kCheck, stShown, Ask::None, {}, 1},
@@ -376,7 +376,7 @@ TEST(ControllerTable, TheSessionsEnd) {
         {"cancelled: nothing else happens", Mem().Held().State(stShown).m, See().l, cancelled,
          stShown, Ask::None, {}, 1},
     };
-    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
     // The fact itself: set by the question, ended by the cancel.
     EXPECT_TRUE(Decide(Mem().m, See().l, ends).memory.SessionEnding);
     EXPECT_FALSE(Decide(Mem().SessionEnding().m, See().l, cancelled).memory.SessionEnding);
@@ -391,7 +391,7 @@ TEST(ControllerTable, TheSessionsEnd) {
 
 // The keep-hidden timer's tick.
 TEST(ControllerTable, KeepHiddenTick) {
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"restored through the agent: the timer ends", Mem().Held().Keeping().RestoredFlag().State(stShown).m,
          See().l, kTick, stShown, Ask::None, {E{E::KeepHiddenOff}}},
         {"a window on screen is hidden", Mem().Held().Keeping().State(stHidden).m, See().l, kTick, stHidden, Ask::Hide,
@@ -412,7 +412,7 @@ TEST(ControllerTable, KeepHiddenTick) {
         {"no window long after the start: the timer ends", Mem().Keeping(kKeepHiddenLimitMs).State(stHidden).m,
          See().l, kTick, stHidden, Ask::None, {E{E::KeepHiddenOff}}},
     };
-    for (const Row& r : rows) Expect(r, Decide(r.before, r.look, r.event));
+    for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ using plat::Hive;
 using plat::RegistryView;
 
 using Detect = FakeTest;
-constexpr const char* kMain = "SOFTWARE\\Mozilla\\Mozilla Thunderbird\\115.0 (x64 en-US)\\Main";
+constexpr const char* kMainKey = "SOFTWARE\\Mozilla\\Mozilla Thunderbird\\115.0 (x64 en-US)\\Main";
 
 // The registry entry, with the program in its folder unless told otherwise.
-void Install(Hive hive, RegistryView view, const std::string& folder, const char* main = kMain, bool program = true) {
+void Install(Hive hive, RegistryView view, const std::string& folder, const char* main = kMainKey, bool program = true) {
     fake::configWorld().SetString(hive, main, "Install Directory", folder, view);
     if (program && !folder.empty()) fake::world().AddFile(folder + "\\thunderbird.exe", "");
 }
@@ -96,7 +96,7 @@ TEST_F(Detect, TheStoreAliasFolderOnlyWhenNothingElseAndOnlyWithTheProgram) {
     fake::world().AddFile(alias + "\\winget.exe", "");
     // A Program Files folder without the program is no install either.
     fake::world().AddFolder("C:\\Program Files\\Mozilla Thunderbird");
-    Install(Hive::CurrentUser, RegistryView::Own, "C:\\Removed", kMain, false);
+    Install(Hive::CurrentUser, RegistryView::Own, "C:\\Removed", kMainKey, false);
     EXPECT_EQ(DetectInstallDir(), "");
 
     fake::world().AddFile(alias + "\\thunderbird.exe", "");  // the alias: an empty file to a listing

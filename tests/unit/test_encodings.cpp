@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kIni = "C:\\MPerch\\MPerch.ini";
+const std::string kSettingsFile = "C:\\MPerch\\MPerch.ini";
 const std::string kCyrillicPath = "C:\\Users\\\xD0\x9F\xD1\x91\xD1\x82\xD1\x80\\Thunderbird\\";  // Пётр
 const std::string kGreekAndCjk = "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE6\x9D\xB1\xE4\xBA\xAC";  // Αθήνα 東京
 
@@ -125,21 +125,21 @@ TEST_F(EncodingTest, Utf8FilesReadAsThePlatformReads) {
         const std::string head = std::string(mark) + "[m-perch]\r\n; \xC3\xBC\r\n";
         const std::string tail = "[Other]\r\nKey=other\r\n";
         for (const auto& c : profile_cases::kIntCases) {
-            fake::world().AddFile(kIni, head + "  KEY = " + c.line + "\r\n" + tail);
+            fake::world().AddFile(kSettingsFile, head + "  KEY = " + c.line + "\r\n" + tail);
             EXPECT_EQ(static_cast<std::uint32_t>(ReadSettingInt("Key", profile_cases::kDefault)), c.value) << c.line;
         }
         for (const auto& c : profile_cases::kStringCases) {
-            fake::world().AddFile(kIni, head + "Key=" + c.line + "\r\nKey=second\r\n" + tail);
+            fake::world().AddFile(kSettingsFile, head + "Key=" + c.line + "\r\nKey=second\r\n" + tail);
             EXPECT_EQ(ReadSettingString("Key", "default"), c.value) << c.line;
         }
-        fake::world().AddFile(kIni, head + "Long=" + std::string(300, 'x') + "\r\nCyr=" + std::string(300, 'x') +
+        fake::world().AddFile(kSettingsFile, head + "Long=" + std::string(300, 'x') + "\r\nCyr=" + std::string(300, 'x') +
                                         "\xD0\x96\r\n" + tail + "[M-Perch]\r\nMissing=second section\r\n");
         EXPECT_EQ(ReadSettingString("Long", "").size(), 259u);
         EXPECT_EQ(ReadSettingString("Cyr", ""), std::string(259, 'x'));
         EXPECT_EQ(ReadSettingString("Missing", "dflt"), "dflt");
         EXPECT_EQ(ReadSettingInt("Missing", -3), -3);
-        EXPECT_EQ(plat::ProfileString("Other", "Key", "", kIni), "other");
-        EXPECT_EQ(plat::ProfileString("M-Perch", "Key", "none", kIni), "none");  // in the other section only
+        EXPECT_EQ(plat::ProfileString("Other", "Key", "", kSettingsFile), "other");
+        EXPECT_EQ(plat::ProfileString("M-Perch", "Key", "none", kSettingsFile), "none");  // in the other section only
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(EncodingTest, SettingsFilesInEveryEncodingAreReadAndSavedBackInOneSection
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         fake::Reset();
-        fake::world().AddFile(kIni, f.bytes);
+        fake::world().AddFile(kSettingsFile, f.bytes);
         TParams p;
         p.Load();
         EXPECT_EQ(p.ThunderbirdPath, kCyrillicPath);
@@ -172,7 +172,7 @@ TEST_F(EncodingTest, SettingsFilesInEveryEncodingAreReadAndSavedBackInOneSection
         EXPECT_TRUE(WriteSettingString("ThunderbirdPath", other));
         EXPECT_TRUE(WriteSettingInt("OnStart", 2));
         EXPECT_TRUE(WriteSettingString("ProfileName", "\xE6\x9D\xB1"));
-        const std::string text = TextOf(fake::world().FileContent(kIni));
+        const std::string text = TextOf(fake::world().FileContent(kSettingsFile));
         EXPECT_EQ(Count(text, "[M-Perch]"), 1) << text;
         EXPECT_NE(text.find("; notes \xE2\x80\x93 kept\r\n"), std::string::npos) << text;
         EXPECT_NE(text.find("[Other]\r\nKey=x"), std::string::npos) << text;
@@ -189,14 +189,14 @@ TEST_F(EncodingTest, SettingsFilesInEveryEncodingAreReadAndSavedBackInOneSection
 // into UTF-16 (same text) instead of into "?".
 TEST_F(EncodingTest, AnAnsiFileStaysAnsiUntilAValueDoesNotFit) {
     const std::string ansi = "[M-Perch]\r\nThunderbirdPath=C:\\M\xFC" "ller\\\r\nOnStart=1\r\n";
-    fake::world().AddFile(kIni, ansi);
+    fake::world().AddFile(kSettingsFile, ansi);
     EXPECT_EQ(ReadSettingString("ThunderbirdPath", ""), "C:\\M\xC3\xBCller\\");
     EXPECT_TRUE(WriteSettingString("TBExe", "tb.exe"));
     EXPECT_TRUE(WriteSettingString("ProfileName", "J\xC3\xBCrgen"));
-    EXPECT_EQ(fake::world().FileContent(kIni), ansi + "TBExe=tb.exe\r\nProfileName=J\xFCrgen\r\n");
+    EXPECT_EQ(fake::world().FileContent(kSettingsFile), ansi + "TBExe=tb.exe\r\nProfileName=J\xFCrgen\r\n");
 
     EXPECT_TRUE(WriteSettingString("ThunderbirdPath", kCyrillicPath));
-    const std::string bytes = fake::world().FileContent(kIni);
+    const std::string bytes = fake::world().FileContent(kSettingsFile);
     EXPECT_EQ(plat::DetectEncoding(bytes), plat::FileEncoding::Utf16);
     EXPECT_EQ(TextOf(bytes), "[M-Perch]\r\nThunderbirdPath=" + kCyrillicPath +
                                  "\r\nOnStart=1\r\nTBExe=tb.exe\r\nProfileName=J\xC3\xBCrgen\r\n");
@@ -205,7 +205,7 @@ TEST_F(EncodingTest, AnAnsiFileStaysAnsiUntilAValueDoesNotFit) {
     // The first save, into no file at all.
     fake::Reset();
     EXPECT_TRUE(WriteSettingString("ThunderbirdPath", kCyrillicPath));
-    EXPECT_EQ(TextOf(fake::world().FileContent(kIni)), "[M-Perch]\r\nThunderbirdPath=" + kCyrillicPath + "\r\n");
+    EXPECT_EQ(TextOf(fake::world().FileContent(kSettingsFile)), "[M-Perch]\r\nThunderbirdPath=" + kCyrillicPath + "\r\n");
     TParams p;
     p.Load();
     EXPECT_EQ(p.ThunderbirdPath, kCyrillicPath);
@@ -213,10 +213,10 @@ TEST_F(EncodingTest, AnAnsiFileStaysAnsiUntilAValueDoesNotFit) {
     // A read-only file is left as it is, whatever its encoding.
     for (const std::string& before : {std::string("\xEF\xBB\xBF" "[M-Perch]\r\nOnStart=1\r\n"), ansi}) {
         fake::Reset();
-        fake::world().AddFile(kIni, before);
+        fake::world().AddFile(kSettingsFile, before);
         fake::world().readOnly.push_back("c:\\mperch\\mperch.ini");
         EXPECT_FALSE(WriteSettingString("ThunderbirdPath", kCyrillicPath));
-        EXPECT_EQ(fake::world().FileContent(kIni), before);
+        EXPECT_EQ(fake::world().FileContent(kSettingsFile), before);
     }
 }
 

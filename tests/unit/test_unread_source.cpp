@@ -8,7 +8,7 @@
 namespace {
 
 const std::string kRoot = "C:\\Users\\me\\AppData\\Roaming\\Thunderbird";
-const std::string kIni = kRoot + "\\profiles.ini";
+const std::string kProfilesIni = kRoot + "\\profiles.ini";
 const std::string kProfile = kRoot + "\\Profiles\\abcd.default-release";
 
 std::string Summary(int count) {
@@ -43,7 +43,7 @@ protected:
         fake::world().AddFolder(kRoot);
         fake::world().AddFolder(kProfile);
     }
-    static void Ini(const std::string& text) { fake::world().AddFile(kIni, text); }
+    static void Ini(const std::string& text) { fake::world().AddFile(kProfilesIni, text); }
     static void File(const std::string& path, const std::string& bytes) {
         fake::world().AddFile(path, bytes);
         fake::world().SetWriteTime(path, ++fake::world().clock);

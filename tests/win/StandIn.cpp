@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "PlatWinText.h"
 
@@ -55,6 +56,11 @@ void EndProcessesNamed(const char* exe) {
 std::string HereFolder() {
     const std::string path = plat::ModuleFileName();
     return path.substr(0, path.rfind('\\') + 1);
+}
+
+std::string RunFolder(const std::string& name) {
+    const char* part = std::getenv("GTEST_SHARD_INDEX");
+    return HereFolder() + name + (part && *part ? std::string("-") + part : std::string()) + "\\";
 }
 
 std::string StandInPath(const char* exe) { return HereFolder() + MPERCH_STANDIN_DIR "\\" + exe; }
@@ -167,6 +173,48 @@ HWND StandIn::MainWindow() const {
 
 bool StandIn::WaitForExit(DWORD ms) {
     return process_ && WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0;
+}
+
+namespace {
+
+struct AboutSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindAboutBox(HWND hwnd, LPARAM lParam) {
+    auto& search = *reinterpret_cast<AboutSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t cls[64] = {}, title[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    GetWindowTextW(hwnd, title, 64);
+    if (pid != search.pid || std::wstring(cls) != L"#32770" || std::wstring(title) != L"Mailperch" ||
+        !IsWindowVisible(hwnd))
+        return TRUE;
+    search.found = hwnd;
+    return FALSE;
+}
+
+BOOL CALLBACK CollectTexts(HWND hwnd, LPARAM lParam) {
+    wchar_t text[512] = {};
+    GetWindowTextW(hwnd, text, 512);
+    *reinterpret_cast<std::string*>(lParam) += plat::NarrowZ(text) + "\n";
+    return TRUE;
+}
+
+}  // namespace
+
+HWND AboutBoxOf(DWORD pid) {
+    AboutSearch search{pid, nullptr};
+    EnumWindows(FindAboutBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string ChildTexts(HWND window) {
+    std::string texts;
+    EnumChildWindows(window, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+    return texts;
 }
 
 }  // namespace wintest

@@ -15,6 +15,9 @@ namespace wintest {
 
 // The folder of the running test program, with its final backslash.
 std::string HereFolder();
+// A folder in the build folder for a test's own files, with its final backslash: one per part when the suite
+// runs in parts side by side (GoogleTest's GTEST_SHARD_INDEX), so the parts never share a file.
+std::string RunFolder(const std::string& name);
 // Full path of a stand-in program ("thunderbird.exe" or "otherapp.exe").
 std::string StandInPath(const char* exe);
 // Polls the condition until it holds or the time has passed; whether it holds. The default is long enough for
@@ -34,6 +37,10 @@ void WriteFile(const std::string& path, const std::string& content);
 // A program file's version resource, empty when it has none, and one of its strings (US English, 1252).
 std::vector<char> VersionInfo(const std::string& exe);
 std::string VersionValue(const std::vector<char>& info, const char* name);
+// The shown about box ("#32770" captioned "Mailperch") of that process, or null.
+HWND AboutBoxOf(DWORD pid);
+// The texts of a window's children, UTF-8, one per line.
+std::string ChildTexts(HWND window);
 
 using UniqueProcess = plat::KernelHandle;
 
