@@ -85,6 +85,10 @@ TEST(WinCheck, ACheckOfTheHeldWindowMakesThePlacementCallAndVisibilityOnlyWhereN
         SCOPED_TRACE(c.name);
         StandIn tb("thunderbird.exe", "\"--title=Inbox - Mozilla Thunderbird\"", c.show);
         ASSERT_NE(tb.MainWindow(), nullptr);
+        // The stand-in, like Thunderbird, makes its window before it shows it: a first look in between sees it
+        // hidden, and the next look then rightly asks whether it is visible.
+        ASSERT_TRUE(wintest::WaitFor(
+            [&] { return (IsWindowVisible(tb.MainWindow()) != FALSE) == (c.show != SW_HIDE); }));
         TParams params;
         TThunderbird controller(params);
         controller.Check();  // finds the window and looks at it once
