@@ -218,7 +218,7 @@ protected:
     HWND OpenAboutBox(std::string& texts) {
         PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
         HWND box = nullptr;
-        WaitFor([&] { return (box = wintest::AboutBoxOf(agentPid)) != nullptr; });
+        WaitFor([&] { return (box = wintest::ShownBoxOf(agentPid, "Mailperch")) != nullptr; });
         texts = box ? wintest::ChildTexts(box) : std::string();
         return box;
     }

@@ -119,7 +119,7 @@ TEST(AgentInAnyFolder, SettingsLaunchAndTextsFromAFolderTheCodePageCannotName) {
         // The language file beside it, its translator's name shown as written.
         PostMessageA(agentWindow, WM_COMMAND, 7, 0);
         HWND about = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (about = wintest::AboutBoxOf(pi.dwProcessId)) != nullptr; }));
+        ASSERT_TRUE(WaitFor([&] { return (about = wintest::ShownBoxOf(pi.dwProcessId, "Mailperch")) != nullptr; }));
         const std::string texts = wintest::ChildTexts(about);
         EXPECT_NE(texts.find("Translation by " + c.translator), std::string::npos) << texts;
         PostMessageA(about, WM_COMMAND, IDOK, 0);

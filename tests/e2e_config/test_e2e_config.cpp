@@ -82,23 +82,6 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
-struct TopSearch {
-    DWORD pid;
-    std::string title;  // empty: any
-    HWND exclude;
-    HWND found;
-};
-
-BOOL CALLBACK FindTop(HWND hwnd, LPARAM lParam) {
-    auto& s = *reinterpret_cast<TopSearch*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != s.pid || hwnd == s.exclude || !IsWindowVisible(hwnd) || ClassOf(hwnd) != "#32770") return TRUE;
-    if (!s.title.empty() && TextOf(hwnd) != s.title) return TRUE;
-    s.found = hwnd;
-    return FALSE;
-}
-
 struct ChildSearch {
     int id;
     HWND found;
@@ -207,9 +190,7 @@ public:
 
     // A dialog window of the program other than the form.
     HWND FindDialog(const std::string& title) const {
-        TopSearch search{pid_, title, form_, nullptr};
-        EnumWindows(FindTop, reinterpret_cast<LPARAM>(&search));
-        return search.found;
+        return wintest::ShownBoxOf(pid_, title, form_);
     }
     // The message box with that caption, once it is there; its window is null when none came.
     Box WaitForBox(const std::string& caption, DWORD ms = 5000) const {

@@ -177,20 +177,22 @@ bool StandIn::WaitForExit(DWORD ms) {
 
 namespace {
 
-struct AboutSearch {
+struct BoxSearch {
     DWORD pid;
+    std::wstring title;
+    HWND exclude;
     HWND found;
 };
 
-BOOL CALLBACK FindAboutBox(HWND hwnd, LPARAM lParam) {
-    auto& search = *reinterpret_cast<AboutSearch*>(lParam);
+BOOL CALLBACK FindBox(HWND hwnd, LPARAM lParam) {
+    auto& search = *reinterpret_cast<BoxSearch*>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t cls[64] = {}, title[64] = {};
+    wchar_t cls[64] = {}, title[256] = {};
     GetClassNameW(hwnd, cls, 64);
-    GetWindowTextW(hwnd, title, 64);
-    if (pid != search.pid || std::wstring(cls) != L"#32770" || std::wstring(title) != L"Mailperch" ||
-        !IsWindowVisible(hwnd))
+    GetWindowTextW(hwnd, title, 256);
+    if (pid != search.pid || hwnd == search.exclude || std::wstring(cls) != L"#32770" || !IsWindowVisible(hwnd) ||
+        (!search.title.empty() && title != search.title))
         return TRUE;
     search.found = hwnd;
     return FALSE;
@@ -205,9 +207,9 @@ BOOL CALLBACK CollectTexts(HWND hwnd, LPARAM lParam) {
 
 }  // namespace
 
-HWND AboutBoxOf(DWORD pid) {
-    AboutSearch search{pid, nullptr};
-    EnumWindows(FindAboutBox, reinterpret_cast<LPARAM>(&search));
+HWND ShownBoxOf(DWORD pid, const std::string& title, HWND exclude) {
+    BoxSearch search{pid, plat::Wide(title), exclude, nullptr};
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

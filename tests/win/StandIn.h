@@ -37,8 +37,9 @@ void WriteFile(const std::string& path, const std::string& content);
 // A program file's version resource, empty when it has none, and one of its strings (US English, 1252).
 std::vector<char> VersionInfo(const std::string& exe);
 std::string VersionValue(const std::vector<char>& info, const char* name);
-// The shown about box ("#32770" captioned "Mailperch") of that process, or null.
-HWND AboutBoxOf(DWORD pid);
+// A shown dialog box ("#32770") of that process captioned `title` (UTF-8; empty: any caption), other than
+// `exclude`; null when there is none.
+HWND ShownBoxOf(DWORD pid, const std::string& title, HWND exclude = nullptr);
 // The texts of a window's children, UTF-8, one per line.
 std::string ChildTexts(HWND window);
 
