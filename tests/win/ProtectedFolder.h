@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "StandIn.h"
+
 class ProtectedFolder {
 public:
     // `folder` ends with a backslash.
@@ -31,10 +33,10 @@ public:
     ProtectedFolder& operator=(const ProtectedFolder&) = delete;
 
 private:
-    // start /unix does not wait for the program: the callers wait for its effect, at most 5 s.
+    // start /unix does not wait for the program: the callers wait for its effect, which on a loaded machine
+    // (two Wine starts and a shell) has taken more than 5 s.
     void Await(bool writable) const {
-        const DWORD start = GetTickCount();
-        while (Writable() != writable && GetTickCount() - start < 5000) Sleep(20);
+        wintest::WaitFor([&] { return Writable() == writable; });
     }
     static std::string UnixPath(const std::string& folder) {
         using ToUnix = char*(CDECL*)(LPCWSTR);
@@ -48,12 +50,9 @@ private:
         return path;
     }
     void Run(const std::string& script) const {
-        std::string commandLine = "start.exe /unix /bin/sh -c \"" + script + "\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         if (unixFolder_.empty() ||
-            !CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            !wintest::CreateProcessTrying("start.exe /unix /bin/sh -c \"" + script + "\"", pi))
             return;
         WaitForSingleObject(pi.hProcess, 10000);
         CloseHandle(pi.hThread);
