@@ -119,8 +119,6 @@ constexpr std::size_t kMaxWaitHandles = 63;
 // FindFirstChangeNotificationW on that folder alone (no subtree: Wine reports nothing from one), for changes of
 // size, last write and file names; empty when the folder cannot be watched (gone, no rights).
 ChangeWatch WatchFolder(const std::string& folder);
-// FindNextChangeNotification after a signal; false when the watch cannot go on (its folder went).
-bool RearmWatch(const ChangeWatch& watch);
 
 // A thread of its own waits on the watches, so the agent's message loop stays a plain GetMessage loop: an idle
 // tick then makes the same calls as without any watch.

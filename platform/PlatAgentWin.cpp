@@ -37,13 +37,6 @@ Icon LoadIconSized(const char* resourceName, int size) {
 
 namespace {
 
-struct DeleteDc {
-    using Handle = HDC;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteDC(h); }
-};
-using MemoryDc = Unique<DeleteDc>;
-
 // Selects an object into a DC for one scope and puts the old one back, so the object can be deleted after.
 class Selected {
 public:
@@ -57,21 +50,9 @@ private:
     HGDIOBJ old_;
 };
 
-// A square top-down 32-bit picture's header: pixels 0xAARRGGBB, rows top to bottom.
-BITMAPINFO TopDown(int size) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 // A top-down 32-bit DIB section; bits points at its size * size pixels.
 GdiObject NewImage(int size, std::uint32_t*& bits) {
-    const BITMAPINFO info = TopDown(size);
+    const BITMAPINFO info = TopDownBitmap(size);
     void* raw = nullptr;
     GdiObject image(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0));
     bits = image ? static_cast<std::uint32_t*>(raw) : nullptr;
@@ -85,7 +66,7 @@ bool ReadPicture(HICON icon, int size, std::uint32_t* out) {
     if (!GetIconInfo(icon, &info)) return false;
     GdiObject color(info.hbmColor), mask(info.hbmMask);
     if (!color) return false;
-    BITMAPINFO bi = TopDown(size);
+    BITMAPINFO bi = TopDownBitmap(size);
     MemoryDc dc(CreateCompatibleDC(nullptr));
     if (!dc || GetDIBits(dc.get(), static_cast<HBITMAP>(color.get()), 0, static_cast<UINT>(size), out, &bi,
                          DIB_RGB_COLORS) == 0)
@@ -211,7 +192,6 @@ ChangeWatch WatchFolder(const std::string& folder) {
     return ChangeWatch(watch == INVALID_HANDLE_VALUE ? nullptr : watch);
 }
 
-bool RearmWatch(const ChangeWatch& watch) { return FindNextChangeNotification(watch.get()) != FALSE; }
 
 namespace {
 

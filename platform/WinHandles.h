@@ -1,4 +1,5 @@
-// Owners for the Win32 handle kinds more than one file needs. Windows-only: include after windows.h.
+// Owners for the Win32 handle kinds more than one file needs, and the picture header the icon code and its
+// tests share. Windows-only: include after windows.h.
 #pragma once
 
 #include "Handle.h"
@@ -35,6 +36,26 @@ struct GdiTraits {
     static void Close(Handle h) noexcept { DeleteObject(h); }
 };
 using GdiObject = Unique<GdiTraits<HGDIOBJ>>;
+
+// Memory device contexts (CreateCompatibleDC), which DeleteDC ends, not ReleaseDC.
+struct MemoryDcTraits {
+    using Handle = HDC;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DeleteDC(h); }
+};
+using MemoryDc = Unique<MemoryDcTraits>;
+
+// A square top-down 32-bit picture's header, as the agent draws its icons: pixels 0xAARRGGBB, rows top to bottom.
+inline BITMAPINFO TopDownBitmap(int size) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
 
 template <class Interface>
 struct ComTraits {

@@ -32,7 +32,7 @@ Drawn LoadAndDraw(HMODULE module, const char* name, int size) {
         if (info.hbmColor) DeleteObject(info.hbmColor);
         if (info.hbmMask) DeleteObject(info.hbmMask);
     }
-    BITMAPINFO bi = wintest::TopDownBitmap(size);
+    BITMAPINFO bi = plat::TopDownBitmap(size);
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

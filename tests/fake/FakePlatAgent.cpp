@@ -88,11 +88,6 @@ ChangeWatch WatchFolder(const std::string& folder) {
     return ChangeWatch(handle);
 }
 
-bool RearmWatch(const ChangeWatch& watch) {
-    Record("FindNextChangeNotification " + fake::g_agent.liveWatches[watch.get()]);
-    return true;
-}
-
 void WatchThreadTraits::Close(Handle h) noexcept {
     Record("EndWatchThread tag=" + N(fake::g_agent.liveWaiters[h].tag));
     fake::g_agent.liveWaiters.erase(h);

@@ -45,17 +45,6 @@ std::string ChildTexts(HWND window);
 
 using UniqueProcess = plat::KernelHandle;
 
-// A square top-down 32-bit picture's header, as the agent draws its icons: pixels 0xAARRGGBB, rows top to bottom.
-inline BITMAPINFO TopDownBitmap(int size) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    return bi;
-}
-
 class StandIn {
 public:
     // Starts exe with the arguments and show command; waits until it has `windows` top-level windows.

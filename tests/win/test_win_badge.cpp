@@ -24,7 +24,7 @@ plat::Icon Picture(int size, bool alpha) {
             pixels[static_cast<std::size_t>(y * size + x)] = clear ? 0 : (alpha ? 0xFF3060C0u : 0x003060C0u);
             if (clear && !alpha) mask[static_cast<std::size_t>(y * ((size + 15) / 16 * 2) + x / 8)] |= 0x80 >> (x % 8);
         }
-    BITMAPINFO bi = wintest::TopDownBitmap(size);
+    BITMAPINFO bi = plat::TopDownBitmap(size);
     void* bits = nullptr;
     HBITMAP color = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::copy(pixels.begin(), pixels.end(), static_cast<DWORD*>(bits));
@@ -41,7 +41,7 @@ std::vector<DWORD> Pixels(const plat::Icon& icon, int size) {
     std::vector<DWORD> out(static_cast<std::size_t>(size * size));
     ICONINFO info{};
     if (!GetIconInfo(static_cast<HICON>(icon.get()), &info)) return {};
-    BITMAPINFO bi = wintest::TopDownBitmap(size);
+    BITMAPINFO bi = plat::TopDownBitmap(size);
     HDC dc = CreateCompatibleDC(nullptr);
     const int lines = GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(size), out.data(), &bi, DIB_RGB_COLORS);
     DeleteDC(dc);
@@ -110,7 +110,7 @@ TEST(WinUnreadWatch, AnAppendInTheFolderSignalsAndARearmedWatchSignalsAgain) {
     ASSERT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
     // Until re-armed it stays signalled; re-armed, it waits for the next change.
     EXPECT_EQ(WaitForSingleObject(watch.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
-    ASSERT_TRUE(plat::RearmWatch(watch));
+    ASSERT_TRUE(FindNextChangeNotification(watch.get()));
     Append(folder + "INBOX.msf", "@$${3{@[1:^9F(^A2=6)]@$$}3}@\n");
     EXPECT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
 }
