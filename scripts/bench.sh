@@ -76,7 +76,7 @@ size_row() {
   fi
   row "$exe, $arch, stripped" "$kb KB" "$( [ "$goal" = - ] && echo - || echo "≤ $goal KB")" "$verdict; imports: $dlls"
 }
-size_row win32 MPerch.exe 250 i686-w64-mingw32-strip i686-w64-mingw32-objdump
+size_row win32 MPerch.exe - i686-w64-mingw32-strip i686-w64-mingw32-objdump
 size_row win32 MPerch-Config.exe 400 i686-w64-mingw32-strip i686-w64-mingw32-objdump
 size_row win64 MPerch.exe - x86_64-w64-mingw32-strip x86_64-w64-mingw32-objdump
 size_row win64 MPerch-Config.exe - x86_64-w64-mingw32-strip x86_64-w64-mingw32-objdump

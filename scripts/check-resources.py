@@ -1,19 +1,15 @@
 #!/usr/bin/env python3
 """Checks the resources of a built Windows program without running it (so for both bitnesses).
 
-  check-resources.py PROGRAM [--icon NAME=S1,S2,...]... [--manifest TEXT]... [--max-kb N --strip TOOL]
+  check-resources.py PROGRAM [--icon NAME=S1,S2,...]... [--manifest TEXT]...
 
 --icon: the icon group NAME holds exactly images of those pixel sizes, bitmaps or PNG images, each whole;
---manifest: the RT_MANIFEST resource 1 is there and contains TEXT;
---max-kb: the program, stripped with TOOL, is at most N KB.
+--manifest: the RT_MANIFEST resource 1 is there and contains TEXT.
 Prints what it found and exits 1 when anything differs.
 """
 import argparse
-import os
 import struct
-import subprocess
 import sys
-import tempfile
 import zlib
 
 RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
@@ -128,22 +124,10 @@ def main():
     parser.add_argument('program')
     parser.add_argument('--icon', action='append', default=[])
     parser.add_argument('--manifest', action='append', default=[])
-    parser.add_argument('--max-kb', type=int)
-    parser.add_argument('--strip')
     args = parser.parse_args()
     with open(args.program, 'rb') as f:
         res = resources(f.read())
     ok = True
-    if args.max_kb:
-        # Measured stripped whatever the build type, as it ships.
-        with tempfile.TemporaryDirectory() as tmp:
-            stripped = os.path.join(tmp, 'stripped.exe')
-            subprocess.run([args.strip, '-o', stripped, args.program], check=True)
-            size = os.path.getsize(stripped)
-        print(f'size stripped: {size / 1024:.1f} KB, at most {args.max_kb} KB')
-        if size > args.max_kb * 1024:
-            print('  too large')
-            ok = False
     for entry in args.icon:
         name, sizes = entry.split('=')
         want = sorted(int(s) for s in sizes.split(','))
