@@ -47,4 +47,9 @@ const std::vector<TLangText> kLangTexts = {
      "M-Perch runs as administrator and could not start Thunderbird with your own rights, so it did not start it. "
      "Close M-Perch and start it without administrator rights."},
     {"Unread", &TLang::Unread, "%1 unread"},
+    {"SettingsMP", &TLang::SettingsMP, "Settings\xE2\x80\xA6"},
+    {"FirstStart", &TLang::FirstStart,
+     "M-Perch is here: double-click this icon to hide and show Thunderbird, right-click it for the menu. To keep it "
+     "in view, drag it from the hidden icons (^) onto the taskbar."},
+    {"MoreAccounts", &TLang::MoreAccounts, "%1 more"},
 };

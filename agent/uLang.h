@@ -32,6 +32,12 @@ public:
     std::string ElevatedLaunch;
     // The tooltip's second line while mail is unread; "%1" stands for the count.
     std::string Unread;
+    // The tray menu's item that opens the configuration program.
+    std::string SettingsMP;
+    // The balloon of the agent's first start ever: where its icon is and what it does.
+    std::string FirstStart;
+    // The tooltip's last line when it has no room for every account; "%1" stands for the number left out.
+    std::string MoreAccounts;
 
     // Falls back to English.ini when the chosen file is missing, and to the built-in text key by key.
     void Load(const TParams& params);

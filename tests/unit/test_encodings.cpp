@@ -225,17 +225,39 @@ std::string BundledFile(const std::string& language) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const char* const kBundled[] = {"Danish", "Dutch",      "Finnish", "French",  "German",
-                                "Italian", "Norwegian", "Portuguese", "Spanish", "Swedish"};
+const char* const kBundled[] = {"Danish",  "Dutch",   "Finnish",   "French",   "German",  "Italian",
+                                "Norwegian", "Portuguese", "Spanish", "Swedish",
+                                // Made for this project, each with its credit.
+                                "Russian", "Polish", "Czech", "Ukrainian", "Japanese", "Chinese (Simplified)", "Turkish",
+                                "Greek"};
+constexpr const char* kProjectCredit = "the Mailperch team, made for Mailperch";
+
+// The texts of a bundled file as written in it (UTF-8, key to value), read here without the platform.
+std::map<std::string, std::string> TextsInFile(const std::string& bytes) {
+    std::u16string wide;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    std::istringstream lines(plat::Utf16ToUtf8(wide));
+    std::map<std::string, std::string> texts;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto equals = line.find('=');
+        if (line.empty() || line[0] == ';' || equals == std::string::npos) continue;
+        texts[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return texts;
+}
 
 using BundledLanguages = AgentTest;
 
 // Each bundled file says its encoding with a UTF-16 mark, so its texts are right on a Western, Cyrillic or
-// UTF-8 system alike, and it holds every text, the two balloons with the place of their value.
+// UTF-8 system alike, and it holds every text, whole (none longer than the agent reads), translated, the
+// balloons and the tooltip's lines with the place of their value.
 TEST_F(BundledLanguages, EveryTextReadsTheSameWhateverTheCodePage) {
     for (const char* language : kBundled) {
         const std::string bytes = BundledFile(language);
         ASSERT_EQ(plat::DetectEncoding(bytes), plat::FileEncoding::Utf16) << language;
+        const std::map<std::string, std::string> written = TextsInFile(bytes);
         std::map<int, TLang> byCodePage;
         for (int codePage : {1252, 1251, 65001}) {
             fake::world().ansiCodePage = codePage;
@@ -245,24 +267,68 @@ TEST_F(BundledLanguages, EveryTextReadsTheSameWhateverTheCodePage) {
             lang.Load(params());
             SCOPED_TRACE(testing::Message() << language << " in code page " << codePage);
             EXPECT_EQ(lang.Language, language);
-            for (const std::string* text : {&lang.StartTB, &lang.HideTB, &lang.ShowTB, &lang.CloseTB, &lang.WriteTB,
-                                            &lang.AddrBookTB, &lang.AboutMP, &lang.CloseMP}) {
-                EXPECT_FALSE(text->empty());
-                EXPECT_TRUE(plat::IsUtf8(*text)) << *text;
+            for (const TLangText& text : kLangTexts) {
+                const auto in = written.find(text.key);
+                ASSERT_NE(in, written.end()) << text.key << " is missing";
+                EXPECT_EQ(lang.*text.member, in->second) << text.key;
+                EXPECT_TRUE(plat::IsUtf8(lang.*text.member)) << text.key;
+                if (!*text.english) continue;
+                EXPECT_FALSE((lang.*text.member).empty()) << text.key;
+                // "Start Thunderbird" is Danish and Norwegian too.
+                if (std::string(text.key) != "StartTB") {
+                    EXPECT_NE(lang.*text.member, text.english) << text.key << " is still English";
+                }
             }
-            EXPECT_NE(lang.HotkeyTaken.find("%1"), std::string::npos) << lang.HotkeyTaken;
-            EXPECT_NE(lang.LaunchFailed.find("%1"), std::string::npos) << lang.LaunchFailed;
-            EXPECT_NE(lang.Unread.find("%1"), std::string::npos) << lang.Unread;
-            EXPECT_NE(lang.Unread, "%1 unread") << "still English";
+            for (const std::string* text : {&lang.HotkeyTaken, &lang.LaunchFailed, &lang.Unread, &lang.MoreAccounts})
+                EXPECT_NE(text->find("%1"), std::string::npos) << *text;
+            EXPECT_NE(lang.FirstStart.find("(^)"), std::string::npos) << lang.FirstStart;
             EXPECT_EQ(lang.HotkeyTaken.find("The hotkey"), std::string::npos) << "still English";
             EXPECT_EQ(lang.LaunchFailed.find("could not be started"), std::string::npos) << "still English";
             EXPECT_EQ(lang.HigherRights.find("higher rights"), std::string::npos) << "still English";
-            EXPECT_FALSE(lang.ElevatedLaunch.empty());
             EXPECT_EQ(lang.ElevatedLaunch.find("runs as administrator"), std::string::npos) << "still English";
+            EXPECT_EQ(lang.FirstStart.find("double-click"), std::string::npos) << "still English";
         }
         EXPECT_EQ(byCodePage[1252].AboutMP, byCodePage[1251].AboutMP);
         EXPECT_EQ(byCodePage[1252].AddrBookTB, byCodePage[65001].AddrBookTB);
         EXPECT_EQ(byCodePage[1252].HotkeyTaken, byCodePage[1251].HotkeyTaken);
+        EXPECT_EQ(byCodePage[1252].FirstStart, byCodePage[65001].FirstStart);
+    }
+}
+
+// The agent's menu and about box in each bundled language: every command in the file's words, and the
+// credit of the languages made for this project.
+TEST_F(BundledLanguages, TheMenuAndTheAboutBoxSpeakTheLanguage) {
+    fake::world().ansiCodePage = 1252;
+    for (std::size_t i = 0; i < std::size(kBundled); ++i) {
+        const std::string language = kBundled[i];
+        SCOPED_TRACE(language);
+        fake::world().AddFile("C:\\MPerch\\MPerch-lang\\" + language + ".ini", BundledFile(language));
+        const std::map<std::string, std::string> written = TextsInFile(BundledFile(language));
+        params().Language = language;
+        params().MenuWriteMail = true;
+        params().MenuAddressBook = true;
+        agent.Lang->Load(params());
+        std::vector<std::string> shown;
+        for (std::uint8_t state : {stNotRunning, stShown, stHidden}) {
+            tb().State = state;
+            ClearCalls();
+            agent.Menu->Popup();
+            for (const std::string& call : Calls({"AppendMenu"})) {
+                std::size_t text = 0;  // after "AppendMenu", the flags and the command
+                for (int field = 0; field < 3; ++field) text = call.find(' ', text) + 1;
+                shown.push_back(call.substr(text));
+            }
+        }
+        for (const char* key : {"StartTB", "HideTB", "ShowTB", "CloseTB", "WriteTB", "AddrBookTB", "AboutMP", "CloseMP"})
+            EXPECT_NE(std::find(shown.begin(), shown.end(), written.at(key)), shown.end())
+                << key << " " << written.at(key) << " in " << ::testing::PrintToString(shown);
+        ClearCalls();
+        agent.Menu->ShowAbout();
+        const std::string credit = i >= 10 ? std::string(kProjectCredit) : written.at("TranslatedBy");
+        EXPECT_EQ(agent.Lang->TranslatedBy, credit);
+        const std::vector<std::string> about = Calls({"MessageBox"});
+        ASSERT_EQ(about.size(), 1u);
+        EXPECT_EQ(about[0].find("Translation by " + credit) != std::string::npos, !credit.empty()) << about[0];
     }
 }
 
