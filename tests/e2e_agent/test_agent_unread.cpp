@@ -1,6 +1,7 @@
 // The unread count on the real MPerch.exe's icon: a profile made here, its summary file appended to as
 // Thunderbird appends, and a taskbar stand-in that receives the icon's data as the system delivers it to the
-// shell (the tip and the picture's bits), so what a user would see can be read.
+// shell (the tip, a balloon and the picture's bits), so what a user would see can be read; so are the bundled
+// languages' texts there and in the about box.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "MorkText.h"
+#include "PlatText.h"
+#include "PlatWinText.h"
 #include "StandIn.h"
 #include "TaskbarWindow.h"
 
@@ -57,6 +60,16 @@ public:
         return calls_.back().substr(calls_.back().size() - n);
     }
 
+    // Whether a call carried this UTF-8 text (a balloon's, say), as its UTF-16 characters.
+    bool Carried(const std::string& text) const {
+        const std::u16string wide = plat::Utf8ToUtf16(text);
+        const std::string bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& c : calls_)
+            if (c.find(bytes) != std::string::npos) return true;
+        return false;
+    }
+
     // The sizes of the calls kept, for a failure's message.
     std::string Sizes() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -66,17 +79,19 @@ public:
     }
 
 private:
+    // UTF-8.
     static std::string TipIn(const std::string& payload) {
         const std::string start("M\0a\0i\0l\0p\0e\0r\0c\0h\0", 18);
         const auto at = payload.find(start);
         if (at == std::string::npos) return {};
-        std::string tip;
+        std::u16string tip;
         for (std::size_t i = at; i + 1 < payload.size(); i += 2) {
-            const unsigned unit = static_cast<unsigned char>(payload[i]) | static_cast<unsigned char>(payload[i + 1]) << 8;
+            const auto unit = static_cast<char16_t>(static_cast<unsigned char>(payload[i]) |
+                                                    static_cast<unsigned char>(payload[i + 1]) << 8);
             if (unit == 0) break;
-            tip += unit < 0x80 ? static_cast<char>(unit) : '?';
+            tip += unit;
         }
-        return tip;
+        return plat::Utf16ToUtf8(tip);
     }
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
@@ -118,8 +133,9 @@ protected:
 
     // No Thunderbird to find and no check or slow look within a test's time: what changes the icon is the watch.
     void StartAgent(const std::string& settings) {
-        WriteFile(run + "MPerch.ini", "[M-Perch]\r\nThunderbirdPath=" + run + "tb\\\r\nHotkey=0\r\nCheckInterval=60000\r\n"
-                                          "ProfilePath=" + profile + "\r\n" + settings);
+        // The test's settings first: of two lines with one key the first counts.
+        WriteFile(run + "MPerch.ini", "[M-Perch]\r\n" + settings + "ThunderbirdPath=" + run + "tb\\\r\nHotkey=0\r\n"
+                                          "CheckInterval=60000\r\nProfilePath=" + profile + "\r\n");
         std::string commandLine = "\"" + run + "MPerch.exe\"";
         STARTUPINFOA si{};
         si.cb = sizeof si;
@@ -183,6 +199,61 @@ TEST_F(AgentUnreadE2E, UnreadShowOffGivesThePlainIconAndTip) {
     // Nothing watches the file: a change leaves the icon alone.
     Append(inbox, Group(2, 13));
     EXPECT_FALSE(WaitFor([&] { return tray.Tip() != "Mailperch"; }, 1500)) << tray.Tip();
+}
+
+// A text of a bundled language file, UTF-8, as the platform reads it.
+std::string BundledText(const std::string& language, const char* key) {
+    const std::wstring file = plat::Wide(HereFolder() + "MPerch-lang\\" + language + ".ini");
+    wchar_t text[260] = {};
+    GetPrivateProfileStringW(L"M-Perch", plat::Wide(key).c_str(), L"", text, 260, file.c_str());
+    return plat::NarrowZ(text);
+}
+
+std::string Replaced(std::string text, const std::string& value) {
+    text.replace(text.find("%1"), 2, value);
+    return text;
+}
+
+// Each bundled language the real agent reads from its folder and shows in the user's script: the tooltip's
+// unread line, the balloon of a hotkey taken (the words around the keys), and the about box with the credit of
+// the languages made for this project (German: none).
+TEST_F(AgentUnreadE2E, EachLanguageShowsItsTextsInTheTipTheBalloonAndTheAboutBox) {
+    const char* const languages[] = {"Russian", "Polish", "Czech", "Ukrainian", "Japanese", "Chinese (Simplified)",
+                                     "Turkish", "Greek", "German"};
+    CreateDirectoryA((run + "MPerch-lang").c_str(), nullptr);
+    WriteFile(inbox, SummaryFile(5));
+    // Taken here first, so the agent's registration is refused.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A12, MOD_ALT, 'J')) << "Alt+J is already taken in this desktop";
+    for (const std::string language : languages) {
+        SCOPED_TRACE(language);
+        const std::string file = "MPerch-lang\\" + language + ".ini";
+        ASSERT_TRUE(CopyFileW(plat::Wide(HereFolder() + file).c_str(), plat::Wide(run + file).c_str(), FALSE));
+        const std::string unread = BundledText(language, "Unread"), taken = BundledText(language, "HotkeyTaken");
+        ASSERT_NE(unread.find("%1"), std::string::npos) << unread;
+        ASSERT_NE(taken.find("%1"), std::string::npos) << taken;
+        {
+            RecordingTray tray;
+            StartAgent("Language=" + language + "\r\nHotkey=1\r\nHotkeyMod=ALT\r\nHotkeyKey=J\r\n");
+            EXPECT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n" + Replaced(unread, "5") + "\nWork: 5"; }))
+                << tray.Tip();
+            const std::string before = taken.substr(0, taken.find("%1")), after = taken.substr(taken.find("%1") + 2);
+            EXPECT_TRUE(WaitFor([&] { return tray.Carried(before) && tray.Carried(after); })) << taken;
+
+            PostMessageA(FindWindowA("MPerch", "MPerch"), WM_COMMAND, 7, 0);
+            HWND about = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (about = wintest::ShownBoxOf(GetProcessId(agent.get()), "Mailperch")); }));
+            const std::string texts = wintest::ChildTexts(about);
+            const bool credited = language != "German";
+            EXPECT_EQ(texts.find("Translation by the Mailperch team, made for Mailperch") != std::string::npos, credited)
+                << texts;
+            PostMessageA(about, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(WaitFor([&] { return !IsWindow(about); }));
+            PostMessageA(FindWindowA("MPerch", "MPerch"), WM_CLOSE, 0, 0);
+            ASSERT_EQ(WaitForSingleObject(agent.get(), 15000), WAIT_OBJECT_0);
+        }
+        DeleteFileW(plat::Wide(run + file).c_str());
+    }
+    UnregisterHotKey(nullptr, 0x7A12);
 }
 
 }  // namespace
