@@ -20,6 +20,16 @@ foreach(file IN LISTS lang_files)
 endforeach()
 file(CONFIGURE OUTPUT ${lang_list} CONTENT "${lang_macro}!macroend\n" @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/resources/Portable-README.txt ${package_dir}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${CMAKE_SOURCE_DIR}/resources/Installed-README.txt ${package_dir}/installed/README.txt @ONLY
+  NEWLINE_STYLE CRLF)
+# The user guide in both packages, as plain text made from docs/user-guide.md.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(guide "${package_dir}/User guide.txt")
+add_custom_command(OUTPUT ${guide}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/resources/make_guide.py ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${guide}
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_guide.py ${CMAKE_SOURCE_DIR}/docs/user-guide.md
+  COMMENT "Writing the user guide as text"
+  VERBATIM)
 
 add_custom_command(OUTPUT ${MPERCH_ZIP} ${MPERCH_INSTALLER}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
@@ -27,15 +37,19 @@ add_custom_command(OUTPUT ${MPERCH_ZIP} ${MPERCH_INSTALLER}
   COMMAND ${CMAKE_STRIP} -o ${stage}/MPerch.exe $<TARGET_FILE:MPerch>
   COMMAND ${CMAKE_STRIP} -o ${stage}/MPerch-Config.exe $<TARGET_FILE:MPerchConfig>
   COMMAND ${CMAKE_COMMAND} -E copy ${package_dir}/README.txt ${stage}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${guide} ${stage}/
   COMMAND ${CMAKE_COMMAND} -E copy ${lang_files} ${stage}/MPerch-lang/
   COMMAND ${CMAKE_COMMAND} -E rm -f ${MPERCH_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${package_dir} ${CMAKE_COMMAND} -E tar cf ${MPERCH_ZIP} --format=zip Mailperch
   COMMAND ${MAKENSIS} -V2 -DARCH=${MPERCH_ARCH} -DSOURCE=${stage} -DOUTFILE=${MPERCH_INSTALLER}
           -DVERSION=${MPERCH_VERSION_TEXT} -DVERSION4=${PROJECT_VERSION} -DLANG_FILES=${lang_list}
+          -DICON=${MPERCH_ICON_DIR}/OFF.ico -DINSTALLED_README=${package_dir}/installed/README.txt
           ${CMAKE_SOURCE_DIR}/resources/installer.nsi
   DEPENDS MPerch MPerchConfig ${lang_files} ${CMAKE_SOURCE_DIR}/resources/installer.nsi
-          ${package_dir}/README.txt ${lang_list}
-  COMMENT "Packing Mailperch for ${MPERCH_ARCH}")
+          ${package_dir}/README.txt ${package_dir}/installed/README.txt ${guide} ${lang_list}
+          ${MPERCH_ICON_DIR}/OFF.ico
+  COMMENT "Packing Mailperch for ${MPERCH_ARCH}"
+  VERBATIM)
 add_custom_target(mperch_package ALL DEPENDS ${MPERCH_ZIP} ${MPERCH_INSTALLER})
 
 # What each package must hold, nothing more.

@@ -1,8 +1,11 @@
 ; Per-user installer: no administrator rights, installed into the user's own programs folder, because
 ; the settings file lives beside the programs and must stay writable by the user.
 ; makensis -DARCH=x86_64|i686 -DSOURCE=<folder with the programs> -DOUTFILE=<setup.exe>
-;          -DVERSION=<text> -DVERSION4=<a.b.c.d> -DLANG_FILES=<list of the bundled language files> installer.nsi
+;          -DVERSION=<text> -DVERSION4=<a.b.c.d> -DLANG_FILES=<list of the bundled language files>
+;          -DICON=<the agent's icon file> -DINSTALLED_README=<the installed copy's README> installer.nsi
 ; VERSION, VERSION4 and the list come from the build, which reads the version from resources/version.h.
+; SOURCE is the portable folder (the programs, the user guide, the language files); the installed copy gets a
+; README of its own.
 ;
 ; Exit codes: 0 done; 2 an update could not replace a file in use, or the uninstaller found one in use (nothing
 ; changed either way), or a file went into use while it was being removed (its entry and the uninstaller stay for
@@ -15,6 +18,7 @@ Unicode true
 !else
   Target x86-unicode
 !endif
+!include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "WinMessages.nsh"
 !include "FileFunc.nsh"
@@ -26,6 +30,8 @@ Unicode true
 ; Explorer's switch for each entry of the Startup folder, named after the shortcut's file name.
 !define APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\StartupFolder"
 !define STARTUP_LINK "M-Perch.lnk"
+!define GUIDE "User guide.txt"
+!define MENU "$SMPROGRAMS\Mailperch"
 !define INVALID_HANDLE -1
 
 Name "${NAME}"
@@ -42,16 +48,34 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 VIAddVersionKey "CompanyName" "${PUBLISHER}"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+; The agent's own icon (the one Explorer shows for MPerch.exe) on both halves and on the entry in "Apps".
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+; The last page offers what a new user needs at once and at the next sign-in; both are ticked. "With Windows"
+; makes the Startup shortcut the configuration dialog makes.
+!define MUI_FINISHPAGE_TITLE "Mailperch is installed"
+!define MUI_FINISHPAGE_TEXT "M-Perch keeps Thunderbird in the notification area: double-click its icon to hide and show Thunderbird, right-click it for the menu.$\r$\n$\r$\nM-Perch Configuration, in the Start menu, sets everything else."
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start M-Perch now"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartNow
+!define MUI_FINISHPAGE_SHOWREADME
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Start M-Perch with Windows"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION StartWithWindows
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
 
 Var RestartAgent  ; 1 when an update ended this copy's agent, which is then started again
 Var NotRestarted  ; 1 when that start did not happen
 Var Busy          ; install: the first file that cannot be replaced
 Var NotRemoved    ; uninstall: installed files that could not be removed (in use)
 Var Kept          ; uninstall: what is left on purpose (the user's own files)
+Var Updating      ; 1 when this copy was installed before
 
 ; Both halves need the same helpers; the uninstaller's functions must be named "un.".
 !macro Helpers UN
@@ -93,6 +117,33 @@ Function ${UN}FindOwnAgent
     StrCpy $R0 0
     StrCpy $R1 0
   ${EndIf}
+FunctionEnd
+
+; $R9: the program the Startup shortcut starts (its long form), or "" when there is no shortcut or it cannot be read.
+Function ${UN}StartupLinkTarget
+  StrCpy $R9 ""
+  ${IfNot} ${FileExists} "$SMSTARTUP\${STARTUP_LINK}"
+    Return
+  ${EndIf}
+  ; CLSID_ShellLink, IID_IShellLinkW; then IID_IPersistFile for Load (slot 5), and GetPath (slot 3).
+  System::Call 'ole32::CoCreateInstance(g "{00021401-0000-0000-C000-000000000046}", p 0, i 1, g "{000214F9-0000-0000-C000-000000000046}", *p .R1) i .R2'
+  ${If} $R2 <> 0
+    Return
+  ${EndIf}
+  System::Call '$R1->0(g "{0000010b-0000-0000-C000-000000000046}", *p .R3) i .R2'
+  ${If} $R2 = 0
+    System::Call '$R3->5(w "$SMSTARTUP\${STARTUP_LINK}", i 0) i .R2'
+    ${If} $R2 = 0
+      System::Call '$R1->3(w .R9, i ${NSIS_MAX_STRLEN}, p 0, i 0) i .R2'
+      ${If} $R2 = 0
+        Call ${UN}LongPath
+      ${Else}
+        StrCpy $R9 ""
+      ${EndIf}
+    ${EndIf}
+    System::Call '$R3->2()'
+  ${EndIf}
+  System::Call '$R1->2()'
 FunctionEnd
 
 ; Waits until the agent found by FindOwnAgent has ended (its process holds the program file until then).
@@ -184,6 +235,7 @@ Function CheckAllReplaceable
   !insertmacro CheckReplaceable "MPerch.exe"
   !insertmacro CheckReplaceable "MPerch-Config.exe"
   !insertmacro CheckReplaceable "README.txt"
+  !insertmacro CheckReplaceable "${GUIDE}"
   !insertmacro CheckReplaceable "Uninstall.exe"
   !insertmacro MPERCH_LANG_FILES CheckReplaceableLang
 FunctionEnd
@@ -223,6 +275,58 @@ Function CanWriteInstallFolder
   ${Loop}
 FunctionEnd
 
+; An update keeps what the user chose before: "with Windows" stays ticked only when this copy's Startup shortcut
+; is there.
+Function FinishShow
+  ${If} $Updating = 1
+    Call StartupLinkTarget
+    StrCpy $R4 $R9
+    StrCpy $R9 "$INSTDIR\MPerch.exe"
+    Call LongPath
+    ${If} $R4 != $R9
+      SendMessage $mui.FinishPage.ShowReadme ${BM_SETCHECK} ${BST_UNCHECKED} 0
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; "Start M-Perch now": with the desktop's rights, as an update starts it again. Nothing when the update has started
+; the agent it ended again (or tried to: a second try fares no better), nor when an agent of another copy runs,
+; since a second start would start, hide or show Thunderbird.
+Function StartNow
+  ${IfThen} $RestartAgent = 1 ${|} Return ${|}
+  FindWindow $R0 "MPerch" "MPerch"
+  ${IfThen} $R0 <> 0 ${|} Return ${|}
+  ClearErrors
+  ExecWait '"$INSTDIR\MPerch.exe" /StartAgent "$INSTDIR\MPerch.exe"' $R0
+  ${IfThen} ${Errors} ${|} StrCpy $R0 2 ${|}
+  ${If} $R0 = 1
+    MessageBox MB_OK|MB_ICONINFORMATION \
+      "M-Perch was not started: this installer runs as administrator, and M-Perch is started only with your own rights, which the desktop could not give it now.$\r$\n$\r$\nStart M-Perch from the Start menu."
+  ${ElseIf} $R0 <> 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "M-Perch could not be started ($INSTDIR\MPerch.exe)."
+  ${EndIf}
+FunctionEnd
+
+; "Start M-Perch with Windows": the shortcut the configuration dialog makes (M-Perch.lnk in the Startup folder,
+; to this copy's MPerch.exe, no arguments, "Mailperch"), switched on. A shortcut of that name to another program
+; is the user's own and stays.
+Function StartWithWindows
+  Call StartupLinkTarget
+  ${GetFileName} $R9 $R8
+  ${If} $R9 != ""
+  ${AndIf} $R8 != "MPerch.exe"
+    Return
+  ${EndIf}
+  ClearErrors
+  CreateShortcut /NoWorkingDir "$SMSTARTUP\${STARTUP_LINK}" "$INSTDIR\MPerch.exe" "" "" "" SW_SHOWNORMAL "" "Mailperch"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The shortcut that starts M-Perch with Windows could not be written:$\r$\n$SMSTARTUP\${STARTUP_LINK}"
+    Return
+  ${EndIf}
+  ; No value is "on"; Windows writes one when the entry is switched off in Task Manager.
+  DeleteRegValue HKCU "${APPROVED_KEY}" "${STARTUP_LINK}"
+FunctionEnd
+
 Section "Mailperch" SecMain
   ; A folder the user cannot write (Program Files for a standard user) is refused before anything happens.
   Call CanWriteInstallFolder
@@ -233,6 +337,8 @@ Section "Mailperch" SecMain
     SetErrorLevel 3
     Abort "$INSTDIR cannot be written; nothing was installed."
   ${EndIf}
+  StrCpy $Updating 0
+  ${IfThen} ${FileExists} "$INSTDIR\MPerch.exe" ${|} StrCpy $Updating 1 ${|}
   Call EndAgentForUpdate
   ; Every file is checked before the first is written, so that a file in use leaves the old version whole.
   check:
@@ -259,7 +365,8 @@ Section "Mailperch" SecMain
   SetOutPath "$INSTDIR"
   !insertmacro Put "${SOURCE}\MPerch.exe" "MPerch.exe"
   !insertmacro Put "${SOURCE}\MPerch-Config.exe" "MPerch-Config.exe"
-  !insertmacro Put "${SOURCE}\README.txt" "README.txt"
+  !insertmacro Put "${INSTALLED_README}" "README.txt"
+  !insertmacro Put "${SOURCE}\${GUIDE}" "${GUIDE}"
   !insertmacro MPERCH_LANG_FILES PutLang
   ClearErrors
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -268,14 +375,21 @@ Section "Mailperch" SecMain
     Goto incomplete
   ${EndIf}
 
-  CreateDirectory "$SMPROGRAMS\Mailperch"
-  CreateShortcut "$SMPROGRAMS\Mailperch\M-Perch Configuration.lnk" "$INSTDIR\MPerch-Config.exe"
+  CreateDirectory "${MENU}"
+  CreateShortcut "${MENU}\M-Perch.lnk" "$INSTDIR\MPerch.exe"
+  CreateShortcut "${MENU}\M-Perch Configuration.lnk" "$INSTDIR\MPerch-Config.exe"
+  CreateShortcut "${MENU}\User guide.lnk" "$INSTDIR\${GUIDE}"
+  CreateShortcut "${MENU}\Uninstall Mailperch.lnk" "$INSTDIR\Uninstall.exe"
   SectionGetSize ${SecMain} $R0
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Mailperch"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\MPerch-Config.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\MPerch.exe,0"
+  ; The support links of the entry lead to the guide beside the programs.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "$INSTDIR\${GUIDE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "$INSTDIR\${GUIDE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Readme" "$INSTDIR\${GUIDE}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $R0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
@@ -312,32 +426,14 @@ SectionEnd
 ; $R0 1 when the Startup shortcut starts this copy's agent; one to another copy is left alone.
 Function un.StartupLinkIsOurs
   StrCpy $R0 0
-  ${IfNot} ${FileExists} "$SMSTARTUP\${STARTUP_LINK}"
-    Return
+  Call un.StartupLinkTarget
+  ${IfThen} $R9 == "" ${|} Return ${|}
+  StrCpy $R4 $R9
+  StrCpy $R9 "$INSTDIR\MPerch.exe"
+  Call un.LongPath
+  ${If} $R4 == $R9
+    StrCpy $R0 1
   ${EndIf}
-  ; CLSID_ShellLink, IID_IShellLinkW; then IID_IPersistFile for Load (slot 5), and GetPath (slot 3).
-  System::Call 'ole32::CoCreateInstance(g "{00021401-0000-0000-C000-000000000046}", p 0, i 1, g "{000214F9-0000-0000-C000-000000000046}", *p .R1) i .R2'
-  ${If} $R2 <> 0
-    Return
-  ${EndIf}
-  System::Call '$R1->0(g "{0000010b-0000-0000-C000-000000000046}", *p .R3) i .R2'
-  ${If} $R2 = 0
-    System::Call '$R3->5(w "$SMSTARTUP\${STARTUP_LINK}", i 0) i .R2'
-    ${If} $R2 = 0
-      System::Call '$R1->3(w .R9, i ${NSIS_MAX_STRLEN}, p 0, i 0) i .R2'
-      ${If} $R2 = 0
-        Call un.LongPath
-        StrCpy $R4 $R9
-        StrCpy $R9 "$INSTDIR\MPerch.exe"
-        Call un.LongPath
-        ${If} $R4 == $R9
-          StrCpy $R0 1
-        ${EndIf}
-      ${EndIf}
-    ${EndIf}
-    System::Call '$R3->2()'
-  ${EndIf}
-  System::Call '$R1->2()'
 FunctionEnd
 
 ; $Busy: the first installed file that something other than this copy's agent holds, or "". $0 is 1 while that
@@ -349,6 +445,7 @@ Function un.CheckAllRemovable
   ${EndIf}
   !insertmacro CheckReplaceable "MPerch-Config.exe"
   !insertmacro CheckReplaceable "README.txt"
+  !insertmacro CheckReplaceable "${GUIDE}"
   !insertmacro MPERCH_LANG_FILES CheckReplaceableLang
 FunctionEnd
 
@@ -403,6 +500,7 @@ Section "Uninstall"
   !insertmacro Remove "MPerch.exe"
   !insertmacro Remove "MPerch-Config.exe"
   !insertmacro Remove "README.txt"
+  !insertmacro Remove "${GUIDE}"
   !insertmacro MPERCH_LANG_FILES RemoveLang
   ; Users add their own translations here: those stay, and so does the folder.
   RMDir "$INSTDIR\MPerch-lang"
@@ -417,8 +515,11 @@ Section "Uninstall"
     ${Loop}
     FindClose $R1
   ${EndIf}
-  Delete "$SMPROGRAMS\Mailperch\M-Perch Configuration.lnk"
-  RMDir "$SMPROGRAMS\Mailperch"
+  Delete "${MENU}\M-Perch.lnk"
+  Delete "${MENU}\M-Perch Configuration.lnk"
+  Delete "${MENU}\User guide.lnk"
+  Delete "${MENU}\Uninstall Mailperch.lnk"
+  RMDir "${MENU}"
   ${If} ${FileExists} "$INSTDIR\MPerch.ini"
     MessageBox MB_YESNO|MB_ICONQUESTION "Delete your Mailperch settings (MPerch.ini) as well?" /SD IDNO IDNO keep
     Delete "$INSTDIR\MPerch.ini"
@@ -432,6 +533,8 @@ Section "Uninstall"
   ${If} $NotRemoved == ""
     Delete "$INSTDIR\Uninstall.exe"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ; What the programs keep in the registry (whether the first-start balloon has been shown).
+    DeleteRegKey HKCU "Software\Mailperch"
   ${EndIf}
   RMDir "$INSTDIR"
   ${If} $NotRemoved != ""

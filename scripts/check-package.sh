@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Checks that a portable ZIP holds exactly the two programs, the how-to-start text and every bundled
-# language file, all in one top folder, and nothing from the build tree.
+# Checks that a portable ZIP holds exactly the two programs, the how-to-start text, the user guide and every
+# bundled language file, all in one top folder, and nothing from the build tree.
 set -euo pipefail
 zip=${1:?zip}
 lang=${2:?language source folder}
 expected=$( {
-  printf 'Mailperch/\nMailperch/MPerch.exe\nMailperch/MPerch-Config.exe\nMailperch/README.txt\nMailperch/MPerch-lang/\n'
+  printf 'Mailperch/\nMailperch/MPerch.exe\nMailperch/MPerch-Config.exe\nMailperch/README.txt\nMailperch/User guide.txt\nMailperch/MPerch-lang/\n'
   for f in "$lang"/*.ini; do echo "Mailperch/MPerch-lang/$(basename "$f")"; done
 } | sort)
 actual=$(cmake -E tar tf "$zip" | sed 's|/$||; s|$||' | sort)

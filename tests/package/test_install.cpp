@@ -1,6 +1,7 @@
-// The packages under Wine. The per-user installer: silent install, the installed programs start, an update
-// over a running agent leaves Thunderbird as it is and starts the agent again, a file in use stops an update
-// before it changes anything, and the uninstaller removes what it installed and nothing of the user's.
+// The packages under Wine. The per-user installer: silent install, the installed programs start, its last page
+// starts the agent and makes the Startup shortcut, an update over a running agent leaves Thunderbird as it is
+// and starts the agent again, a file in use stops an update before it changes anything, and the uninstaller
+// removes what it installed and nothing of the user's.
 // The portable ZIP, unpacked: both programs start from the folder and find their files beside them.
 #include <gtest/gtest.h>
 
@@ -139,6 +140,35 @@ bool MakeShortcut(const std::string& link, const std::string& target) {
     return ok;
 }
 
+// What a shortcut holds: the program, its arguments, its description ("" each when it cannot be read).
+struct Link {
+    std::string target, arguments, description;
+};
+Link ReadLink(const std::string& path) {
+    Link link;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkA* shellLink = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&shellLink)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            const std::wstring wide(path.begin(), path.end());
+            char text[MAX_PATH] = {};
+            if (SUCCEEDED(file->Load(wide.c_str(), STGM_READ))) {
+                if (shellLink->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK) link.target = text;
+                text[0] = 0;
+                if (SUCCEEDED(shellLink->GetArguments(text, MAX_PATH))) link.arguments = text;
+                text[0] = 0;
+                if (SUCCEEDED(shellLink->GetDescription(text, MAX_PATH))) link.description = text;
+            }
+            file->Release();
+        }
+        shellLink->Release();
+    }
+    CoUninitialize();
+    return link;
+}
+
 // An installed copy in a folder of its own, removed again at the end whatever the test left.
 struct Installed {
     std::string dir = Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\MailperchTest";
@@ -156,7 +186,7 @@ struct Installed {
         // An agent that closes shows the Thunderbird it hid and leaves it running: no later test may find it.
         wintest::EndProcessesNamed("thunderbird.exe");
         RunAndWait("\"" + dir + "\\Uninstall.exe\" /S _?=" + dir);
-        for (const char* f : {"Uninstall.exe", "MPerch.ini", "MPerch-lang\\Own.ini", "tb\\thunderbird.exe"})
+        for (const char* f : {"Uninstall.exe", "MPerch.ini", "MPerch-lang\\Own.ini", "tb\\thunderbird.exe", "User guide.txt"})
             DeleteFileA((dir + "\\" + f).c_str());
         for (const char* d : {"\\MPerch-lang", "\\tb", ""}) RemoveDirectoryA((dir + d).c_str());
         DeleteFileA(startupLink.c_str());
@@ -209,14 +239,31 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
     ASSERT_TRUE(Exists(g_installer)) << g_installer;
     const std::string dir = Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\MailperchTest";
-    const std::string menuLink = Folder(CSIDL_PROGRAMS) + "\\Mailperch\\M-Perch Configuration.lnk";
+    const std::string menu = Folder(CSIDL_PROGRAMS) + "\\Mailperch\\";
     const std::string startupLink = Folder(CSIDL_STARTUP) + "\\M-Perch.lnk";
 
     ASSERT_EQ(RunAndWait("\"" + g_installer + "\" /S /D=" + dir), 0);
-    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "Uninstall.exe",
-                             "MPerch-lang\\German.ini", "MPerch-lang\\French.ini"})
+    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "User guide.txt", "Uninstall.exe",
+                             "MPerch-lang\\German.ini", "MPerch-lang\\French.ini", "MPerch-lang\\Russian.ini",
+                             "MPerch-lang\\Chinese (Simplified).ini"})
         EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
-    EXPECT_TRUE(Exists(menuLink));
+    // The Start menu: the agent, the configuration, the guide and the uninstaller.
+    const struct {
+        const char* link;
+        std::string target;
+    } entries[] = {{"M-Perch.lnk", dir + "\\MPerch.exe"},
+                   {"M-Perch Configuration.lnk", dir + "\\MPerch-Config.exe"},
+                   {"User guide.lnk", dir + "\\User guide.txt"},
+                   {"Uninstall Mailperch.lnk", dir + "\\Uninstall.exe"}};
+    for (const auto& entry : entries) EXPECT_EQ(Lower(ReadLink(menu + entry.link).target), Lower(entry.target)) << entry.link;
+    // The installed README speaks of an installed copy; the guide is the text of the user guide.
+    const std::string readme = ReadAll(dir + "\\README.txt");
+    EXPECT_NE(readme.find("installed copy"), std::string::npos) << readme;
+    EXPECT_EQ(readme.find("unpack"), std::string::npos) << readme;
+    const std::string guide = ReadAll(dir + "\\User guide.txt");
+    EXPECT_EQ(guide.rfind("\xEF\xBB\xBF" "MAILPERCH USER GUIDE\r\n", 0), 0u) << guide.substr(0, 80);
+    EXPECT_NE(guide.find("SmartScreen"), std::string::npos);
+    EXPECT_EQ(guide.find("]("), std::string::npos) << "a link left in Markdown";
     // The installer's restart switch runs no agent of its own, and its exit code says what it could not start.
     EXPECT_EQ(RunAndWait("\"" + dir + "\\MPerch.exe\" /StartAgent \"" + dir + "\\none.exe\"", 20000), 2);
     EXPECT_EQ(RunAndWait("\"" + dir + "\\MPerch.exe\" /StartAgent", 20000), 3);
@@ -228,6 +275,14 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     EXPECT_EQ(version, MPERCH_VERSION_TEXT);
     EXPECT_TRUE(RegistryValue(kUninstallKey, "EstimatedSize", nullptr, &size));
     EXPECT_GT(size, 100u) << "KB";
+    // The agent's own icon, and the support links lead to the guide.
+    std::string icon, help, about;
+    EXPECT_TRUE(RegistryValue(kUninstallKey, "DisplayIcon", &icon));
+    EXPECT_EQ(Lower(icon), Lower(dir + "\\MPerch.exe,0"));
+    EXPECT_TRUE(RegistryValue(kUninstallKey, "HelpLink", &help));
+    EXPECT_TRUE(RegistryValue(kUninstallKey, "URLInfoAbout", &about));
+    EXPECT_EQ(Lower(help), Lower(dir + "\\User guide.txt"));
+    EXPECT_EQ(about, help);
     EXPECT_NE(g_installer.find("Mailperch-" MPERCH_VERSION_TEXT "-"), std::string::npos) << g_installer;
 
     // The installed programs start: the agent's window appears, the dialog opens and closes.
@@ -247,19 +302,135 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     // installed; the user's settings stay when the silent uninstaller is not told otherwise.
     ASSERT_TRUE(MakeShortcut(startupLink, dir + "\\MPerch.exe"));
     CloseHandle(CreateFileA((dir + "\\MPerch.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    // What the programs keep in the registry goes too.
+    const DWORD shown = 1;
+    ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Mailperch", "FirstStartShown", REG_DWORD, &shown, sizeof shown),
+              ERROR_SUCCESS);
     // The uninstaller copies itself away and runs the copy, so wait for its work rather than its exit.
     ASSERT_EQ(RunAndWait("\"" + dir + "\\Uninstall.exe\" /S"), 0);
     // Its entry goes last, after Uninstall.exe.
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe") && !RegistryValue(kUninstallKey, "DisplayName"); }));
     EXPECT_EQ(Agent(), nullptr);
-    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "MPerch-lang"})
+    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "User guide.txt", "MPerch-lang"})
         EXPECT_FALSE(Exists(dir + "\\" + file)) << file;
-    EXPECT_FALSE(Exists(menuLink));
+    for (const auto& entry : entries) EXPECT_FALSE(Exists(menu + entry.link)) << entry.link;
+    EXPECT_FALSE(Exists(menu));
     EXPECT_FALSE(Exists(startupLink));
+    HKEY kept = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Mailperch", 0, KEY_READ, &kept), ERROR_SUCCESS);
+    if (kept) RegCloseKey(kept);
     EXPECT_FALSE(RegistryValue(kUninstallKey, "DisplayName"));
     EXPECT_TRUE(Exists(dir + "\\MPerch.ini"));
     DeleteFileA((dir + "\\MPerch.ini").c_str());
     RemoveDirectoryA(dir.c_str());
+}
+
+// The installer's window of that process (the one with the Next/Install/Finish button), or null.
+HWND InstallerWindow(DWORD pid) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", nullptr); w; w = FindWindowExA(nullptr, w, "#32770", nullptr))
+        if (ProcessOf(w) == pid && GetDlgItem(w, IDOK)) return w;
+    return nullptr;
+}
+
+struct ChildSearch {
+    const char* text;
+    HWND found;
+};
+BOOL CALLBACK FindChildWithText(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<ChildSearch*>(lParam);
+    char text[256] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (std::string(text) != s.text || !IsWindowVisible(hwnd)) return TRUE;
+    s.found = hwnd;
+    return FALSE;
+}
+// A shown control of the window, at any depth, by its text.
+HWND ChildWithText(HWND window, const char* text) {
+    ChildSearch s{text, nullptr};
+    EnumChildWindows(window, FindChildWithText, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// The installer through its pages: Install on the folder page, then on the last page the two check boxes as
+// the test finds them, set as asked, and Finish. Their states as found; the installer's exit code in `code`.
+struct LastPage {
+    bool startNow = false, withWindows = false;
+};
+LastPage InstallThroughThePages(const std::string& dir, bool withWindows, int& code) {
+    LastPage found;
+    code = -1;
+    PROCESS_INFORMATION pi{};
+    EXPECT_TRUE(wintest::CreateProcessTrying("\"" + g_installer + "\" /D=" + dir, pi)) << "error " << GetLastError();
+    if (!pi.hProcess) return found;
+    CloseHandle(pi.hThread);
+    std::unique_ptr<void, void (*)(void*)> installer(pi.hProcess, [](void* p) {
+        TerminateProcess(p, 1);
+        CloseHandle(p);
+    });
+    HWND page = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (page = InstallerWindow(pi.dwProcessId)) != nullptr; })) << WindowsOf(pi.dwProcessId);
+    if (!page) return found;
+    PostMessageA(page, WM_COMMAND, IDOK, 0);
+    HWND now = nullptr, windows = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        now = ChildWithText(page, "Start M-Perch now");
+        windows = ChildWithText(page, "Start M-Perch with Windows");
+        return now && windows;
+    })) << "no last page";
+    if (!now || !windows) return found;
+    found.startNow = SendMessageA(now, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    found.withWindows = SendMessageA(windows, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    SendMessageA(windows, BM_SETCHECK, withWindows ? BST_CHECKED : BST_UNCHECKED, 0);
+    PostMessageA(page, WM_COMMAND, IDOK, 0);
+    DWORD exitCode = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &exitCode);
+    code = static_cast<int>(exitCode);
+    return found;
+}
+
+// The last page offers both, ticked: Finish starts the installed agent and makes the Startup shortcut the
+// configuration dialog makes, switched on. Unticked, no shortcut; an update then keeps that choice, and
+// starts no second agent beside the one it started again.
+TEST(Installer, TheLastPageStartsMPerchAndMakesTheStartupShortcut) {
+    if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
+    for (const bool withWindows : {true, false}) {
+        SCOPED_TRACE(withWindows ? "with Windows" : "not with Windows");
+        Installed copy;
+        // Switched off in Task Manager before: "with Windows" switches it on, as the dialog does.
+        const BYTE off[12] = {3};
+        RegSetKeyValueA(HKEY_CURRENT_USER, kApprovedKey, "M-Perch.lnk", REG_BINARY, off, sizeof off);
+        int code = 0;
+        const LastPage page = InstallThroughThePages(copy.dir, withWindows, code);
+        EXPECT_TRUE(page.startNow);
+        EXPECT_TRUE(page.withWindows);
+        EXPECT_EQ(code, 0);
+        ASSERT_TRUE(WaitFor([] { return Agent() != nullptr; })) << "M-Perch was not started";
+        EXPECT_EQ(Lower(ProgramOf(Agent())), Lower(copy.dir + "\\MPerch.exe"));
+        EXPECT_EQ(Exists(copy.startupLink), withWindows);
+        EXPECT_EQ(RegistryValue(kApprovedKey, "M-Perch.lnk"), !withWindows) << "switched on: no value";
+        if (withWindows) {
+            const Link link = ReadLink(copy.startupLink);
+            EXPECT_EQ(Lower(link.target), Lower(copy.dir + "\\MPerch.exe"));
+            EXPECT_EQ(link.arguments, "");
+            EXPECT_EQ(link.description, "Mailperch");
+            continue;
+        }
+        // An update through the pages: "with Windows" unticked as the user left it, the agent started again once
+        // (a second start would start Thunderbird).
+        EndThunderbird();
+        CreateDirectoryA((copy.dir + "\\tb").c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA((Here() + "standin\\thunderbird.exe").c_str(), (copy.dir + "\\tb\\thunderbird.exe").c_str(), FALSE));
+        WriteAll(copy.dir + "\\MPerch.ini", "[M-Perch]\r\nThunderbirdPath=" + copy.dir + "\\tb\\\r\nOnStart=0\r\n");
+        const DWORD before = ProcessOf(Agent());
+        const LastPage update = InstallThroughThePages(copy.dir, false, code);
+        EXPECT_TRUE(update.startNow);
+        EXPECT_FALSE(update.withWindows);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(WaitFor([&] { return Agent() && ProcessOf(Agent()) != before; }));
+        EXPECT_TRUE(WaitFor([] { return wintest::ProcessesNamed("MPerch.exe") == 1; }));
+        EXPECT_EQ(StandIns(), 0) << "a second start ran the default action";
+        EXPECT_FALSE(Exists(copy.startupLink));
+    }
 }
 
 // An update ends the agent without its exit action: the Thunderbird it hid stays hidden (the old way, a
