@@ -35,6 +35,7 @@ Unicode true
 !define INVALID_HANDLE -1
 
 Name "${NAME}"
+BrandingText "Mailperch ${VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\Mailperch"
@@ -57,7 +58,8 @@ VIAddVersionKey "CompanyName" "${PUBLISHER}"
 ; The last page offers what a new user needs at once and at the next sign-in; both are ticked. "With Windows"
 ; makes the Startup shortcut the configuration dialog makes.
 !define MUI_FINISHPAGE_TITLE "Mailperch is installed"
-!define MUI_FINISHPAGE_TEXT "M-Perch keeps Thunderbird in the notification area: double-click its icon to hide and show Thunderbird, right-click it for the menu.$\r$\n$\r$\nM-Perch Configuration, in the Start menu, sets everything else."
+!define MUI_FINISHPAGE_TEXT "M-Perch keeps Thunderbird in the notification area: double-click its icon to hide and show Thunderbird, right-click it for the menu. M-Perch Configuration, in the Start menu, sets the rest."
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start M-Perch now"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartNow
