@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the tray agent MPerch.exe with the stand-in mail client in a Wine virtual desktop.
+# Runs the tray agent MPerch.exe with the stand-in mail client in a Wine virtual desktop, with a profile of 7
+# unread messages behind the icon's badge and the configuration dialog beside it.
 #   With DISPLAY set: interactive; the desktop window stays until you close the agent (menu "Close M-Perch")
 #   and the desktop window.
-#   Without DISPLAY: under its own Xvfb, a short scripted tour (start, hide by the tray callback, show, menu,
-#   about box, close the agent) with a screenshot of each step in build/tour/; then it ends by itself.
+#   Without DISPLAY: under its own Xvfb, a short scripted tour (start, the badge, the tooltip, hide by the tray
+#   callback, show, menu, about box, new mail, the dialog, close the agent) with a screenshot of each step in
+#   build/tour/; then it ends by itself.
 # Sets itself up on a fresh Debian 12 (as root): packages, the win64 build, its own Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,13 +17,13 @@ echo "== build"
 log=$(mktemp)
 cmake --preset win64 > "$log" 2>&1 || { cat "$log"; exit 1; }
 rm -f "$log"
-cmake --build --preset win64 -j 2 --target MPerch standin poke
+cmake --build --preset win64 -j 2 --target MPerch MPerchConfig standin poke
 
 run=$root/build/run
 tour=$root/build/tour
 rm -rf "$run"
 mkdir -p "$run/Thunderbird"
-cp build/win64/agent/MPerch.exe "$run/"
+cp build/win64/agent/MPerch.exe build/win64/config/MPerch-Config.exe "$run/"
 cp build/win64/standin/thunderbird.exe "$run/Thunderbird/"
 [ -d resources/MPerch-lang ] && cp -r resources/MPerch-lang "$run/"
 
@@ -53,9 +55,29 @@ echo "== Wine prefix (first start takes a few seconds)"
 wineserver -w
 scripts/wine-fonts.sh "$WINEPREFIX"
 
+# A Thunderbird profile with one account whose inbox holds 7 unread messages, in the summary file's own form.
+summary() {  # the unread count, hex
+  printf '// <!-- <mdb:mork:z v="1.4"/> -->\n< <(a=c)> // (f=iso-8859-1)\n'
+  printf '  (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A0=ns:msg:db:table:kind:dbfolderinfo)\n'
+  printf '  (A1=numMsgs)(A2=numNewMsgs)>\n\n{1:^9F {(k^A0:c)(s=9)} 1:^9F}\n[1:^9F(^A1=200)(^A2=%s)]\n' "$1"
+}
+inbox=$run/profile/ImapMail/mail.example.org/INBOX.msf
+mkdir -p "$(dirname "$inbox")"
+cat > "$run/profile/prefs.js" << 'PREFS'
+user_pref("mail.accountmanager.accounts", "account1");
+user_pref("mail.account.account1.server", "server1");
+user_pref("mail.server.server1.type", "imap");
+user_pref("mail.server.server1.hostname", "mail.example.org");
+user_pref("mail.server.server1.name", "Work");
+user_pref("mail.server.server1.directory-rel", "[ProfD]ImapMail/mail.example.org");
+PREFS
+summary 7 > "$inbox"
+
 # The agent starts the stand-in at once; the menu also offers the address book.
 tbdir=$("$WINE" winepath -w "$run/Thunderbird" 2>/dev/null | tr -d '\r')
-printf '[M-Perch]\r\nThunderbirdPath=%s\\\r\nOnStart=1\r\nMenuAddressBook=1\r\n' "$tbdir" > "$run/MPerch.ini"
+profile=$("$WINE" winepath -w "$run/profile" 2>/dev/null | tr -d '\r')
+printf '[M-Perch]\r\nThunderbirdPath=%s\\\r\nOnStart=1\r\nMenuAddressBook=1\r\nProfilePath=%s\r\n' "$tbdir" "$profile" \
+  > "$run/MPerch.ini"
 
 echo "== starting MPerch.exe in a virtual desktop"
 # The desktop alone first, so it outlives the agent and shows the notification area after the agent's end.
@@ -87,8 +109,18 @@ wait_for() {  # a window title, as X sees it
 rm -rf "$tour"
 mkdir -p "$tour"
 echo "== tour"
+# The notification area, enlarged: the icon with its badge, and the tooltip above it.
+corner() {  # screenshot, picture, size of the corner
+  convert "$tour/$1.png" -gravity SouthEast -crop "${3:-120x40}+0+0" +repage -scale 300% "$tour/$2.png"
+  echo "   $tour/$2.png"
+}
 wait_for "Mozilla Thunderbird"
 shot 1-started 2
+corner 1-started 1-badge
+xdotool mousemove 1012 755               # the pointer rests on the icon: its tooltip
+shot 1-tooltip 2.5
+corner 1-tooltip 1-tooltip-corner 200x90
+xdotool mousemove 500 400
 poke MPerch MPerch 1034 0 0x203          # a double click on the icon: hide
 shot 2-hidden
 poke MPerch MPerch 1034 0 0x203          # again: show
@@ -104,6 +136,16 @@ wait_for "^Mailperch$"
 shot 5-about 1
 poke "#32770" Mailperch 0x10             # closes the about box
 sleep 0.5
+# New mail: Thunderbird appends a group to the summary file, 12 unread now (hex C); the badge follows.
+printf '@$${2{@\n[1:^9F(^A2=C)]\n@$$}2}@\n' >> "$inbox"
+shot 5-new-mail 2
+corner 5-new-mail 5-new-mail-badge
+# The configuration dialog beside the running agent: its status says "Running".
+(cd "$run" && "$WINE" explorer /desktop=MPerch,1024x768 "$run/MPerch-Config.exe" > "$run/config.log" 2>&1 < /dev/null) &
+wait_for "M-Perch Configuration"
+shot 5-dialog 2
+poke - "M-Perch Configuration" 0x10      # closes the dialog
+sleep 1
 poke MPerch MPerch 0x111 4               # "Close Thunderbird": the icon turns grey
 shot 6-thunderbird-closed 2
 poke MPerch MPerch 1034 0 0x203          # a double click starts it again: blue once more
