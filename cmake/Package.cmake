@@ -43,11 +43,12 @@ add_custom_command(OUTPUT ${MPERCH_ZIP} ${MPERCH_INSTALLER}
   COMMAND ${CMAKE_COMMAND} -E chdir ${package_dir} ${CMAKE_COMMAND} -E tar cf ${MPERCH_ZIP} --format=zip Mailperch
   COMMAND ${MAKENSIS} -V2 -DARCH=${MPERCH_ARCH} -DSOURCE=${stage} -DOUTFILE=${MPERCH_INSTALLER}
           -DVERSION=${MPERCH_VERSION_TEXT} -DVERSION4=${PROJECT_VERSION} -DLANG_FILES=${lang_list}
-          -DICON=${MPERCH_ICON_DIR}/OFF.ico -DINSTALLED_README=${package_dir}/installed/README.txt
+          -DICON=${MPERCH_ICON_DIR}/OFF.ico -DWIZARD=${MPERCH_ICON_DIR}/Wizard.bmp
+          -DINSTALLED_README=${package_dir}/installed/README.txt
           ${CMAKE_SOURCE_DIR}/resources/installer.nsi
   DEPENDS MPerch MPerchConfig ${lang_files} ${CMAKE_SOURCE_DIR}/resources/installer.nsi
           ${package_dir}/README.txt ${package_dir}/installed/README.txt ${guide} ${lang_list}
-          ${MPERCH_ICON_DIR}/OFF.ico
+          ${MPERCH_ICON_DIR}/OFF.ico ${MPERCH_ICON_DIR}/Wizard.bmp
   COMMENT "Packing Mailperch for ${MPERCH_ARCH}"
   VERBATIM)
 add_custom_target(mperch_package ALL DEPENDS ${MPERCH_ZIP} ${MPERCH_INSTALLER})

@@ -2,7 +2,8 @@
 ; the settings file lives beside the programs and must stay writable by the user.
 ; makensis -DARCH=x86_64|i686 -DSOURCE=<folder with the programs> -DOUTFILE=<setup.exe>
 ;          -DVERSION=<text> -DVERSION4=<a.b.c.d> -DLANG_FILES=<list of the bundled language files>
-;          -DICON=<the agent's icon file> -DINSTALLED_README=<the installed copy's README> installer.nsi
+;          -DICON=<the agent's icon file> -DWIZARD=<the last page's picture, 164 x 314>
+;          -DINSTALLED_README=<the installed copy's README> installer.nsi
 ; VERSION, VERSION4 and the list come from the build, which reads the version from resources/version.h.
 ; SOURCE is the portable folder (the programs, the user guide, the language files); the installed copy gets a
 ; README of its own.
@@ -38,6 +39,8 @@ Name "${NAME}"
 BrandingText "Mailperch ${VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
+; Drawn at the monitor's DPI by Windows 10/11, not scaled up blurred.
+ManifestDPIAware true
 InstallDir "$LOCALAPPDATA\Programs\Mailperch"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 SetCompressor /SOLID lzma
@@ -52,6 +55,7 @@ VIAddVersionKey "CompanyName" "${PUBLISHER}"
 ; The agent's own icon (the one Explorer shows for MPerch.exe) on both halves and on the entry in "Apps".
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES

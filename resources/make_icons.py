@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the programs' icons, a mail envelope wrapped by a bird-like swoosh, as .ico files.
+"""Draws the programs' icons, a mail envelope wrapped by a bird-like swoosh, as .ico files, and the installer's
+picture with the same art.
 
 ON is blue, OFF the same in grey; the art is plain geometry here so it can be changed and rebuilt.
 Sizes from PNG_FROM up are stored as PNG images (read by Windows Vista and later), which keeps the program
@@ -152,10 +153,34 @@ def draw(size, theme, samples=4):
 TRAY_SIZES = (48, 32, 24, 20, 16)
 
 
+def write_wizard(path, width=164, height=314, art=112):
+    """The installer's picture beside its last page (24-bit BMP, the size the installer's pages expect): the
+    blue icon, drawn large, on a light band of its colours."""
+    top, bottom = (250, 252, 255), (196, 222, 248)
+    icon = draw(art, 'on')
+    x0, y0 = (width - art) // 2, 56
+    rows = bytearray()
+    stride = (width * 3 + 3) // 4 * 4
+    for y in reversed(range(height)):
+        line = bytearray()
+        for x in range(width):
+            p = None
+            if y0 <= y < y0 + art and x0 <= x < x0 + art:
+                p = icon[y - y0][x - x0]
+            r, g, b = p if p else (round(v) for v in mix(top, bottom, y / (height - 1)))
+            line += bytes((b, g, r))
+        rows += line + bytes(stride - len(line))
+    header = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(rows), 0, 0, 54)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(path, 'wb') as f:
+        f.write(header + info + bytes(rows))
+
+
 def main(out_dir):
     write_ico(f'{out_dir}/ON.ico', [(s, draw(s, 'on')) for s in TRAY_SIZES])
     write_ico(f'{out_dir}/OFF.ico', [(s, draw(s, 'off')) for s in TRAY_SIZES])
     write_ico(f'{out_dir}/Config.ico', [(s, draw(s, 'on')) for s in (48, 32, 16)])
+    write_wizard(f'{out_dir}/Wizard.bmp')
 
 
 if __name__ == '__main__':
