@@ -169,6 +169,43 @@ Link ReadLink(const std::string& path) {
     return link;
 }
 
+// The images of a program's first icon group (the one Explorer shows for it: names come before numbers, in
+// order), each as its bytes.
+struct FirstName {
+    WORD id = 0;
+    char name[64] = {};
+};
+BOOL CALLBACK FirstGroup(HMODULE, LPCSTR, LPSTR name, LONG_PTR out) {
+    auto& first = *reinterpret_cast<FirstName*>(out);
+    if (IS_INTRESOURCE(name))
+        first.id = LOWORD(reinterpret_cast<ULONG_PTR>(name));
+    else
+        lstrcpynA(first.name, name, sizeof first.name);
+    return FALSE;
+}
+std::vector<std::string> IconImages(const std::string& program) {
+    std::vector<std::string> images;
+    HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return images;
+    FirstName first;
+    EnumResourceNamesA(module, MAKEINTRESOURCEA(14), FirstGroup, reinterpret_cast<LONG_PTR>(&first));
+    const LPCSTR group = first.name[0] ? first.name : first.id ? MAKEINTRESOURCEA(first.id) : nullptr;
+    HRSRC info = group ? FindResourceA(module, group, MAKEINTRESOURCEA(14)) : nullptr;
+    const auto* dir = info ? static_cast<const BYTE*>(LockResource(LoadResource(module, info))) : nullptr;
+    if (dir) {
+        const WORD count = *reinterpret_cast<const WORD*>(dir + 4);
+        for (WORD i = 0; i < count; ++i) {
+            const WORD id = *reinterpret_cast<const WORD*>(dir + 6 + i * 14 + 12);
+            HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));
+            if (!image) continue;
+            images.emplace_back(static_cast<const char*>(LockResource(LoadResource(module, image))),
+                                SizeofResource(module, image));
+        }
+    }
+    FreeLibrary(module);
+    return images;
+}
+
 // An installed copy in a folder of its own, removed again at the end whatever the test left.
 struct Installed {
     std::string dir = Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\MailperchTest";
@@ -283,6 +320,11 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     EXPECT_TRUE(RegistryValue(kUninstallKey, "URLInfoAbout", &about));
     EXPECT_EQ(Lower(help), Lower(dir + "\\User guide.txt"));
     EXPECT_EQ(about, help);
+    // The installer and the uninstaller carry the agent's own icon, every image of it.
+    const std::vector<std::string> agentIcon = IconImages(dir + "\\MPerch.exe");
+    EXPECT_EQ(agentIcon.size(), 5u);
+    for (const std::string& program : {g_installer, dir + "\\Uninstall.exe"})
+        EXPECT_EQ(IconImages(program), agentIcon) << program;
     EXPECT_NE(g_installer.find("Mailperch-" MPERCH_VERSION_TEXT "-"), std::string::npos) << g_installer;
 
     // The installed programs start: the agent's window appears, the dialog opens and closes.
