@@ -71,6 +71,7 @@ VIAddVersionKey "CompanyName" "${PUBLISHER}"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Start M-Perch with Windows"
 !define MUI_FINISHPAGE_SHOWREADME_FUNCTION StartWithWindows
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE FinishLeave
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -281,17 +282,53 @@ Function CanWriteInstallFolder
   ${Loop}
 FunctionEnd
 
-; An update keeps what the user chose before: "with Windows" stays ticked only when this copy's Startup shortcut
-; is there.
+; $R0 1 when the Startup shortcut starts this copy's agent.
+Function StartupLinkIsOurs
+  StrCpy $R0 0
+  Call StartupLinkTarget
+  ${IfThen} $R9 == "" ${|} Return ${|}
+  StrCpy $R4 $R9
+  StrCpy $R9 "$INSTDIR\MPerch.exe"
+  Call LongPath
+  ${IfThen} $R4 == $R9 ${|} StrCpy $R0 1 ${|}
+FunctionEnd
+
+; $R0 1 when Windows has the Startup shortcut switched off (Task Manager's Startup apps): the first byte of its
+; value has bit 0 set. No value is "on".
+Function StartupLinkSwitchedOff
+  StrCpy $R0 0
+  System::Alloc 16
+  Pop $R5
+  ; HKEY_CURRENT_USER, sign-extended as Windows defines it; RRF_RT_REG_BINARY.
+  System::Call 'advapi32::RegGetValueW(p -2147483647, w "${APPROVED_KEY}", w "${STARTUP_LINK}", i 8, p 0, p R5, *i 16) i .R6'
+  ${If} $R6 = 0
+    System::Call '*$R5(&i1 .R7)'
+    IntOp $R0 $R7 & 1
+  ${EndIf}
+  System::Free $R5
+FunctionEnd
+
+; An update shows what holds now: "with Windows" is ticked only when this copy's Startup shortcut is there and
+; switched on, so Finish keeps the user's choice.
 Function FinishShow
-  ${If} $Updating = 1
-    Call StartupLinkTarget
-    StrCpy $R4 $R9
-    StrCpy $R9 "$INSTDIR\MPerch.exe"
-    Call LongPath
-    ${If} $R4 != $R9
-      SendMessage $mui.FinishPage.ShowReadme ${BM_SETCHECK} ${BST_UNCHECKED} 0
-    ${EndIf}
+  ${IfThen} $Updating <> 1 ${|} Return ${|}
+  Call StartupLinkIsOurs
+  ${If} $R0 = 1
+    Call StartupLinkSwitchedOff
+    ${IfThen} $R0 = 0 ${|} Return ${|}
+  ${EndIf}
+  SendMessage $mui.FinishPage.ShowReadme ${BM_SETCHECK} ${BST_UNCHECKED} 0
+FunctionEnd
+
+; "With Windows" unticked: this copy's Startup shortcut goes with its switch, as the dialog's "Do nothing" does;
+; a shortcut to another copy or program stays.
+Function FinishLeave
+  SendMessage $mui.FinishPage.ShowReadme ${BM_GETCHECK} 0 0 $R0
+  ${IfThen} $R0 = ${BST_CHECKED} ${|} Return ${|}
+  Call StartupLinkIsOurs
+  ${If} $R0 = 1
+    Delete "$SMSTARTUP\${STARTUP_LINK}"
+    DeleteRegValue HKCU "${APPROVED_KEY}" "${STARTUP_LINK}"
   ${EndIf}
 FunctionEnd
 

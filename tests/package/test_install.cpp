@@ -431,8 +431,8 @@ LastPage InstallThroughThePages(const std::string& dir, bool withWindows, int& c
 }
 
 // The last page offers both, ticked: Finish starts the installed agent and makes the Startup shortcut the
-// configuration dialog makes, switched on. Unticked, no shortcut; an update then keeps that choice, and
-// starts no second agent beside the one it started again.
+// configuration dialog makes, switched on. Unticked, no shortcut. An update ticks "with Windows" only while this
+// copy's shortcut is there and on, and starts no second agent beside the one it started again.
 TEST(Installer, TheLastPageStartsMPerchAndMakesTheStartupShortcut) {
     if (g_installer.empty()) GTEST_SKIP() << "no --installer given";
     for (const bool withWindows : {true, false}) {
@@ -455,6 +455,17 @@ TEST(Installer, TheLastPageStartsMPerchAndMakesTheStartupShortcut) {
             EXPECT_EQ(Lower(link.target), Lower(copy.dir + "\\MPerch.exe"));
             EXPECT_EQ(link.arguments, "");
             EXPECT_EQ(link.description, "Mailperch");
+            // An update shows what holds: ticked while the shortcut is on; once Task Manager has switched it
+            // off, unticked, and Finish then removes it as the dialog's "Do nothing" does.
+            for (const bool switchedOff : {false, true}) {
+                SCOPED_TRACE(switchedOff ? "update, switched off" : "update, switched on");
+                if (switchedOff) RegSetKeyValueA(HKEY_CURRENT_USER, kApprovedKey, "M-Perch.lnk", REG_BINARY, off, sizeof off);
+                const LastPage update = InstallThroughThePages(copy.dir, !switchedOff, code);
+                EXPECT_EQ(update.withWindows, !switchedOff);
+                EXPECT_EQ(code, 0);
+                EXPECT_EQ(Exists(copy.startupLink), !switchedOff);
+                EXPECT_FALSE(RegistryValue(kApprovedKey, "M-Perch.lnk"));
+            }
             continue;
         }
         // An update through the pages: "with Windows" unticked as the user left it, the agent started again once
