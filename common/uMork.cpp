@@ -16,12 +16,13 @@ constexpr std::size_t kMaxValue = 256;      // longer values are read past, not 
 constexpr std::size_t kMaxAtoms = 1u << 18;  // short hex atoms held while a file is read (4 MiB of table at most)
 constexpr std::size_t kKeptAtoms = 4096;     // the newest of them kept between reads (64 KiB of table at most)
 constexpr std::size_t kNames = 64;           // recent short values, for the folder-info row's mailbox name
-constexpr std::size_t kMaxName = 64;
+constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kWindow = 64;          // bytes compared to tell a rewritten file
 constexpr const char* kMagic = "// <!-- <mdb:mork";
 constexpr const char* kCountColumn = "numNewMsgs";
 constexpr const char* kFolderInfoScope = "ns:msg:db:row:scope:dbfolderinfo:all";
 constexpr const char* kMailboxColumn = "mailboxName";
+constexpr const char* kFolderNameColumn = "folderName";
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 // The bytes come from a file through the platform layer in chunks, or from memory (the fuzz target).
@@ -229,13 +230,16 @@ struct Model {
     std::uint32_t countColumn = kNone;
     std::uint32_t scopeColumn = kNone;
     std::uint32_t mailboxColumn = kNone;
+    std::uint32_t folderNameColumn = kNone;
     bool rowSeen = false;
-    std::string mailbox;  // the folder-info row's mailboxName: the folder the file belongs to
+    std::string mailbox;     // the folder-info row's mailboxName: the folder the file belongs to (the server's name)
+    std::string folderName;  // its folderName: the name the user sees
     enum : std::uint8_t { Absent, Value, Bad } cell = Absent;
     std::uint32_t value = 0;
     bool operator==(const Model& o) const {
         return countColumn == o.countColumn && scopeColumn == o.scopeColumn && mailboxColumn == o.mailboxColumn &&
-               rowSeen == o.rowSeen && cell == o.cell && value == o.value && mailbox == o.mailbox;
+               folderNameColumn == o.folderNameColumn && rowSeen == o.rowSeen && cell == o.cell && value == o.value &&
+               mailbox == o.mailbox && folderName == o.folderName;
     }
 };
 
@@ -699,7 +703,8 @@ private:
             // An id given a new name no longer stands for the old one.
             Model& m = s_.pending;
             for (auto [name, column] : {std::pair{kCountColumn, &m.countColumn}, std::pair{kFolderInfoScope, &m.scopeColumn},
-                                        std::pair{kMailboxColumn, &m.mailboxColumn}}) {
+                                        std::pair{kMailboxColumn, &m.mailboxColumn},
+                                        std::pair{kFolderNameColumn, &m.folderNameColumn}}) {
                 if (value == name) *column = id32;
                 else if (*column == id32) *column = kNone;
             }
@@ -748,6 +753,7 @@ private:
                 m.cell = Model::Absent;
                 m.value = 0;
                 m.mailbox.clear();
+                m.folderName.clear();
             }
         }
         bool cutNext = false;
@@ -780,12 +786,14 @@ private:
             const bool cutCell = std::exchange(cutNext, false);
             const bool isMailbox = cell.columnById ? m.mailboxColumn != kNone && cell.column == m.mailboxColumn
                                                    : cell.columnName == kMailboxColumn;
-            if (isMailbox) {
+            const bool isFolderName = cell.columnById ? m.folderNameColumn != kNone && cell.column == m.folderNameColumn
+                                                      : cell.columnName == kFolderNameColumn;
+            if (isMailbox || isFolderName) {
                 std::optional<std::string> name;
                 if (cutCell || !cell.valid) name = std::string();
                 else if (!cell.byAtom) name = cell.value;
                 else if (cell.atom <= 0xFFFFFFFFu) name = s_.names.Find(static_cast<std::uint32_t>(cell.atom));
-                m.mailbox = name.value_or(std::string());
+                (isMailbox ? m.mailbox : m.folderName) = name.value_or(std::string());
                 continue;
             }
             const bool isCount = cell.columnById ? m.countColumn != kNone && cell.column == m.countColumn
@@ -923,6 +931,7 @@ bool TMorkCount::Read(const std::string& path) {
             const std::uint64_t id = s.fileId;
             s.Clear();
             s.fileId = id;
+            s.magicChecked = true;
             continue;
         }
         if (parser.mark != s.offset) {
@@ -945,9 +954,11 @@ int TMorkCount::Count() const {
     return s.status == Status::NoFolderInfo ? s.held : -1;
 }
 const std::string& TMorkCount::Mailbox() const { return s_->committed.mailbox; }
+const std::string& TMorkCount::FolderName() const { return s_->committed.folderName; }
 TMorkCount::Status TMorkCount::State() const { return s_->status; }
 std::uint64_t TMorkCount::LastBytesRead() const { return s_->lastBytes; }
 std::uint64_t TMorkCount::Committed() const { return s_->offset; }
+std::size_t TMorkCount::AtomsKept() const { return s_->atoms.Size() + s_->pendingAtoms.Size(); }
 
 int TMorkCount::CountOf(const std::string& bytes) {
     State_ s;

@@ -7,6 +7,7 @@
 // until its commit is there, an aborted group never.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,11 +31,15 @@ public:
     // The folder-info row's mailboxName: the folder the file says it belongs to; empty when it names none (or
     // the name is not among the last atoms written before the row).
     const std::string& Mailbox() const;
+    // Its folderName: the name the user sees (UTF-8); empty as above.
+    const std::string& FolderName() const;
     Status State() const;
     // Bytes taken from the file by the last Read, for the tests and the bench.
     std::uint64_t LastBytesRead() const;
     // Where the last complete point is.
     std::uint64_t Committed() const;
+    // Atoms kept between reads, for the tests: at most 4096 whatever the file.
+    std::size_t AtomsKept() const;
     void Reset();
 
     // Parsing of bytes in memory, for the fuzz target: the whole text, then the count (-1 unknown).

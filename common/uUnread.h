@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct TUnreadFolder {
     std::string folder;     // "INBOX", "INBOX/Lists"
     std::string directory;  // the folder holding its summary file (watched)
     std::string file;       // the summary file read; empty when none was found
+    std::string fileName;   // the folder's file name on disk, without .msf (modified UTF-7, cut and hashed...)
     int count = -1;         // -1: unknown
     std::string reason;     // why unknown (English); empty when counted
 };
@@ -127,3 +129,15 @@ private:
 // Every account's folders that have a summary file (a stale copy listed once, under the folder's name), for
 // the dialog's list; empty when no profile or no account is found.
 std::vector<TFolderChoice> ListFolders(const TUnreadSettings& settings);
+
+// How Thunderbird names a folder's files (without .msf or .sbd), for the dialog's list and the tests.
+namespace unread {
+// A name in the IMAP server's modified UTF-7 ("A&B" is "A&-B", "Счета" is "&BCEERwQ1BEIEMA-").
+std::string ModifiedUtf7(const std::string& utf8);
+// Back to UTF-8; nullopt unless the name is modified UTF-7 as a server writes it.
+std::optional<std::string> FromModifiedUtf7(const std::string& name);
+// Cut and given a hash in place of the rest when Windows cannot hold it or it is over 55 UTF-16 units.
+std::string HashedFileName(const std::string& utf8);
+// The file name of the folder the user knows by `name`: an IMAP one's in modified UTF-7, then cut and hashed.
+std::string DiskName(const std::string& name, bool imap);
+}  // namespace unread

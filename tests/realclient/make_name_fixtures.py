@@ -6,6 +6,7 @@ the Inbox, and the hidden account that the Unified Folders view adds.
     python3 tests/realclient/make_name_fixtures.py RUN_DIR [OUT_DIR] [THUNDERBIRD]
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -101,7 +102,7 @@ return server(1).rootFolder.descendants.map(f => [f.name, f.filePath.leafName, f
     tb.stop()
     account = tb.account_dirs()[0]
     for entry in sorted(os.listdir(account)):
-        if entry.endswith(".msf"):
+        if entry.endswith(".msf") and entry not in ("Junk.msf", "Trash.msf", "Work.msf"):
             shutil.copyfile(os.path.join(account, entry), os.path.join(out, entry))
             log(f"copied {entry} ({os.path.getsize(os.path.join(account, entry))} bytes)")
     smart_dir = os.path.join(tb.profile, "Mail", "smart mailboxes")
@@ -113,9 +114,11 @@ return server(1).rootFolder.descendants.map(f => [f.name, f.filePath.leafName, f
     for extra in ("folderCache.json", "virtualFolders.dat"):
         if os.path.exists(os.path.join(tb.profile, extra)):
             shutil.copyfile(os.path.join(tb.profile, extra), os.path.join(out, extra))
+    keep = re.compile(r'user_pref\("mail\.(accountmanager\.|account\.|server\.server\d+\.'
+                      r'(type|hostname|name|hidden|directory-rel|userName)")')
     with open(os.path.join(tb.profile, "prefs.js")) as f:
-        lines = [line for line in f if line.startswith('user_pref("mail.')]
-    with open(os.path.join(out, "prefs-mail.js"), "w") as f:
+        lines = [line for line in f if keep.match(line)]
+    with open(os.path.join(out, "prefs-accounts.js"), "w") as f:
         f.writelines(lines)
     print("stage: smart", smart)
     print("stage: folders", listing)

@@ -78,6 +78,10 @@ TEST(WinUnread, ReadsWhatAWriterHoldsOpenAndNeverHindersIt) {
 
 TEST(WinUnread, ApplicationDataAndNetworkPaths) {
     EXPECT_FALSE(plat::RoamingAppData().empty());
+    const std::string local = plat::LocalAppData();
+    EXPECT_FALSE(local.empty());
+    EXPECT_NE(local, plat::RoamingAppData());
+    EXPECT_TRUE(plat::StampFile(local).directory);
     EXPECT_TRUE(plat::IsNetworkPath("\\\\server\\share\\profile"));
     EXPECT_FALSE(plat::IsNetworkPath("C:\\Users\\me"));
     EXPECT_FALSE(plat::IsNetworkPath("relative\\path"));
