@@ -47,4 +47,5 @@ const std::vector<TLangText> kLangTexts = {
      "M-Perch runs as administrator and could not start Thunderbird with your own rights, so it did not start it. "
      "Close M-Perch and start it without administrator rights."},
     {"Unread", &TLang::Unread, "%1 unread"},
+    {"MoreAccounts", &TLang::MoreAccounts, "%1 more"},
 };

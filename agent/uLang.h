@@ -32,6 +32,8 @@ public:
     std::string ElevatedLaunch;
     // The tooltip's second line while mail is unread; "%1" stands for the count.
     std::string Unread;
+    // The tooltip's last line when accounts are left out for room; "%1" stands for how many.
+    std::string MoreAccounts;
 
     // Falls back to English.ini when the chosen file is missing, and to the built-in text key by key.
     void Load(const TParams& params);
