@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
                 "ratio %.2f\n",
                 Median(firsts), Median(passes), static_cast<unsigned long long>(lines), Median(firsts) / Median(passes));
     std::printf("size %llu bytes\ncount %d\nfirst read %.1f ms\nappended group %.3f ms (%llu bytes read), count %d\n"
-                "peak resident %ld kB\n",
+                "peak resident %ld kB\natoms kept %zu\n",
                 static_cast<unsigned long long>(plat::StampFile(path).size), count, first, again,
-                static_cast<unsigned long long>(reader.LastBytesRead()), reader.Count(), PeakKilobytes());
+                static_cast<unsigned long long>(reader.LastBytesRead()), reader.Count(), PeakKilobytes(), reader.AtomsKept());
     return count >= 0 && reader.Count() == 1 ? 0 : 1;
 }

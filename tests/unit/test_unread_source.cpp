@@ -553,6 +553,13 @@ TEST_F(UnreadTest, TheStoresThunderbird) {
     EXPECT_EQ(source.ProfileFolder(), store + "\\Profiles\\abcd.default-release");
     EXPECT_EQ(source.Total(), 4);
     EXPECT_NE(Report(source).find("Microsoft Store"), std::string::npos) << Report(source);
+    // A change of its default profile is followed.
+    fake::world().AddFolder(store + "\\Profiles\\wxyz.work");
+    fake::world().AddFile(store + "\\Profiles\\wxyz.work\\prefs.js", Prefs());
+    File(store + "\\Profiles\\wxyz.work\\ImapMail\\imap.example.com\\INBOX.msf", Summary(8));
+    fake::world().ReplaceFile(store + "\\profiles.ini", "[Profile1]\nName=work\nIsRelative=1\nPath=Profiles/wxyz.work\nDefault=1\n");
+    EXPECT_TRUE(source.Refresh());
+    EXPECT_EQ(source.Total(), 8);
     // A desktop installation's profiles.ini comes first.
     StandardProfile();
     source.Configure({});
