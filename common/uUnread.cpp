@@ -570,9 +570,10 @@ std::string MailboxNames::Of(const std::string& path) {
     return it == online_.end() ? std::string() : it->second;
 }
 
-// Whether `file` is the summary file of the folder `name` (its disk name): the plain <name>.msf unless it says
-// it belongs to another mailbox; a <name>-<digits>.msf (Thunderbird's new file when the old one was in the
-// way) only when it says it belongs to <name>. A folder of its own named "INBOX-2019" says so.
+// Whether `file` is the summary file of the folder `name` (its disk name): the plain <name>.msf always; a
+// <name>-<digits>.msf (Thunderbird's new file when the old one was in the way) only when it says it belongs to
+// <name>. A folder of its own named "INBOX-2019" says so. Only such a file is read for what it says (once per
+// file): the live file itself is read by its reader, not twice.
 bool IsCopyOf(const std::string& file, const std::string& name, const std::string& dir, MailboxNames* names) {
     const std::string f = Lower(file), n = Lower(name);
     if (f.size() < n.size() + 4 || f.compare(0, n.size(), n) != 0 || f.compare(f.size() - 4, 4, ".msf") != 0)
@@ -581,9 +582,9 @@ bool IsCopyOf(const std::string& file, const std::string& name, const std::strin
     if (!middle.empty() && (middle.size() < 2 || middle[0] != '-' ||
                             !std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; })))
         return false;
+    if (middle.empty()) return true;
     MailboxNames local;
     const std::string said = LeafOf((names ? *names : local).Of(Join(dir, file)));
-    if (middle.empty()) return said.empty() || SameText(said, name) || SameText(HashedFileName(said), name);
     return SameText(said, name) || SameText(HashedFileName(said), name);
 }
 
