@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kChunk = 256 * 1024;
 constexpr std::size_t kMaxValue = 256;      // longer values are read past, not kept
 constexpr std::size_t kMaxAtoms = 1u << 18;  // short hex atoms held while a file is read (4 MiB of table at most)
-constexpr std::size_t kKeptAtoms = 4096;     // the newest of them kept between reads (64 KiB of table at most)
+constexpr std::size_t kKeptAtoms = 512;      // the newest of them kept between reads (8 KiB of table)
 constexpr std::size_t kNames = 64;           // recent short values, for the folder-info row's mailbox name
 constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kWindow = 64;          // bytes compared to tell a rewritten file
@@ -252,7 +252,7 @@ struct TMorkCount::State_ {
     // commit. Between reads only the newest kKeptAtoms stay: a later group that refers to an older one for the
     // count makes the file be read again from its start (Thunderbird writes a group's counts inline).
     AtomTable atoms, pendingAtoms;
-    RecentNames names;
+    std::unique_ptr<RecentNames> names;  // only while a read runs
     bool trimmed = false;     // atoms were dropped since the file was read from its start
     bool missedAtom = false;  // this read met a count by an atom that was dropped
     std::uint64_t offset = 0;  // the last complete point
@@ -270,7 +270,7 @@ struct TMorkCount::State_ {
         committed = pending = Model{};
         atoms.Clear();
         pendingAtoms.Clear();
-        names.Clear();
+        if (names) names->Clear();
         trimmed = missedAtom = false;
         offset = fileId = 0;
         head.clear();
@@ -711,7 +711,7 @@ private:
             return;
         }
         s_.PutAtom(id32, ParseHex(value), inGroup_);
-        if (value.size() <= kMaxName) s_.names.Put(id32, value);
+        if (value.size() <= kMaxName && s_.names) s_.names->Put(id32, value);
     }
 
     // An object id "hex[:scope]": whether its scope is the folder-info one (inherit when it names none).
@@ -792,7 +792,7 @@ private:
                 std::optional<std::string> name;
                 if (cutCell || !cell.valid) name = std::string();
                 else if (!cell.byAtom) name = cell.value;
-                else if (cell.atom <= 0xFFFFFFFFu) name = s_.names.Find(static_cast<std::uint32_t>(cell.atom));
+                else if (cell.atom <= 0xFFFFFFFFu && s_.names) name = s_.names->Find(static_cast<std::uint32_t>(cell.atom));
                 (isMailbox ? m.mailbox : m.folderName) = name.value_or(std::string());
                 continue;
             }
@@ -916,6 +916,7 @@ bool TMorkCount::Read(const std::string& path) {
             s.notMork = bytes != kMagic;
         }
     }
+    s.names = std::make_unique<RecentNames>();
     for (int pass = 0; pass < 2 && !s.notMork && s.magicChecked; ++pass) {
         s.missedAtom = false;
         Stream in(&path, nullptr, s.offset, stamp.size);
@@ -924,6 +925,7 @@ bool TMorkCount::Read(const std::string& path) {
         parser.Run();
         s.lastBytes += in.BytesTaken();
         if (in.Failed()) {
+            s.names.reset();
             s.status = Status::Unreadable;
             return before != Count() || statusBefore != s.status;
         }
@@ -942,6 +944,7 @@ bool TMorkCount::Read(const std::string& path) {
         }
         break;
     }
+    s.names.reset();
     if (s.atoms.KeepNewest(kKeptAtoms)) s.trimmed = true;
     s.status = s.magicChecked ? s.Judge() : Status::NoFolderInfo;
     if (s.status != Status::NoFolderInfo) s.held = -1;
@@ -962,6 +965,7 @@ std::size_t TMorkCount::AtomsKept() const { return s_->atoms.Size() + s_->pendin
 
 int TMorkCount::CountOf(const std::string& bytes) {
     State_ s;
+    s.names = std::make_unique<RecentNames>();
     if (bytes.compare(0, std::char_traits<char>::length(kMagic), kMagic) != 0) return -1;
     Stream in(nullptr, &bytes, 0, bytes.size());
     Parser parser(in, s);

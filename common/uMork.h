@@ -1,7 +1,7 @@
 // A reader of Thunderbird's summary files (Mork text) that keeps one number: numNewMsgs of the folder-info
 // row. It reads a file from where it stopped, through the platform layer, in chunks: message rows are skipped,
 // only the column names it needs and short hex atoms are kept, and every token is capped, so memory stays
-// bounded whatever the bytes: at most 4 MiB of atoms while a file is read, 64 KiB of them kept between reads
+// bounded whatever the bytes: at most 4 MiB of atoms while a file is read, 8 KiB of them kept between reads
 // (a later group that counts by an older atom has the file read again from its start), a 256 KiB buffer. Changes count only at a complete point: after a whole item outside a
 // transaction group, or at a group's commit; a group still open at the end of the file counts for nothing
 // until its commit is there, an aborted group never.
@@ -38,7 +38,7 @@ public:
     std::uint64_t LastBytesRead() const;
     // Where the last complete point is.
     std::uint64_t Committed() const;
-    // Atoms kept between reads, for the tests: at most 4096 whatever the file.
+    // Atoms kept between reads, for the tests: at most 512 whatever the file.
     std::size_t AtomsKept() const;
     void Reset();
 

@@ -61,7 +61,7 @@ ratio=$(sed -n 's/^ratio //p' "$out/unreadbench.txt")
 medians="$(sed -n 's/^first read, median of 5: //p' "$out/unreadbench.txt") vs $(sed -n 's/^one-pass byte count, median of 5: \([^(]*\) (.*/\1/p' "$out/unreadbench.txt")"
 row "First read against one pass over the same bytes counting line ends, same file layer and chunks (medians of 5, taken alternately)" "$ratio ($medians)" "≤ 2.5" "$(awk -v r="$ratio" 'BEGIN { print (r <= 2.5 ? "met" : "MISSED") }')"
 kept=$(sed -n 's/^atoms kept //p' "$out/unreadbench.txt")
-row "Atoms the reader keeps after that read, until the next" "$kept" "≤ 4096" "$( [ "$kept" -le 4096 ] && echo met || echo MISSED ); 8 bytes each; at most 2^18 while a file is read"
+row "Atoms the reader keeps after that read, until the next" "$kept" "≤ 512" "$( [ "$kept" -le 512 ] && echo met || echo MISSED ); 8 KiB of table; at most 2^18 atoms while a file is read"
 
 # ---------------------------------------------------------------------------------------------------------
 echo "== sizes"

@@ -28,7 +28,7 @@ void Check(const std::string& whole, std::vector<std::size_t> cuts, int once) {
         const std::size_t end = i + 1 < cuts.size() ? cuts[i + 1] : whole.size();
         fake::world().AppendFile(path, whole.substr(cuts[i], end - cuts[i]));
         reader.Read(path);
-        if (reader.AtomsKept() > 4096) std::abort();
+        if (reader.AtomsKept() > 512) std::abort();
     }
     if (reader.Count() != once) std::abort();
 }

@@ -231,17 +231,17 @@ TEST_F(MorkTest, AtomsKeptBetweenReadsAreBounded) {
     }
     bytes += ">\n";
     EXPECT_EQ(ReadCount(bytes), 3);
-    EXPECT_LE(reader.AtomsKept(), 4096u);
+    EXPECT_LE(reader.AtomsKept(), 512u);
     const std::size_t size = bytes.size();
     fake::world().AppendFile(kPath, "@$${1{@[1:^9F(^A2^1000)]@$$}1}@\n");  // the first atom: 0
     reader.Read(kPath);
     EXPECT_EQ(reader.Count(), 0);
     EXPECT_GT(reader.LastBytesRead(), size);  // read again whole
-    fake::world().AppendFile(kPath, "@$${2{@[1:^9F(^A2^19000)]@$$}2}@\n");  // a kept one: 0x18000
+    fake::world().AppendFile(kPath, "@$${2{@[1:^9F(^A2^19600)]@$$}2}@\n");  // a kept one: 0x18600
     reader.Read(kPath);
-    EXPECT_EQ(reader.Count(), 0x18000);
+    EXPECT_EQ(reader.Count(), 0x18600);
     EXPECT_LT(reader.LastBytesRead(), 1000u);  // read on
-    EXPECT_LE(reader.AtomsKept(), 4096u);
+    EXPECT_LE(reader.AtomsKept(), 512u);
 }
 
 // Thunderbird writes a file anew in place: caught before its folder-info row is back, the count read before
