@@ -617,7 +617,7 @@ void Locate(const std::string& accountDir, const std::string& folderPath, std::s
         const std::string level = folderPath.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         std::string disk = DiskName(level, imap);
         if (!SameText(disk, level)) {
-            const bool asWritten = slash == std::string::npos ? !plat::FindFiles(Join(dir, level + ".msf"), 1).empty()
+            const bool asWritten = slash == std::string::npos ? plat::StampFile(Join(dir, level + ".msf")).exists
                                                               : plat::StampFile(Join(dir, level + ".sbd")).directory;
             if (asWritten) disk = level;
         }
