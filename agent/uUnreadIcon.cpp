@@ -1,6 +1,5 @@
 #include "uUnreadIcon.h"
 
-#include <algorithm>
 
 #include "PlatText.h"
 #include "uMisc.h"
@@ -28,15 +27,20 @@ std::string UnreadTip(int total, const std::vector<TAccountCount>& accounts, con
     const std::string unread = plat::CutToUtf16Units(FillIn(unreadText, std::to_string(total)), maxUnits - used - 1);
     tip += '\n' + unread;
     used += 1 + Units(unread);
-    std::vector<TAccountCount> order = accounts;
-    auto rank = [](int count) { return count > 0 ? 0 : count < 0 ? 1 : 2; };
-    std::stable_sort(order.begin(), order.end(), [&](const TAccountCount& a, const TAccountCount& b) {
-        if (rank(a.count) != rank(b.count)) return rank(a.count) < rank(b.count);
-        return a.count > 0 && a.count > b.count;
-    });
+    // The order, kept stable by hand (a few accounts; the library's stable sort would weigh more than this unit).
+    auto before = [](int a, int b) {
+        auto rank = [](int count) { return count > 0 ? 0 : count < 0 ? 1 : 2; };
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a > 0 && a > b;
+    };
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        std::size_t at = order.size();
+        while (at > 0 && before(accounts[i].count, accounts[order[at - 1]].count)) --at;
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), i);
+    }
     std::vector<std::string> lines;
-    for (const TAccountCount& account : order)
-        lines.push_back(account.name + ": " + (account.count < 0 ? "?" : std::to_string(account.count)));
+    for (std::size_t i : order)
+        lines.push_back(accounts[i].name + ": " + (accounts[i].count < 0 ? "?" : std::to_string(accounts[i].count)));
     auto moreLine = [&](std::size_t left) { return FillIn(moreText, std::to_string(left)); };
     // The most lines that fit whole together with the line that says how many are left out.
     std::size_t shown = 0, units = 0;

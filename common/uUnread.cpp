@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <climits>
 #include <map>
 #include <optional>
@@ -457,8 +456,8 @@ std::string HashedFileName(const std::string& utf8) {
     for (char16_t unit : name)
         for (unsigned byte : {static_cast<unsigned>(unit & 0xFF), static_cast<unsigned>(unit >> 8)})
             hash = 0x63C63CD9u * hash + 0x9C39C33Du + byte;
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    std::string hex(8, '0');
+    for (int i = 7; i >= 0; --i, hash >>= 4) hex[static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 0xF];
     return plat::Utf16ToUtf8(name.substr(0, cut)) + hex;
 }
 
