@@ -487,10 +487,17 @@ std::string ShownName(const std::string& stem, bool imap, const std::string& fil
 
 namespace {
 
-// The server's or folder's name a mailbox name ends with (an IMAP path's last level).
-std::string LeafOf(const std::string& mailbox) {
-    const auto slash = mailbox.find_last_of('/');
-    return slash == std::string::npos ? mailbox : mailbox.substr(slash + 1);
+// Whether a mailbox name (an IMAP server's path, "INBOX/Lists" or "INBOX.Lists" as its delimiter has it, or a
+// local folder's name) ends with the folder whose file name is `name`.
+bool NamesFolder(const std::string& mailbox, const std::string& name) {
+    for (std::size_t at = mailbox.size();; --at) {
+        const bool levelStart = at == 0 || mailbox[at - 1] == '/' || mailbox[at - 1] == '.';
+        if (levelStart) {
+            const std::string leaf = mailbox.substr(at);
+            if (SameText(leaf, name) || SameText(HashedFileName(leaf), name)) return true;
+        }
+        if (at == 0 || mailbox[at - 1] == '/') return false;
+    }
 }
 
 // folderCache.json: each summary file Thunderbird knows, by path, with the server's name of its folder. A
@@ -583,8 +590,8 @@ bool IsCopyOf(const std::string& file, const std::string& name, const std::strin
         return false;
     if (middle.empty()) return true;
     MailboxNames local;
-    const std::string said = LeafOf((names ? *names : local).Of(Join(dir, file)));
-    return SameText(said, name) || SameText(HashedFileName(said), name);
+    const std::string said = (names ? *names : local).Of(Join(dir, file));
+    return !said.empty() && NamesFolder(said, name);
 }
 
 // The summary file Thunderbird writes now for the folder name in dir: of its own file and its copies, the one

@@ -439,6 +439,15 @@ TEST_F(UnreadTest, ACopyToldByThunderbirdsFolderList) {
          "\n\t{\n\t\t\"onlineName\" : \"INBOX\"\n\t}\n}\n");
     source.Configure({"", "", "", "imap.example.com/INBOX"});
     EXPECT_EQ(source.Total(), 7);
+    // A subfolder's copy names the server's whole path, with either delimiter; another folder's does not.
+    fake::world().AddFolder(dir + "INBOX.sbd");
+    File(dir + "INBOX.sbd\\Lists.msf", Summary(1, "INBOX.Lists"));
+    File(dir + "INBOX.sbd\\Lists-1.msf", Summary(2, "INBOX.Lists"));
+    File(dir + "INBOX.sbd\\v1.2.msf", Summary(3, "INBOX/v1.2"));
+    File(dir + "INBOX.sbd\\v1.2-3.msf", Summary(4, "INBOX/v1.2-3"));
+    source.Configure({"", "", "", "imap.example.com/INBOX/Lists|imap.example.com/INBOX/v1.2"});
+    EXPECT_EQ(source.Folders()[0].count, 2);
+    EXPECT_EQ(source.Folders()[1].count, 3);
 }
 
 // Folders are offered, stored and found by the names users see: the server's modified UTF-7 and Thunderbird's
