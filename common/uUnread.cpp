@@ -9,14 +9,13 @@
 #include "Plat.h"
 #include "PlatText.h"
 #include "uMork.h"
+#include "uUnreadRules.h"
 
 namespace {
 
 constexpr std::size_t kMaxIni = 1u << 20;       // profiles.ini: the first MiB is read
 constexpr std::size_t kMaxPrefs = 16u << 20;    // prefs.js: the first 16 MiB
 constexpr std::size_t kMaxAccounts = 256;
-constexpr std::size_t kMaxListed = 2000;        // folders offered to the dialog
-constexpr int kMaxDepth = 16;                   // subfolder levels looked into
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -176,15 +175,6 @@ std::map<std::string, std::string> ParsePrefs(const std::string& text) {
     return prefs;
 }
 
-struct Account {
-    std::string name;       // as the user sees it
-    std::string directory;  // the account's folder
-    std::string leaf;       // its last part, as UnreadFolders names it
-    std::string type;       // imap, pop3, none (Local Folders), nntp, rss, ...
-    bool hidden = false;    // Thunderbird's own (the Unified Folders view's "smart mailboxes"): not counted unpicked
-    bool deferred = false;  // a POP3 account whose mail goes to another's Inbox (the global inbox)
-};
-
 std::vector<Account> ReadAccounts(const std::map<std::string, std::string>& prefs, const std::string& profile) {
     auto get = [&](const std::string& key) {
         const auto it = prefs.find(key);
@@ -224,15 +214,6 @@ std::vector<Account> ReadAccounts(const std::map<std::string, std::string>& pref
     }
     return accounts;
 }
-
-// The profile folder and why.
-struct Found {
-    std::string folder;
-    TProfileWhy why = TProfileWhy::NoProfilesIni;
-    std::string detail;  // the name matched, or the ini's path
-    std::string ini;     // the profiles.ini that decided, when one did
-    bool store = false;  // that of the Microsoft Store's Thunderbird (its package folder)
-};
 
 // Where profiles.ini is: %APPDATA%\Thunderbird, else the Store package's own copy of the roaming folder
 // (%LOCALAPPDATA%\Packages\<a package whose name holds Thunderbird>\LocalCache\Roaming\Thunderbird): an MSIX
@@ -340,19 +321,6 @@ Found FindProfile(const TUnreadSettings& settings) {
     return f;
 }
 
-// What Thunderbird says of the folder each summary file belongs to, kept per file (a file's own never changes).
-class MailboxNames {
-public:
-    explicit MailboxNames(std::string profile = {}) : profile_(std::move(profile)) {}
-    std::string Of(const std::string& path);
-
-private:
-    std::string profile_;
-    std::map<std::string, std::pair<std::uint64_t, std::string>> files_;  // lower-case path: identity, name
-    plat::FileStamp cacheStamp_;
-    std::map<std::string, std::string> online_;  // folderCache.json: a file's path's last levels, its onlineName
-};
-
 // Folder names on disk -----------------------------------------------------------------------------------
 // An IMAP folder's file is named by the server's name of it, in modified UTF-7 ("Счета" is &BCEERwQ1BEIEMA-,
 // "A&B" is A&-B); then, for every account, a name that Windows cannot hold or that is longer than 55 UTF-16
@@ -362,13 +330,7 @@ private:
 namespace {
 
 constexpr std::size_t kMaxFileName = 55;
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
 
-bool IsHex8(const std::string& text, std::size_t from) {
-    return text.size() >= from + 8 &&
-           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(from) + 8,
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 }  // namespace
 
@@ -391,48 +353,13 @@ std::string ModifiedUtf7(const std::string& utf8) {
             count += 16;
             while (count >= 6) {
                 count -= 6;
-                out += kBase64[(bits >> count) & 0x3F];
+                out += kModifiedBase64[(bits >> count) & 0x3F];
             }
         }
-        if (count > 0) out += kBase64[(bits << (6 - count)) & 0x3F];
+        if (count > 0) out += kModifiedBase64[(bits << (6 - count)) & 0x3F];
         out += '-';
     }
     return out;
-}
-
-std::optional<std::string> FromModifiedUtf7(const std::string& name) {
-    std::u16string text;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c > 0x7E) return std::nullopt;
-        if (c != '&') {
-            text += static_cast<char16_t>(c);
-            continue;
-        }
-        const std::size_t end = name.find('-', i + 1);
-        if (end == std::string::npos) return std::nullopt;
-        if (end == i + 1) {
-            text += u'&';
-            i = end;
-            continue;
-        }
-        std::uint32_t bits = 0;
-        int count = 0;
-        for (std::size_t k = i + 1; k < end; ++k) {
-            const char* at = std::char_traits<char>::find(kBase64, 64, name[k]);
-            if (!at) return std::nullopt;
-            bits = bits << 6 | static_cast<std::uint32_t>(at - kBase64);
-            count += 6;
-            if (count >= 16) {
-                count -= 16;
-                text += static_cast<char16_t>((bits >> count) & 0xFFFF);
-            }
-        }
-        i = end;
-    }
-    const std::string utf8 = plat::Utf16ToUtf8(text);
-    if (ModifiedUtf7(utf8) != name) return std::nullopt;  // not the form a server gives (nor Thunderbird writes)
-    return utf8;
 }
 
 std::string HashedFileName(const std::string& utf8) {
@@ -463,25 +390,6 @@ std::string HashedFileName(const std::string& utf8) {
 
 // The file name (without .msf or .sbd) of a folder the user knows by `name`.
 std::string DiskName(const std::string& name, bool imap) { return HashedFileName(imap ? ModifiedUtf7(name) : name); }
-
-// The name the user knows a folder by, from its file's name; a cut-and-hashed name is told by the file itself
-// (its folder-info row's folderName, else the server's mailboxName), when that name gives the file's name back.
-std::string ShownName(const std::string& stem, bool imap, const std::string& file) {
-    std::string shown = stem;
-    if (imap)
-        if (const auto decoded = FromModifiedUtf7(stem)) shown = *decoded;
-    if (!file.empty() && stem.size() >= 8 && IsHex8(stem, stem.size() - 8)) {
-        TMorkCount reader;
-        reader.Read(file);
-        for (const std::string& said : {reader.FolderName(), reader.Mailbox()}) {
-            std::string leaf = said.substr(said.find_last_of('/') == std::string::npos ? 0 : said.find_last_of('/') + 1);
-            if (imap && &said == &reader.Mailbox())
-                if (const auto decoded = FromModifiedUtf7(leaf)) leaf = *decoded;
-            if (!leaf.empty() && SameText(DiskName(leaf, imap), stem)) return leaf;
-        }
-    }
-    return shown;
-}
 
 // What Thunderbird says of the folder each summary file belongs to ---------------------------------------
 
@@ -635,6 +543,11 @@ void Locate(const std::string& accountDir, const std::string& folderPath, std::s
         pos = slash + 1;
     }
 }
+
+std::string JoinPath(const std::string& folder, const std::string& name) { return Join(folder, name); }
+bool SameName(const std::string& a, const std::string& b) { return SameText(a, b); }
+bool IsSummaryFile(const std::string& file) { return IsMsf(file); }
+std::optional<std::string> ReadPrefsOf(const std::string& profile) { return ReadText(Join(profile, "prefs.js"), kMaxPrefs); }
 
 }  // namespace unread
 
@@ -917,51 +830,4 @@ std::vector<std::string> TUnreadSource::ReportLines() const {
         lines.push_back(total >= 0 ? "Total: " + std::to_string(total) + " unread." : "No count: none of the folders can be read.");
     }
     return lines;
-}
-
-// The dialog's list -------------------------------------------------------------------------------------
-
-namespace {
-
-void ListIn(const Account& account, const std::string& dir, const std::string& prefix, int depth, MailboxNames& said,
-            std::vector<TFolderChoice>& out) {
-    if (depth > kMaxDepth || out.size() >= kMaxListed) return;
-    const bool imap = account.type == "imap";
-    const auto files = plat::FindFiles(Join(dir, "*"), kMaxListed);
-    std::vector<std::string> stems;
-    for (const auto& f : files)
-        if (!f.directory && IsMsf(f.name)) stems.push_back(f.name.substr(0, f.name.size() - 4));
-    for (const auto& n : stems) {
-        // A copy ("INBOX-1" that says it is INBOX, beside INBOX) is listed once, under the folder's name.
-        const auto dash = n.find_last_of('-');
-        if (dash != std::string::npos &&
-            std::any_of(stems.begin(), stems.end(), [&](const std::string& o) { return SameText(o, n.substr(0, dash)); }) &&
-            IsCopyOf(n + ".msf", n.substr(0, dash), dir, &said))
-            continue;
-        if (out.size() >= kMaxListed) return;
-        const std::string shown = ShownName(n, imap, Join(dir, n + ".msf"));
-        const std::string path = prefix.empty() ? shown : prefix + "/" + shown;
-        out.push_back({account.name, path, account.leaf + "/" + path});
-    }
-    for (const auto& f : files)
-        if (f.directory && f.name.size() > 4 && SameText(f.name.substr(f.name.size() - 4), ".sbd")) {
-            const std::string n = f.name.substr(0, f.name.size() - 4);
-            const auto file = std::find_if(stems.begin(), stems.end(), [&](const std::string& o) { return SameText(o, n); });
-            const std::string shown = ShownName(n, imap, file == stems.end() ? std::string() : Join(dir, n + ".msf"));
-            ListIn(account, Join(dir, f.name), prefix.empty() ? shown : prefix + "/" + shown, depth + 1, said, out);
-        }
-}
-
-}  // namespace
-
-std::vector<TFolderChoice> ListFolders(const TUnreadSettings& settings) {
-    std::vector<TFolderChoice> out;
-    const Found profile = FindProfile(settings);
-    if (profile.folder.empty()) return out;
-    const auto text = ReadText(Join(profile.folder, "prefs.js"), kMaxPrefs);
-    if (!text) return out;
-    MailboxNames said(profile.folder);
-    for (const auto& account : ReadAccounts(ParsePrefs(*text), profile.folder))
-        if (!account.deferred) ListIn(account, account.directory, "", 0, said, out);
-    return out;
 }
