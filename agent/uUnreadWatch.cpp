@@ -141,5 +141,5 @@ void TUnreadWatch::Show() {
     if (!Agent.Tray || !Agent.Lang) return;
     const int total = Enabled ? Counts.Total() : -1;
     Agent.Tray->SetUnread(BadgeText(total),
-                          Enabled ? UnreadTip(total, Counts.Accounts(), Agent.Lang->Unread) : std::string(kTrayTip));
+                          Enabled ? UnreadTip(total, Counts.Accounts(), Agent.Lang->Unread, Agent.Lang->MoreAccounts) : std::string(kTrayTip));
 }

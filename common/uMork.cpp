@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Plat.h"
 
@@ -12,11 +13,16 @@ namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
 constexpr std::size_t kMaxValue = 256;      // longer values are read past, not kept
-constexpr std::size_t kMaxAtoms = 1u << 18;  // short hex atoms kept (about 10 MB at most)
+constexpr std::size_t kMaxAtoms = 1u << 18;  // short hex atoms held while a file is read (4 MiB of table at most)
+constexpr std::size_t kKeptAtoms = 512;      // the newest of them kept between reads (8 KiB of table)
+constexpr std::size_t kNames = 64;           // recent short values, for the folder-info row's mailbox name
+constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kWindow = 64;          // bytes compared to tell a rewritten file
 constexpr const char* kMagic = "// <!-- <mdb:mork";
 constexpr const char* kCountColumn = "numNewMsgs";
 constexpr const char* kFolderInfoScope = "ns:msg:db:row:scope:dbfolderinfo:all";
+constexpr const char* kMailboxColumn = "mailboxName";
+constexpr const char* kFolderNameColumn = "folderName";
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 // The bytes come from a file through the platform layer in chunks, or from memory (the fuzz target).
@@ -25,12 +31,14 @@ public:
     Stream(const std::string* path, const std::string* memory, std::uint64_t from, std::uint64_t limit)
         : path_(path), memory_(memory), pos_(from), limit_(limit) {}
 
+    // Inlined by hand where the compiler would not: it runs for most bytes outside cells.
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
     int Peek() {
-        if (pos_ >= limit_) return -1;
-        if (pos_ < bufStart_ || pos_ >= bufStart_ + buf_.size()) {
-            if (!Fill()) return -1;
-        }
-        return static_cast<unsigned char>(buf_[static_cast<std::size_t>(pos_ - bufStart_)]);
+        const std::uint64_t at = pos_ - bufStart_;  // wraps when pos_ lies before the buffer
+        if (at < avail_) return static_cast<unsigned char>(buf_[static_cast<std::size_t>(at)]);
+        return PeekFilling();
     }
     int Get() {
         const int c = Peek();
@@ -59,11 +67,23 @@ public:
             if (begin) pos_ += static_cast<std::uint64_t>(end - begin);
         }
     }
+    // The bytes buffered from the current position on (the buffer filled when used up); false at the end.
+    bool Span(const char*& begin, const char*& end) {
+        if (Peek() < 0) return false;
+        begin = buf_.data() + (pos_ - bufStart_);
+        end = buf_.data() + std::min<std::uint64_t>(buf_.size(), limit_ - bufStart_);
+        return true;
+    }
+    void Skip(std::size_t n) { pos_ += n; }
     std::uint64_t Pos() const { return pos_; }
     std::uint64_t BytesTaken() const { return taken_; }
     bool Failed() const { return failed_; }
 
 private:
+    int PeekFilling() {
+        if (pos_ >= limit_ || !Fill()) return -1;
+        return static_cast<unsigned char>(buf_[0]);
+    }
     bool Fill() {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, limit_ - pos_));
         bufStart_ = pos_;
@@ -75,6 +95,7 @@ private:
         }
         taken_ += buf_.size();
         if (buf_.empty()) limit_ = pos_;  // the file ended sooner than its stamp said
+        avail_ = buf_.size();
         return !buf_.empty();
     }
 
@@ -82,6 +103,7 @@ private:
     const std::string* memory_;
     std::uint64_t pos_, limit_;
     std::uint64_t bufStart_ = 0;
+    std::size_t avail_ = 0;  // bytes of buf_ from bufStart_, none past limit_
     std::string buf_;
     std::uint64_t taken_ = 0;
     bool failed_ = false;
@@ -95,7 +117,7 @@ int HexDigit(int c) {
     return -1;
 }
 
-std::optional<std::uint32_t> ParseHex(const std::string& text) {
+std::optional<std::uint32_t> ParseHex(std::string_view text) {
     if (text.empty() || text.size() > 8) return std::nullopt;
     std::uint32_t v = 0;
     for (char c : text) {
@@ -106,16 +128,118 @@ std::optional<std::uint32_t> ParseHex(const std::string& text) {
     return v;
 }
 
+// Atom ids and their hex values, in one flat table of 8 bytes a slot (open addressing): a file of a million
+// messages has about as many short hex atoms, and a node-based map took five times the room.
+class AtomTable {
+public:
+    static constexpr std::uint32_t kNotHex = 0xFFFFFFFFu;  // defined, but not as a count could be
+
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    void Clear() {
+        std::vector<std::uint64_t>().swap(slots_);
+        size_ = 0;
+    }
+    const std::uint32_t* Find(std::uint32_t id) const {
+        if (slots_.empty()) return nullptr;
+        const std::uint64_t key = static_cast<std::uint64_t>(id) + 1;
+        for (std::size_t i = Home(id);; i = (i + 1) & (slots_.size() - 1)) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) return nullptr;
+            if (slot >> 32 == key) return reinterpret_cast<const std::uint32_t*>(&slots_[i]);
+        }
+    }
+    void Put(std::uint32_t id, std::uint32_t value) {
+        if ((size_ + 1) * 2 > slots_.size()) Grow();
+        const std::uint64_t key = static_cast<std::uint64_t>(id) + 1;
+        for (std::size_t i = Home(id);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == 0) ++size_;
+            else if (slots_[i] >> 32 != key) continue;
+            slots_[i] = key << 32 | value;
+            return;
+        }
+    }
+    // Keeps the `keep` highest ids (Thunderbird numbers atoms as it makes them: the newest); whether any went.
+    bool KeepNewest(std::size_t keep) {
+        if (size_ <= keep) return false;
+        std::vector<std::uint64_t> all;
+        all.reserve(size_);
+        for (std::uint64_t slot : slots_)
+            if (slot) all.push_back(slot);
+        std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(),
+                         [](std::uint64_t a, std::uint64_t b) { return a > b; });
+        all.resize(keep);
+        Clear();
+        for (std::uint64_t slot : all) Put(static_cast<std::uint32_t>((slot >> 32) - 1), static_cast<std::uint32_t>(slot));
+        return true;
+    }
+    template <class F>
+    void ForEach(F f) const {
+        for (std::uint64_t slot : slots_)
+            if (slot) f(static_cast<std::uint32_t>((slot >> 32) - 1), static_cast<std::uint32_t>(slot));
+    }
+
+private:
+    std::size_t Home(std::uint32_t id) const { return (id * 0x9E3779B1u) & (slots_.size() - 1); }
+    void Grow() {
+        std::vector<std::uint64_t> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+        size_ = 0;
+        for (std::uint64_t slot : old)
+            if (slot) Put(static_cast<std::uint32_t>((slot >> 32) - 1), static_cast<std::uint32_t>(slot));
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t size_ = 0;
+};
+
+// The last few short values of the dictionaries, whatever they hold: Thunderbird writes the atoms of a row just
+// before it, so the folder-info row's mailbox name is among them. Fixed room, no allocation per atom.
+class RecentNames {
+public:
+    void Put(std::uint32_t id, std::string_view value) {
+        Entry& e = ring_[next_++ % kNames];
+        e.id = id;
+        e.size = static_cast<std::uint8_t>(value.size());
+        std::copy(value.begin(), value.end(), e.text);
+        e.used = true;
+    }
+    std::optional<std::string> Find(std::uint32_t id) const {
+        for (std::size_t k = 0; k < kNames; ++k) {
+            const Entry& e = ring_[(next_ + kNames - 1 - k) % kNames];
+            if (e.used && e.id == id) return std::string(e.text, e.size);
+        }
+        return std::nullopt;
+    }
+    void Clear() { *this = RecentNames{}; }
+
+private:
+    struct Entry {
+        std::uint32_t id = 0;
+        std::uint8_t size = 0;
+        bool used = false;
+        char text[kMaxName] = {};
+    };
+    Entry ring_[kNames];
+    std::size_t next_ = 0;
+};
+
 // What the reader knows; one copy holds the state at the last complete point, one the state being read.
 struct Model {
     std::uint32_t countColumn = kNone;
     std::uint32_t scopeColumn = kNone;
+    std::uint32_t mailboxColumn = kNone;
+    std::uint32_t folderNameColumn = kNone;
     bool rowSeen = false;
+    std::string mailbox;     // the folder-info row's mailboxName: the folder the file belongs to (the server's name)
+    std::string folderName;  // its folderName: the name the user sees
     enum : std::uint8_t { Absent, Value, Bad } cell = Absent;
     std::uint32_t value = 0;
     bool operator==(const Model& o) const {
-        return countColumn == o.countColumn && scopeColumn == o.scopeColumn && rowSeen == o.rowSeen &&
-               cell == o.cell && value == o.value;
+        return countColumn == o.countColumn && scopeColumn == o.scopeColumn && mailboxColumn == o.mailboxColumn &&
+               folderNameColumn == o.folderNameColumn && rowSeen == o.rowSeen && cell == o.cell && value == o.value &&
+               mailbox == o.mailbox && folderName == o.folderName;
     }
 };
 
@@ -123,7 +247,14 @@ struct Model {
 
 struct TMorkCount::State_ {
     Model committed, pending;
-    std::unordered_map<std::uint32_t, std::uint32_t> atoms, pendingAtoms;
+    // Atoms outside a transaction group go straight to `atoms` (an item cut off at the end of the file only
+    // defines complete entries, which it defines again when read on); a group's wait in `pendingAtoms` for its
+    // commit. Between reads only the newest kKeptAtoms stay: a later group that refers to an older one for the
+    // count makes the file be read again from its start (Thunderbird writes a group's counts inline).
+    AtomTable atoms, pendingAtoms;
+    std::unique_ptr<RecentNames> names;  // only while a read runs
+    bool trimmed = false;     // atoms were dropped since the file was read from its start
+    bool missedAtom = false;  // this read met a count by an atom that was dropped
     std::uint64_t offset = 0;  // the last complete point
     std::uint64_t fileId = 0;
     std::string head, tail;  // the first bytes, the bytes before offset
@@ -131,11 +262,16 @@ struct TMorkCount::State_ {
     bool notMork = false;
     Status status = Status::NoFile;
     std::uint64_t lastBytes = 0;
+    // A file being written anew is caught before its folder-info row is there again: the count read before
+    // is shown meanwhile, so the icon does not blink to "unknown".
+    int held = -1;
 
     void Clear() {
         committed = pending = Model{};
-        atoms.clear();
-        pendingAtoms.clear();
+        atoms.Clear();
+        pendingAtoms.Clear();
+        if (names) names->Clear();
+        trimmed = missedAtom = false;
         offset = fileId = 0;
         head.clear();
         tail.clear();
@@ -144,23 +280,37 @@ struct TMorkCount::State_ {
 
     void Commit() {
         committed = pending;
-        if (atoms.empty()) {
-            atoms.swap(pendingAtoms);
-            return;
+        if (pendingAtoms.Empty()) return;
+        if (atoms.Size() + pendingAtoms.Size() > kMaxAtoms) {  // the newest atoms matter most
+            atoms.Clear();
+            trimmed = true;
         }
-        if (atoms.size() + pendingAtoms.size() > kMaxAtoms) atoms.clear();  // the newest atoms matter most
-        for (const auto& [id, v] : pendingAtoms) atoms[id] = v;
-        pendingAtoms.clear();
+        pendingAtoms.ForEach([&](std::uint32_t id, std::uint32_t v) { atoms.Put(id, v); });
+        pendingAtoms.Clear();
     }
     void Rollback() {
         pending = committed;
-        pendingAtoms.clear();
+        pendingAtoms.Clear();
     }
 
-    std::optional<std::uint32_t> Atom(std::uint32_t id) const {
-        if (auto p = pendingAtoms.find(id); p != pendingAtoms.end()) return p->second;
-        if (auto a = atoms.find(id); a != atoms.end()) return a->second;
-        return std::nullopt;
+    // The hex value of an atom; nullopt when it is not one (or not known).
+    std::optional<std::uint32_t> Atom(std::uint32_t id) {
+        const std::uint32_t* v = pendingAtoms.Find(id);
+        if (!v) v = atoms.Find(id);
+        if (!v) {
+            if (trimmed) missedAtom = true;
+            return std::nullopt;
+        }
+        if (*v == AtomTable::kNotHex) return std::nullopt;
+        return *v;
+    }
+    void PutAtom(std::uint32_t id, std::optional<std::uint32_t> hex, bool inGroup) {
+        AtomTable& table = inGroup ? pendingAtoms : atoms;
+        if (!hex) {  // a value that is not a count hides an earlier one under the id
+            if (pendingAtoms.Find(id) || atoms.Find(id)) table.Put(id, AtomTable::kNotHex);
+            return;
+        }
+        if (table.Size() < kMaxAtoms) table.Put(id, *hex > 0x7FFFFFFFu ? AtomTable::kNotHex : *hex);
     }
 
     Status Judge() const {
@@ -182,7 +332,8 @@ public:
 
     // Reads to the end of the stream, moving the complete point along.
     void Run() {
-        bool inGroup = false;
+        bool& inGroup = inGroup_;
+        inGroup = false;
         for (;;) {
             if (!SkipSpace()) {
                 // Blanks at the end are read past for good; a comment still open is not.
@@ -424,6 +575,10 @@ private:
     bool Dict() {
         in_.Get();  // <
         bool columns = false;
+        if (!inGroup_ && s_.atoms.Size() >= kMaxAtoms) {  // full: a later dictionary replaces the older atoms
+            s_.atoms.Clear();
+            s_.trimmed = true;
+        }
         for (;;) {
             if (!SkipSpace()) return false;
             const int c = in_.Peek();
@@ -454,6 +609,7 @@ private:
                 in_.Get();
                 continue;
             }
+            if (FastEntry(columns)) continue;
             in_.Get();  // (
             std::uint64_t id = 0;
             bool ok = true;
@@ -464,21 +620,98 @@ private:
             else ok = false;
             if (!Value(value, cut)) return false;
             in_.Get();  // )
-            if (!ok || cut || id > 0xFFFFFFFEu) continue;
-            const auto id32 = static_cast<std::uint32_t>(id);
-            Model& m = s_.pending;
-            if (columns) {
-                // An id given a new name no longer stands for the old one.
-                if (value == kCountColumn) m.countColumn = id32;
-                else if (m.countColumn == id32) m.countColumn = kNone;
-                if (value == kFolderInfoScope) m.scopeColumn = id32;
-                else if (m.scopeColumn == id32) m.scopeColumn = kNone;
-            } else if (const auto hex = ParseHex(value)) {
-                if (s_.pendingAtoms.size() < kMaxAtoms) s_.pendingAtoms[id32] = *hex;
-            } else {
-                s_.pendingAtoms.erase(id32);
+            Entry(columns, ok && !cut, id, value);
+        }
+    }
+
+    // One dictionary entry "(id=value)" read in the buffer, as most are: false when it does not end there (then
+    // the byte-wise path reads it).
+    bool FastEntry(bool columns) {
+        const char *begin, *end;
+        if (!in_.Span(begin, end)) return false;
+        const char* p = begin + 1;
+        std::uint64_t id = 0;
+        int digits = 0;
+        for (int d; p < end && (d = HexDigit(static_cast<unsigned char>(*p))) >= 0; ++p) {
+            if (digits < 17) ++digits;
+            if (digits <= 16) id = id << 4 | static_cast<std::uint64_t>(d);
+        }
+        while (p < end && IsSpace(static_cast<unsigned char>(*p))) ++p;
+        if (p == end) return false;
+        bool ok = digits > 0 && digits <= 16;
+        if (*p == '=') ++p;
+        else ok = false;
+        const char* valueBegin = p;
+        bool plain = true;
+        for (; p < end && *p != ')'; ++p) {
+            if (*p == '\\') {
+                plain = false;
+                if (++p == end) return false;
+            } else if (*p == '$') {
+                plain = false;
             }
         }
+        if (p == end) return false;
+        std::string_view value(valueBegin, static_cast<std::size_t>(p - valueBegin));
+        bool cut = value.size() > kMaxValue;
+        if (!plain) {
+            cut = !Undo(value, decoded_);
+            value = decoded_;
+        }
+        in_.Skip(static_cast<std::size_t>(p + 1 - begin));
+        Entry(columns, ok && !cut, id, value);
+        return true;
+    }
+
+    // A value's escapes and line continuations undone as Value does: its first kMaxName + 1 bytes are kept (no
+    // name or number the reader needs is longer), the rest only counted; false when it is longer than kMaxValue.
+    static bool Undo(std::string_view raw, std::string& out) {
+        char kept[kMaxName + 1];
+        std::size_t size = 0;
+        auto put = [&](int c) {
+            if (size <= kMaxName) kept[size] = static_cast<char>(c);
+            ++size;
+        };
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            int c = static_cast<unsigned char>(raw[i]);
+            if (c == '\\') {
+                c = static_cast<unsigned char>(raw[++i]);
+                if (c == '\r' || c == '\n') {
+                    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+                    continue;
+                }
+            } else if (c == '$' && i + 1 < raw.size() && HexDigit(static_cast<unsigned char>(raw[i + 1])) >= 0) {
+                const int h = HexDigit(static_cast<unsigned char>(raw[i + 1]));
+                if (i + 2 < raw.size() && HexDigit(static_cast<unsigned char>(raw[i + 2])) >= 0) {
+                    c = h * 16 + HexDigit(static_cast<unsigned char>(raw[i + 2]));
+                    i += 2;
+                } else {
+                    put('$');
+                    c = static_cast<unsigned char>(raw[++i]);
+                }
+            }
+            put(c);
+        }
+        out.assign(kept, std::min(size, kMaxName + 1));
+        return size <= kMaxValue;
+    }
+
+    void Entry(bool columns, bool ok, std::uint64_t id, std::string_view value) {
+        if (!ok || id > 0xFFFFFFFEu) return;
+        const auto id32 = static_cast<std::uint32_t>(id);
+        if (columns) {
+            // An id given a new name no longer stands for the old one.
+            Model& m = s_.pending;
+            for (auto [name, column] : {std::pair{kCountColumn, &m.countColumn}, std::pair{kFolderInfoScope, &m.scopeColumn},
+                                        std::pair{kMailboxColumn, &m.mailboxColumn},
+                                        std::pair{kFolderNameColumn, &m.folderNameColumn}}) {
+                if (value == name) *column = id32;
+                else if (*column == id32) *column = kNone;
+            }
+            return;
+        }
+        s_.PutAtom(id32, ParseHex(value), inGroup_);
+        if (value.size() <= kMaxName && s_.names) s_.names->Put(id32, value);
     }
 
     // An object id "hex[:scope]": whether its scope is the folder-info one (inherit when it names none).
@@ -516,7 +749,12 @@ private:
         Model& m = s_.pending;
         if (folderInfo) {
             m.rowSeen = true;
-            if (cutRow) m.cell = Model::Absent, m.value = 0;  // the row is cut: its cells go, new ones may follow
+            if (cutRow) {  // the row is cut: its cells go, new ones may follow
+                m.cell = Model::Absent;
+                m.value = 0;
+                m.mailbox.clear();
+                m.folderName.clear();
+            }
         }
         bool cutNext = false;
         for (;;) {
@@ -546,6 +784,18 @@ private:
             Cell cell;
             if (!ReadCell(cell)) return false;
             const bool cutCell = std::exchange(cutNext, false);
+            const bool isMailbox = cell.columnById ? m.mailboxColumn != kNone && cell.column == m.mailboxColumn
+                                                   : cell.columnName == kMailboxColumn;
+            const bool isFolderName = cell.columnById ? m.folderNameColumn != kNone && cell.column == m.folderNameColumn
+                                                      : cell.columnName == kFolderNameColumn;
+            if (isMailbox || isFolderName) {
+                std::optional<std::string> name;
+                if (cutCell || !cell.valid) name = std::string();
+                else if (!cell.byAtom) name = cell.value;
+                else if (cell.atom <= 0xFFFFFFFFu && s_.names) name = s_.names->Find(static_cast<std::uint32_t>(cell.atom));
+                (isMailbox ? m.mailbox : m.folderName) = name.value_or(std::string());
+                continue;
+            }
             const bool isCount = cell.columnById ? m.countColumn != kNone && cell.column == m.countColumn
                                                  : cell.columnName == kCountColumn;
             if (!isCount) continue;
@@ -613,6 +863,8 @@ private:
     Stream& in_;
     TMorkCount::State_& s_;
     bool openComment_ = false;
+    bool inGroup_ = false;
+    std::string decoded_;  // a value with escapes, undone (reused)
 };
 
 }  // namespace
@@ -622,6 +874,7 @@ TMorkCount::~TMorkCount() = default;
 
 void TMorkCount::Reset() {
     s_->Clear();
+    s_->held = -1;
     s_->status = Status::NoFile;
 }
 
@@ -633,6 +886,7 @@ bool TMorkCount::Read(const std::string& path) {
     const plat::FileStamp stamp = plat::StampFile(path);
     if (!stamp.exists || stamp.directory) {
         s.Clear();
+        s.held = -1;
         s.status = Status::NoFile;
         return before != Count() || statusBefore != s.status;
     }
@@ -647,6 +901,7 @@ bool TMorkCount::Read(const std::string& path) {
         s.lastBytes += s.head.size() + s.tail.size();
     }
     if (fresh) {
+        if (statusBefore == Status::Counted) s.held = before;
         s.Clear();
         s.fileId = stamp.fileId;
     }
@@ -661,15 +916,25 @@ bool TMorkCount::Read(const std::string& path) {
             s.notMork = bytes != kMagic;
         }
     }
-    if (!s.notMork && s.magicChecked) {
+    s.names = std::make_unique<RecentNames>();
+    for (int pass = 0; pass < 2 && !s.notMork && s.magicChecked; ++pass) {
+        s.missedAtom = false;
         Stream in(&path, nullptr, s.offset, stamp.size);
         Parser parser(in, s);
         parser.mark = s.offset;
         parser.Run();
         s.lastBytes += in.BytesTaken();
         if (in.Failed()) {
+            s.names.reset();
             s.status = Status::Unreadable;
             return before != Count() || statusBefore != s.status;
+        }
+        if (s.missedAtom && s.offset > 0) {  // a count by an atom no longer kept: read the file from its start
+            const std::uint64_t id = s.fileId;
+            s.Clear();
+            s.fileId = id;
+            s.magicChecked = true;
+            continue;
         }
         if (parser.mark != s.offset) {
             s.offset = parser.mark;
@@ -677,20 +942,30 @@ bool TMorkCount::Read(const std::string& path) {
             const std::uint64_t tailAt = s.offset > kWindow ? s.offset - kWindow : 0;
             if (!plat::ReadFileAt(path, tailAt, static_cast<std::size_t>(s.offset - tailAt), s.tail)) s.tail.clear();
         }
+        break;
     }
+    s.names.reset();
+    if (s.atoms.KeepNewest(kKeptAtoms)) s.trimmed = true;
     s.status = s.magicChecked ? s.Judge() : Status::NoFolderInfo;
+    if (s.status != Status::NoFolderInfo) s.held = -1;
     return before != Count() || statusBefore != s.status;
 }
 
 int TMorkCount::Count() const {
-    return s_->status == Status::Counted ? static_cast<int>(s_->committed.value) : -1;
+    const State_& s = *s_;
+    if (s.status == Status::Counted) return static_cast<int>(s.committed.value);
+    return s.status == Status::NoFolderInfo ? s.held : -1;
 }
+const std::string& TMorkCount::Mailbox() const { return s_->committed.mailbox; }
+const std::string& TMorkCount::FolderName() const { return s_->committed.folderName; }
 TMorkCount::Status TMorkCount::State() const { return s_->status; }
 std::uint64_t TMorkCount::LastBytesRead() const { return s_->lastBytes; }
 std::uint64_t TMorkCount::Committed() const { return s_->offset; }
+std::size_t TMorkCount::AtomsKept() const { return s_->atoms.Size() + s_->pendingAtoms.Size(); }
 
 int TMorkCount::CountOf(const std::string& bytes) {
     State_ s;
+    s.names = std::make_unique<RecentNames>();
     if (bytes.compare(0, std::char_traits<char>::length(kMagic), kMagic) != 0) return -1;
     Stream in(nullptr, &bytes, 0, bytes.size());
     Parser parser(in, s);

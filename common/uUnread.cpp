@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <map>
 #include <optional>
 
 #include "Plat.h"
+#include "PlatText.h"
 #include "uMork.h"
+#include "uUnreadRules.h"
 
 namespace {
 
 constexpr std::size_t kMaxIni = 1u << 20;       // profiles.ini: the first MiB is read
 constexpr std::size_t kMaxPrefs = 16u << 20;    // prefs.js: the first 16 MiB
 constexpr std::size_t kMaxAccounts = 256;
-constexpr std::size_t kMaxListed = 2000;        // folders offered to the dialog
-constexpr int kMaxDepth = 16;                   // subfolder levels looked into
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -61,6 +62,14 @@ std::optional<std::string> ReadText(const std::string& path, std::size_t limit) 
 bool SameStamp(const plat::FileStamp& a, const plat::FileStamp& b) {
     return a.exists == b.exists && a.size == b.size && a.lastWrite == b.lastWrite && a.fileId == b.fileId;
 }
+
+// Counts are at most 0x7FFFFFFF each: a sum stops at the largest int rather than wrap.
+int AddCounts(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+}
+
+bool IsMsf(const std::string& file) { return file.size() > 4 && SameText(file.substr(file.size() - 4), ".msf"); }
 
 }  // namespace
 
@@ -166,13 +175,6 @@ std::map<std::string, std::string> ParsePrefs(const std::string& text) {
     return prefs;
 }
 
-struct Account {
-    std::string name;       // as the user sees it
-    std::string directory;  // the account's folder
-    std::string leaf;       // its last part, as UnreadFolders names it
-    std::string type;       // imap, pop3, none (Local Folders), nntp, rss, ...
-};
-
 std::vector<Account> ReadAccounts(const std::map<std::string, std::string>& prefs, const std::string& profile) {
     auto get = [&](const std::string& key) {
         const auto it = prefs.find(key);
@@ -203,6 +205,8 @@ std::vector<Account> ReadAccounts(const std::map<std::string, std::string>& pref
         while (a.directory.size() > 3 && a.directory.back() == '\\') a.directory.pop_back();
         a.leaf = LastPart(a.directory);
         a.type = Lower(get(base + "type"));
+        a.hidden = get(base + "hidden") == "true";
+        a.deferred = !get(base + "deferred_to_account").empty();
         a.name = get(base + "name");
         if (a.name.empty()) a.name = get(base + "hostname");
         if (a.name.empty()) a.name = a.leaf;
@@ -211,12 +215,25 @@ std::vector<Account> ReadAccounts(const std::map<std::string, std::string>& pref
     return accounts;
 }
 
-// The profile folder and why.
-struct Found {
-    std::string folder;
-    TProfileWhy why = TProfileWhy::NoProfilesIni;
-    std::string detail;  // the name matched, or the ini's path
+// Where profiles.ini is: %APPDATA%\Thunderbird, else the Store package's own copy of the roaming folder
+// (%LOCALAPPDATA%\Packages\<a package whose name holds Thunderbird>\LocalCache\Roaming\Thunderbird): an MSIX
+// package writes there what the program writes to %APPDATA%. The first readable one, the desktop's first.
+struct IniPlace {
+    std::string base;  // the Thunderbird folder that holds it
+    bool store = false;
 };
+std::vector<IniPlace> IniPlaces(const std::string& appData) {
+    std::vector<IniPlace> places;
+    if (!appData.empty()) places.push_back({Join(appData, "Thunderbird"), false});
+    const std::string local = plat::LocalAppData();
+    if (!local.empty()) {
+        const std::string packages = Join(local, "Packages");
+        for (const auto& found : plat::FindFiles(Join(packages, "*Thunderbird*"), 64))
+            if (found.directory)
+                places.push_back({Join(Join(Join(packages, found.name), "LocalCache\\Roaming"), "Thunderbird"), true});
+    }
+    return places;
+}
 
 std::string ProfileFolderOf(const IniSection& s, const std::string& base) {
     std::string path = Backslashes(s.Get("Path"));
@@ -233,13 +250,22 @@ Found FindProfile(const TUnreadSettings& settings) {
         return f;
     }
     const std::string appData = plat::RoamingAppData();
-    if (appData.empty()) {
+    const auto places = IniPlaces(appData);
+    if (places.empty()) {
         f.why = TProfileWhy::NoAppData;
         return f;
     }
-    const std::string base = Join(appData, "Thunderbird");
-    f.detail = Join(base, "profiles.ini");
-    const auto text = ReadText(f.detail, kMaxIni);
+    std::string base;
+    std::optional<std::string> text;
+    for (const auto& place : places) {
+        text = ReadText(Join(place.base, "profiles.ini"), kMaxIni);
+        if (!text) continue;
+        base = place.base;
+        f.store = place.store;
+        break;
+    }
+    f.detail = Join(base.empty() ? places[0].base : base, "profiles.ini");
+    f.ini = f.detail;
     if (!text) {
         f.why = TProfileWhy::NoProfilesIni;
         return f;
@@ -295,23 +321,194 @@ Found FindProfile(const TUnreadSettings& settings) {
     return f;
 }
 
-// <name>.msf or <name>-<digits>.msf.
-bool IsCopyOf(const std::string& file, const std::string& name) {
+// Folder names on disk -----------------------------------------------------------------------------------
+// An IMAP folder's file is named by the server's name of it, in modified UTF-7 ("Счета" is &BCEERwQ1BEIEMA-,
+// "A&B" is A&-B); then, for every account, a name that Windows cannot hold or that is longer than 55 UTF-16
+// units is cut and given a hash of the whole name (8 hex digits) in its place, as Thunderbird does. The user
+// sees, and UnreadFolders stores, the folder's own name.
+
+namespace {
+
+constexpr std::size_t kMaxFileName = 55;
+
+
+}  // namespace
+
+std::string ModifiedUtf7(const std::string& utf8) {
+    const std::u16string text = plat::Utf8ToUtf16(utf8);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t c = text[i];
+        if (c >= 0x20 && c <= 0x7E) {
+            out += static_cast<char>(c);
+            if (c == '&') out += '-';
+            ++i;
+            continue;
+        }
+        out += '&';
+        std::uint32_t bits = 0;
+        int count = 0;
+        for (; i < text.size() && (text[i] < 0x20 || text[i] > 0x7E); ++i) {
+            bits = bits << 16 | text[i];
+            count += 16;
+            while (count >= 6) {
+                count -= 6;
+                out += kModifiedBase64[(bits >> count) & 0x3F];
+            }
+        }
+        if (count > 0) out += kModifiedBase64[(bits << (6 - count)) & 0x3F];
+        out += '-';
+    }
+    return out;
+}
+
+std::string HashedFileName(const std::string& utf8) {
+    const std::u16string name = plat::Utf8ToUtf16(utf8);
+    if (name.empty()) return utf8;
+    static const std::u16string illegal = u"\\/:*?\"<>|;#";
+    std::size_t cut = std::u16string::npos;
+    for (std::size_t i = 0; i < name.size() && cut == std::u16string::npos; ++i)
+        if (name[i] < 0x20 || illegal.find(name[i]) != std::u16string::npos) cut = i;
+    if (cut == std::u16string::npos) {
+        if (name.front() == '.') cut = 0;
+        else if (name.back() == '.' || name.back() == '~' || name.back() == ' ') cut = name.size() - 1;
+        else if (name.size() > kMaxFileName) {
+            cut = kMaxFileName - 8;
+            if (name[cut - 1] >= 0xD800 && name[cut - 1] <= 0xDBFF) --cut;  // not half a surrogate pair
+        }
+    }
+    if (cut == std::u16string::npos) return utf8;
+    // The hash runs over the name's UTF-16 bytes, low byte first.
+    std::uint32_t hash = 1;
+    for (char16_t unit : name)
+        for (unsigned byte : {static_cast<unsigned>(unit & 0xFF), static_cast<unsigned>(unit >> 8)})
+            hash = 0x63C63CD9u * hash + 0x9C39C33Du + byte;
+    std::string hex(8, '0');
+    for (int i = 7; i >= 0; --i, hash >>= 4) hex[static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 0xF];
+    return plat::Utf16ToUtf8(name.substr(0, cut)) + hex;
+}
+
+// The file name (without .msf or .sbd) of a folder the user knows by `name`.
+std::string DiskName(const std::string& name, bool imap) { return HashedFileName(imap ? ModifiedUtf7(name) : name); }
+
+// What Thunderbird says of the folder each summary file belongs to ---------------------------------------
+
+namespace {
+
+// Whether a mailbox name (an IMAP server's path, "INBOX/Lists" or "INBOX.Lists" as its delimiter has it, or a
+// local folder's name) ends with the folder whose file name is `name`.
+bool NamesFolder(const std::string& mailbox, const std::string& name) {
+    for (std::size_t at = mailbox.size();; --at) {
+        const bool levelStart = at == 0 || mailbox[at - 1] == '/' || mailbox[at - 1] == '.';
+        if (levelStart) {
+            const std::string leaf = mailbox.substr(at);
+            if (SameText(leaf, name) || SameText(HashedFileName(leaf), name)) return true;
+        }
+        if (at == 0 || mailbox[at - 1] == '/') return false;
+    }
+}
+
+// folderCache.json: each summary file Thunderbird knows, by path, with the server's name of its folder. A
+// small reader of that one shape: an object of objects of plain values.
+std::map<std::string, std::string> ParseFolderCache(const std::string& text) {
+    std::map<std::string, std::string> out;
+    std::size_t pos = 0;
+    auto str = [&](std::string& value) {
+        value.clear();
+        ++pos;  // "
+        while (pos < text.size() && text[pos] != '"') {
+            if (text[pos] == '\\' && pos + 1 < text.size()) ++pos;
+            value += text[pos++];
+        }
+        ++pos;
+        return pos <= text.size();
+    };
+    int depth = 0;
+    std::string key, current, inner;
+    while (pos < text.size() && out.size() < 100000) {
+        const char c = text[pos];
+        if (c == '{') {
+            ++depth;
+            if (depth == 2) current = key;
+            ++pos;
+        } else if (c == '}') {
+            --depth;
+            ++pos;
+        } else if (c == '"') {
+            std::string value;
+            if (!str(value)) break;
+            std::size_t next = pos;
+            while (next < text.size() && static_cast<unsigned char>(text[next]) <= ' ') ++next;
+            const bool isKey = next < text.size() && text[next] == ':';
+            if (isKey && depth == 1) key = value;
+            else if (isKey && depth == 2) inner = value;
+            else if (!isKey && depth == 2 && inner == "onlineName" && IsMsf(current)) out[Lower(Backslashes(current))] = value;
+        } else {
+            ++pos;
+        }
+    }
+    return out;
+}
+
+// The last `parts` levels of a path, lower case, backslashes: profiles move, so whole paths may differ.
+std::string Tail(const std::string& path, int parts) {
+    const std::string p = Lower(Backslashes(path));
+    std::size_t at = p.size();
+    for (int i = 0; i < parts && at != std::string::npos && at > 0; ++i) at = p.find_last_of('\\', at - 1);
+    return at == std::string::npos ? p : p.substr(at + 1);
+}
+
+}  // namespace
+
+// The mailbox a summary file belongs to, by what it says of itself (its folder-info row's mailboxName), else by
+// Thunderbird's own folder list (folderCache.json's onlineName); empty when neither says. Kept per file identity.
+std::string MailboxNames::Of(const std::string& path) {
+    const plat::FileStamp stamp = plat::StampFile(path);
+    auto& known = files_[Lower(path)];
+    if (known.first != stamp.fileId || !stamp.exists) {
+        TMorkCount reader;
+        reader.Read(path);
+        known = {stamp.fileId, reader.Mailbox()};
+    }
+    if (!known.second.empty()) return known.second;
+    if (profile_.empty()) return {};
+    const std::string cachePath = Join(profile_, "folderCache.json");
+    const plat::FileStamp cacheStamp = plat::StampFile(cachePath);
+    if (!SameStamp(cacheStamp, cacheStamp_)) {
+        cacheStamp_ = cacheStamp;
+        online_.clear();
+        if (const auto text = ReadText(cachePath, kMaxPrefs))
+            for (const auto& [file, name] : ParseFolderCache(*text)) online_[Tail(file, 3)] = name;
+    }
+    const auto it = online_.find(Tail(path, 3));
+    return it == online_.end() ? std::string() : it->second;
+}
+
+// Whether `file` is the summary file of the folder `name` (its disk name): the plain <name>.msf always; a
+// <name>-<digits>.msf (Thunderbird's new file when the old one was in the way) only when it says it belongs to
+// <name>. A folder of its own named "INBOX-2019" says so. Only such a file is read for what it says (once per
+// file): the live file itself is read by its reader, not twice.
+bool IsCopyOf(const std::string& file, const std::string& name, const std::string& dir, MailboxNames* names) {
     const std::string f = Lower(file), n = Lower(name);
     if (f.size() < n.size() + 4 || f.compare(0, n.size(), n) != 0 || f.compare(f.size() - 4, 4, ".msf") != 0)
         return false;
     const std::string middle = f.substr(n.size(), f.size() - 4 - n.size());
+    if (!middle.empty() && (middle.size() < 2 || middle[0] != '-' ||
+                            !std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; })))
+        return false;
     if (middle.empty()) return true;
-    if (middle.size() < 2 || middle[0] != '-') return false;
-    return std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; });
+    MailboxNames local;
+    const std::string said = (names ? *names : local).Of(Join(dir, file));
+    return !said.empty() && NamesFolder(said, name);
 }
 
-// The summary file Thunderbird writes now for the folder name in dir: of the copies, the one written last.
-std::string LiveFile(const std::string& dir, const std::string& name) {
+// The summary file Thunderbird writes now for the folder name in dir: of its own file and its copies, the one
+// written last.
+std::string LiveFile(const std::string& dir, const std::string& name, MailboxNames* names) {
     std::string best;
     std::uint64_t bestTime = 0;
     for (const auto& found : plat::FindFiles(Join(dir, name + "*.msf"), 256)) {
-        if (found.directory || !IsCopyOf(found.name, name)) continue;
+        if (found.directory || !IsCopyOf(found.name, name, dir, names)) continue;
         const std::string path = Join(dir, found.name);
         const std::uint64_t written = plat::StampFile(path).lastWrite;
         // On a tie the plain name stays: a copy is made only when that one is in the way.
@@ -323,20 +520,34 @@ std::string LiveFile(const std::string& dir, const std::string& name) {
     return best;
 }
 
-// The folder's directory and file name for "INBOX/Lists": INBOX.sbd\Lists.
-void Locate(const std::string& accountDir, const std::string& folderPath, std::string& dir, std::string& name) {
+// The folder's directory and file name for "INBOX/Lists": INBOX.sbd\Lists, each level by its disk name; a level
+// written as its file is named (entries stored before names were shown as users see them) is found too.
+void Locate(const std::string& accountDir, const std::string& folderPath, std::string& dir, std::string& name,
+            bool imap) {
     dir = accountDir;
     std::size_t pos = 0;
     for (;;) {
         const std::size_t slash = folderPath.find('/', pos);
+        const std::string level = folderPath.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        std::string disk = DiskName(level, imap);
+        if (!SameText(disk, level)) {
+            const bool asWritten = slash == std::string::npos ? plat::StampFile(Join(dir, level + ".msf")).exists
+                                                              : plat::StampFile(Join(dir, level + ".sbd")).directory;
+            if (asWritten) disk = level;
+        }
         if (slash == std::string::npos) {
-            name = folderPath.substr(pos);
+            name = disk;
             return;
         }
-        dir = Join(dir, folderPath.substr(pos, slash - pos) + ".sbd");
+        dir = Join(dir, disk + ".sbd");
         pos = slash + 1;
     }
 }
+
+std::string JoinPath(const std::string& folder, const std::string& name) { return Join(folder, name); }
+bool SameName(const std::string& a, const std::string& b) { return SameText(a, b); }
+bool IsSummaryFile(const std::string& file) { return IsMsf(file); }
+std::optional<std::string> ReadPrefsOf(const std::string& profile) { return ReadText(Join(profile, "prefs.js"), kMaxPrefs); }
 
 }  // namespace unread
 
@@ -354,6 +565,8 @@ struct TUnreadSource::State {
     plat::FileStamp prefsStamp, iniStamp;
     std::string prefsPath, iniPath;
     bool network = false;
+    bool panorama = false;  // Thunderbird's newer folder storage: no summary files to read
+    MailboxNames names;
 
     void Discover() {
         profile = FindProfile(settings);
@@ -363,9 +576,9 @@ struct TUnreadSource::State {
         readers.clear();
         network = false;
         // profiles.ini decides the profile unless ProfilePath does: a change there is followed.
-        iniPath.clear();
-        if (profile.why != TProfileWhy::Setting && profile.why != TProfileWhy::NoAppData)
-            iniPath = Join(Join(plat::RoamingAppData(), "Thunderbird"), "profiles.ini");
+        iniPath = profile.ini;
+        names = MailboxNames(profile.folder);
+        panorama = false;
         iniStamp = iniPath.empty() ? plat::FileStamp{} : plat::StampFile(iniPath);
         prefsPath.clear();
         prefsStamp = {};
@@ -383,7 +596,10 @@ struct TUnreadSource::State {
             profile.why = TProfileWhy::NoPrefs;
             return;
         }
-        accounts = ReadAccounts(ParsePrefs(*text), profile.folder);
+        const auto prefs = ParsePrefs(*text);
+        const auto storage = prefs.find("mail.panorama.enabled");
+        panorama = storage != prefs.end() && storage->second == "true";
+        accounts = ReadAccounts(prefs, profile.folder);
         if (accounts.empty()) profile.why = TProfileWhy::NoAccounts;
         PickFolders();
         for (std::size_t i = 0; i < folders.size(); ++i) readers.push_back(std::make_unique<TMorkCount>());
@@ -393,6 +609,9 @@ struct TUnreadSource::State {
         const std::string& value = settings.folders;
         if (Trim(value).empty()) {
             for (const auto& a : accounts) {
+                // The Unified Folders view's own account sums the Inboxes again; a POP3 account that delivers to
+                // another's Inbox keeps only the old file of its own.
+                if (a.hidden || a.deferred) continue;
                 TUnreadFolder f;
                 f.account = a.name;
                 f.directory = a.directory;
@@ -400,7 +619,7 @@ struct TUnreadSource::State {
                 f.folder = "Inbox";
                 bool found = false;
                 for (const auto& file : plat::FindFiles(Join(a.directory, "inbox*.msf"), 256))
-                    if (!file.directory && IsCopyOf(file.name, "inbox")) {
+                    if (!file.directory && IsCopyOf(file.name, "inbox", a.directory, &names)) {
                         f.folder = file.name.substr(0, 5);
                         found = true;
                         break;
@@ -409,6 +628,7 @@ struct TUnreadSource::State {
                 // wrong. A mail server's account without one is shown, with the reason.
                 if (!found && a.type != "imap" && a.type != "pop3" && !a.type.empty()) continue;
                 f.entry = a.leaf + "/" + f.folder;
+                f.fileName = f.folder;
                 folders.push_back(std::move(f));
             }
             return;
@@ -432,8 +652,8 @@ struct TUnreadSource::State {
                 if (!SameText(a->leaf, leaf)) continue;
                 if (account == accounts.end()) account = a;
                 std::string dir, name;
-                Locate(a->directory, f.folder, dir, name);
-                if (!f.folder.empty() && !LiveFile(dir, name).empty()) {
+                Locate(a->directory, f.folder, dir, name, a->type == "imap");
+                if (!f.folder.empty() && !LiveFile(dir, name, &names).empty()) {
                     account = a;
                     break;
                 }
@@ -446,8 +666,7 @@ struct TUnreadSource::State {
                 f.reason = "the entry names no folder";
             } else {
                 f.account = account->name;
-                std::string name;
-                Locate(account->directory, f.folder, f.directory, name);
+                Locate(account->directory, f.folder, f.directory, f.fileName, account->type == "imap");
             }
             if (std::none_of(folders.begin(), folders.end(), [&](const TUnreadFolder& o) { return SameText(o.entry, f.entry); }))
                 folders.push_back(std::move(f));
@@ -460,8 +679,8 @@ struct TUnreadSource::State {
         for (std::size_t i = 0; i < folders.size(); ++i) {
             TUnreadFolder& f = folders[i];
             if (f.directory.empty()) continue;  // an entry that names nothing: its reason stays
-            const std::string name = LastPart(f.folder);
-            const std::string file = LiveFile(f.directory, name);
+            const std::string name = f.fileName.empty() ? LastPart(f.folder) : f.fileName;
+            const std::string file = LiveFile(f.directory, name, &names);
             TMorkCount& reader = *readers[i];
             if (file != f.file) reader.Reset();
             f.file = file;
@@ -499,7 +718,7 @@ struct TUnreadSource::State {
                 out.push_back({f.account, -1});
                 it = out.end() - 1;
             }
-            if (f.count >= 0) it->count = (it->count < 0 ? 0 : it->count) + f.count;
+            if (f.count >= 0) it->count = AddCounts(it->count < 0 ? 0 : it->count, f.count);
         }
         return out;
     }
@@ -533,7 +752,7 @@ bool TUnreadSource::Refresh() {
 int TUnreadSource::Total() const {
     int total = -1;
     for (const auto& f : s_->folders)
-        if (f.count >= 0) total = (total < 0 ? 0 : total) + f.count;
+        if (f.count >= 0) total = AddCounts(total < 0 ? 0 : total, f.count);
     return total;
 }
 
@@ -587,12 +806,17 @@ std::vector<std::string> TUnreadSource::ReportLines() const {
             break;
         default: break;
     }
+    if (s.profile.store && !s.profile.ini.empty())
+        lines.push_back("Thunderbird from the Microsoft Store: its profiles.ini is in its package folder, " + s.profile.ini + ".");
     switch (s.profile.why) {
         case TProfileWhy::Vanished: lines.push_back("That folder is not there."); break;
         case TProfileWhy::NoPrefs: lines.push_back("Its prefs.js cannot be read, so the accounts are not known."); break;
         case TProfileWhy::NoAccounts: lines.push_back("Its prefs.js names no mail account with a folder."); break;
         default: break;
     }
+    if (s.panorama)
+        lines.push_back("Thunderbird keeps this profile's mail in its newer folder storage (mail.panorama.enabled), "
+                        "which writes no summary files: M-Perch cannot read the count from it.");
     if (s.network && !folder.empty())
         lines.push_back("It is on a network drive, which may send no change notices: M-Perch looks every 30 s as well.");
     for (const auto& f : s.folders) {
@@ -606,47 +830,4 @@ std::vector<std::string> TUnreadSource::ReportLines() const {
         lines.push_back(total >= 0 ? "Total: " + std::to_string(total) + " unread." : "No count: none of the folders can be read.");
     }
     return lines;
-}
-
-// The dialog's list -------------------------------------------------------------------------------------
-
-namespace {
-
-void ListIn(const Account& account, const std::string& dir, const std::string& prefix, int depth,
-            std::vector<TFolderChoice>& out) {
-    if (depth > kMaxDepth || out.size() >= kMaxListed) return;
-    const auto files = plat::FindFiles(Join(dir, "*"), kMaxListed);
-    std::vector<std::string> names;
-    for (const auto& f : files)
-        if (!f.directory && f.name.size() > 4 && SameText(f.name.substr(f.name.size() - 4), ".msf"))
-            names.push_back(f.name.substr(0, f.name.size() - 4));
-    // A stale copy ("INBOX-1" beside "INBOX") is listed once, under the folder's name.
-    for (const auto& n : names) {
-        const auto dash = n.find_last_of('-');
-        if (dash != std::string::npos && dash + 1 < n.size() &&
-            std::all_of(n.begin() + static_cast<std::ptrdiff_t>(dash) + 1, n.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-            std::any_of(names.begin(), names.end(), [&](const std::string& o) { return SameText(o, n.substr(0, dash)); }))
-            continue;
-        if (out.size() >= kMaxListed) return;
-        const std::string path = prefix.empty() ? n : prefix + "/" + n;
-        out.push_back({account.name, path, account.leaf + "/" + path});
-    }
-    for (const auto& f : files)
-        if (f.directory && f.name.size() > 4 && SameText(f.name.substr(f.name.size() - 4), ".sbd")) {
-            const std::string n = f.name.substr(0, f.name.size() - 4);
-            ListIn(account, Join(dir, f.name), prefix.empty() ? n : prefix + "/" + n, depth + 1, out);
-        }
-}
-
-}  // namespace
-
-std::vector<TFolderChoice> ListFolders(const TUnreadSettings& settings) {
-    std::vector<TFolderChoice> out;
-    const Found profile = FindProfile(settings);
-    if (profile.folder.empty()) return out;
-    const auto text = ReadText(Join(profile.folder, "prefs.js"), kMaxPrefs);
-    if (!text) return out;
-    for (const auto& account : ReadAccounts(ParsePrefs(*text), profile.folder))
-        ListIn(account, account.directory, "", 0, out);
-    return out;
 }

@@ -4,6 +4,8 @@
 //
 // Where the count comes from
 // - The profile folder: ProfilePath when set; else the profile whose Name= in %APPDATA%\Thunderbird\profiles.ini
+//   (or, when there is none, in the Microsoft Store package's own copy of that folder,
+//   %LOCALAPPDATA%\Packages\<a package whose name holds Thunderbird>\LocalCache\Roaming\Thunderbird)
 //   matches ProfileName (letter case ignored); else the installation's default, the Default= of an [Install...]
 //   section. profiles.ini names each installation by a hash of its folder only, so with several of them the
 //   one whose default profile's prefs.js was written last (the installation used last) is taken; else the
@@ -13,17 +15,22 @@
 //   directory) and the name the user sees (the server's name pref, else its hostname). An account without a
 //   server or without a folder is left out. Local Folders (type none) counts like any other account: with
 //   POP3 mail delivered to it, its Inbox is where new mail lands. With no folders picked, an account other
-//   than IMAP or POP3 that has no Inbox file (Local Folders, news, feeds) is left out, not shown as unknown.
+//   than IMAP or POP3 that has no Inbox file (Local Folders, news, feeds) is left out, not shown as unknown, and
+//   so are Thunderbird's hidden accounts (the Unified Folders view's "smart mailboxes", whose Inbox sums the
+//   others again) and POP3 accounts deferred to another's Inbox (their own file is old); a user may still pick
+//   a folder of a hidden account.
 // - Each counted folder's summary file <folder>.msf (Mork text), its folder-info row's numNewMsgs (hex). A
-//   stale copy can sit beside the live file (INBOX.msf beside INBOX-1.msf): among <name>.msf and
-//   <name>-<digits>.msf the one written last is read, as Thunderbird writes its live file on every change and
-//   never touches the leftover. (A folder of its own named like "INBOX-1" beside "INBOX" is taken for such a
-//   copy; only the one written last of the two counts.)
+//   stale copy can sit beside the live file (INBOX.msf beside INBOX-1.msf): among <name>.msf and the
+//   <name>-<digits>.msf files that say they belong to <name> (the folder-info row's mailboxName, else
+//   folderCache.json's onlineName) the one written last is read, as Thunderbird writes its live file on every
+//   change and never touches the leftover. A folder of its own named "INBOX-2019" says so and is not a copy.
 //
 // UnreadFolders, the setting that picks the folders (editable by hand)
 //   entries separated by "|"; each is <account folder>/<folder path>: the last part of the account's folder
-//   (the directory named in prefs.js, e.g. "imap.example.com" or "Local Folders"), then the folder's path as
-//   Thunderbird shows it on disk without ".msf" and ".sbd", levels separated by "/". Example:
+//   (the directory named in prefs.js, e.g. "imap.example.com" or "Local Folders"), then the folder's path by
+//   the names Thunderbird shows (not its files' names: an IMAP folder's file is named in the server's modified
+//   UTF-7, a long name is cut and hashed), levels separated by "/"; a level written as its file is named is
+//   found too. Example:
 //     imap.example.com/INBOX|imap.example.com/INBOX/Lists|Local Folders/Inbox
 //   Neither "|" nor "/" can be part of a Windows file name, so no entry needs quoting. Letter case is ignored.
 //   The entry names the folder, not its file, so it stays right when Thunderbird moves to a new summary file.
@@ -33,6 +40,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +74,7 @@ struct TUnreadFolder {
     std::string folder;     // "INBOX", "INBOX/Lists"
     std::string directory;  // the folder holding its summary file (watched)
     std::string file;       // the summary file read; empty when none was found
+    std::string fileName;   // the folder's file name on disk, without .msf (modified UTF-7, cut and hashed...)
     int count = -1;         // -1: unknown
     std::string reason;     // why unknown (English); empty when counted
 };
@@ -127,3 +136,15 @@ private:
 // Every account's folders that have a summary file (a stale copy listed once, under the folder's name), for
 // the dialog's list; empty when no profile or no account is found.
 std::vector<TFolderChoice> ListFolders(const TUnreadSettings& settings);
+
+// How Thunderbird names a folder's files (without .msf or .sbd), for the dialog's list and the tests.
+namespace unread {
+// A name in the IMAP server's modified UTF-7 ("A&B" is "A&-B", "Счета" is "&BCEERwQ1BEIEMA-").
+std::string ModifiedUtf7(const std::string& utf8);
+// Back to UTF-8; nullopt unless the name is modified UTF-7 as a server writes it.
+std::optional<std::string> FromModifiedUtf7(const std::string& name);
+// Cut and given a hash in place of the rest when Windows cannot hold it or it is over 55 UTF-16 units.
+std::string HashedFileName(const std::string& utf8);
+// The file name of the folder the user knows by `name`: an IMAP one's in modified UTF-7, then cut and hashed.
+std::string DiskName(const std::string& name, bool imap);
+}  // namespace unread

@@ -71,6 +71,9 @@ FileStamp StampFile(const std::string& path);
 bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBytes, std::string& bytes);
 // The roaming application data folder (CSIDL_APPDATA, else %APPDATA%); empty when neither is there.
 std::string RoamingAppData();
+// The local application data folder (CSIDL_LOCAL_APPDATA, else %LOCALAPPDATA%), where Store (MSIX) packages keep
+// what they write to the roaming one; empty when neither is there.
+std::string LocalAppData();
 // Whether the path lies on a network share (UNC, or a drive GetDriveTypeW calls remote), where change notices
 // may not come.
 bool IsNetworkPath(const std::string& path);

@@ -185,6 +185,14 @@ std::string RoamingAppData() {
     return n > 0 && n < MAX_PATH ? Narrow(buffer, n) : std::string();
 }
 
+std::string LocalAppData() {
+    wchar_t buffer[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer)) && buffer[0])
+        return Narrow(buffer, wcslen(buffer));
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? Narrow(buffer, n) : std::string();
+}
+
 bool IsNetworkPath(const std::string& path) {
     if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) return true;
     if (path.size() < 2 || path[1] != ':') return false;

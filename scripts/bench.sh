@@ -55,8 +55,13 @@ first=$(sed -n 's/^first read //p' "$out/unreadbench.txt")
 again=$(sed -n 's/^appended group \([^,]*\),.*/\1/p' "$out/unreadbench.txt")
 peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out/unreadbench.time")
 row "First read of a $mb MB summary file (100,000 message rows, bench/make_summary.py), Linux, real files" "$first" "-" "the count from the folder-info row; the reader in chunks of 256 KiB"
-row "Peak resident memory of that read (the whole bench program)" "$peak kB" "-" "/usr/bin/time -v; message rows are read past, only short hex atoms are kept"
+row "Peak resident memory of that read (the whole bench program)" "$peak kB" "-" "/usr/bin/time -v; message rows are read past; the short hex atoms are held in a flat table while the file is read"
 row "Reading one group appended to that file" "$again" "-" "the new bytes and two 64-byte windows that tell a rewrite"
+ratio=$(sed -n 's/^ratio //p' "$out/unreadbench.txt")
+medians="$(sed -n 's/^first read, median of 5: //p' "$out/unreadbench.txt") vs $(sed -n 's/^one-pass byte count, median of 5: \([^(]*\) (.*/\1/p' "$out/unreadbench.txt")"
+row "First read against one pass over the same bytes counting line ends, same file layer and chunks (medians of 5, taken alternately)" "$ratio ($medians)" "≤ 2.5" "$(awk -v r="$ratio" 'BEGIN { print (r <= 2.5 ? "met" : "MISSED") }')"
+kept=$(sed -n 's/^atoms kept //p' "$out/unreadbench.txt")
+row "Atoms the reader keeps after that read, until the next" "$kept" "≤ 512" "$( [ "$kept" -le 512 ] && echo met || echo MISSED ); 8 KiB of table; at most 2^18 atoms while a file is read"
 
 # ---------------------------------------------------------------------------------------------------------
 echo "== sizes"

@@ -10,11 +10,17 @@ cmake --build --preset fuzz
 for target in params lang langlist recognition delay mork profile; do
   corpus="build/fuzz/corpus/$target"
   mkdir -p "$corpus"
+  max_len=4096
+  if [ "$target" = mork ]; then
+    # Seeded from the summary files the real Thunderbird wrote; they are longer than the other targets' inputs.
+    find tests/fixtures/thunderbird -name '*.msf' -exec cp -n {} "$corpus/" \;
+    max_len=16384
+  fi
   echo "== fuzz_$target: $runs runs"
   mkdir -p build/fuzz/artifacts
   log="build/fuzz/fuzz_$target.log"
   rc=0
-  "build/fuzz/tests/fuzz/fuzz_$target" -runs="$runs" -max_len=4096 -print_final_stats=1 \
+  "build/fuzz/tests/fuzz/fuzz_$target" -runs="$runs" -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix=build/fuzz/artifacts/ "$corpus" > "$log" 2>&1 || rc=$?
   grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|^Done' "$log" || true
   [ "$rc" -eq 0 ] || { echo "fuzz_$target failed: see $log and build/fuzz/artifacts/" >&2; exit 1; }

@@ -313,6 +313,7 @@ bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBy
 }
 
 std::string RoamingAppData() { return g_world.appData; }
+std::string LocalAppData() { return g_world.localAppData; }
 
 bool IsNetworkPath(const std::string& path) {
     if (path.rfind("\\\\", 0) == 0) return true;

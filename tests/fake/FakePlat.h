@@ -60,6 +60,7 @@ struct World {
     std::vector<std::string> locked;      // paths whose reads fail (lower case)
     std::uint64_t bytesRead = 0;          // by ReadFileAt
     std::string appData = "C:\\Users\\me\\AppData\\Roaming";
+    std::string localAppData = "C:\\Users\\me\\AppData\\Local";
     std::string remoteDrives;             // drive letters (upper case) on a network share
 
     // Every platform call, one line each, for tests that check what was asked and in which order.

@@ -88,9 +88,9 @@ TEST(UnreadTip, FirstLineStaysThenTheCountThenAccountsWhileTheyFitWhole) {
         {"an account that cannot be counted", 3, {{"Work", 3}, {"Old", -1}}, "Ungelesen: %1",
          "Mailperch\nUngelesen: 3\nWork: 3\nOld: ?"},
         {"the second account does not fit whole", 7, {{"Work", 7}, {longName, 0}}, "%1 unread",
-         "Mailperch\n7 unread\nWork: 7"},
-        {"later accounts are not skipped to fill the gap", 7, {{longName + longName, 1}, {"B", 6}}, "%1 unread",
-         "Mailperch\n7 unread"},
+         "Mailperch\n7 unread\nWork: 7\n1 more"},
+        {"later accounts are not skipped to fill the gap", 7, {{longName + longName, 6}, {"B", 1}}, "%1 unread",
+         "Mailperch\n7 unread\n2 more"},
         {"a translation too long alone is cut", 2, two, std::string(200, 'x') + " %1",
          "Mailperch\n" + std::string(127 - 10, 'x')},
         {"cut between characters", 2, {}, clefs + " %1",
@@ -109,7 +109,34 @@ TEST(UnreadTip, TheLastAccountThatFitsExactlyIsShown) {
     // "Mailperch" (9), "\n5 unread" (9), "\n" + name + ": 5": the name fills the tip to its 127th unit.
     const std::string name(127 - 9 - 9 - 1 - 3, 'a');
     EXPECT_EQ(Units(UnreadTip(5, {{name, 5}}, "%1 unread")), 127u);
-    EXPECT_EQ(UnreadTip(5, {{name + "a", 5}}, "%1 unread"), "Mailperch\n5 unread");
+    EXPECT_EQ(UnreadTip(5, {{name + "a", 5}}, "%1 unread"), "Mailperch\n5 unread\n1 more");
+}
+
+// Twelve accounts, only the last with mail: it comes first, the empty ones fill what room is left, and the
+// last line says how many were left out.
+TEST(UnreadTip, AccountsWithMailFirstAndHowManyMoreWhenCut) {
+    std::vector<TAccountCount> twelve;
+    for (int i = 1; i <= 12; ++i) twelve.push_back({"account" + std::to_string(i) + "@example.org", i == 12 ? 4 : 0});
+    const std::string tip = UnreadTip(4, twelve, "%1 unread", "%1 more");
+    EXPECT_EQ(tip.substr(0, tip.find('\n', 19)), "Mailperch\n4 unread\naccount12@example.org: 4");
+    EXPECT_LE(Units(tip), 127u);
+    const std::size_t shownZero = static_cast<std::size_t>(std::count(tip.begin(), tip.end(), '\n')) - 3;
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), std::to_string(11 - shownZero) + " more");
+    EXPECT_GE(shownZero, 1u);
+
+    const struct {
+        const char* what;
+        std::vector<TAccountCount> accounts;
+        std::string tip;
+    } cases[] = {
+        {"most first, the list's order on a tie", {{"A", 1}, {"B", 0}, {"C", 5}, {"D", 1}, {"E", -1}},
+         "Mailperch\n7 unread\nC: 5\nA: 1\nD: 1\nE: ?\nB: 0"},
+        {"a translated more line", {{std::string(110, 'n'), 0}, {"W", 7}}, "Mailperch\n7 unread\nW: 7\nnoch 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(UnreadTip(7, c.accounts, "%1 unread", "noch %1"), c.tip);
+    }
 }
 
 using UnreadTrayTest = AgentTest;

@@ -220,6 +220,63 @@ TEST_F(MorkTest, AtomsBeyondTheCapKeepTheNewest) {
     EXPECT_EQ(reader.Count(), 12);
 }
 
+// What stays between reads does not grow with the file: only the newest atoms are kept, and a later group
+// that counts by an older one has the file read again from its start, so the count is still right.
+TEST_F(MorkTest, AtomsKeptBetweenReadsAreBounded) {
+    std::string bytes = kBase + "<";
+    char atom[32];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(atom, sizeof atom, "(%X=%x)", 0x1000 + i, i);
+        bytes += atom;
+    }
+    bytes += ">\n";
+    EXPECT_EQ(ReadCount(bytes), 3);
+    EXPECT_LE(reader.AtomsKept(), 512u);
+    const std::size_t size = bytes.size();
+    fake::world().AppendFile(kPath, "@$${1{@[1:^9F(^A2^1000)]@$$}1}@\n");  // the first atom: 0
+    reader.Read(kPath);
+    EXPECT_EQ(reader.Count(), 0);
+    EXPECT_GT(reader.LastBytesRead(), size);  // read again whole
+    fake::world().AppendFile(kPath, "@$${2{@[1:^9F(^A2^19600)]@$$}2}@\n");  // a kept one: 0x18600
+    reader.Read(kPath);
+    EXPECT_EQ(reader.Count(), 0x18600);
+    EXPECT_LT(reader.LastBytesRead(), 1000u);  // read on
+    EXPECT_LE(reader.AtomsKept(), 512u);
+}
+
+// Thunderbird writes a file anew in place: caught before its folder-info row is back, the count read before
+// stays (no blink to unknown); once the row is there, its count.
+TEST_F(MorkTest, AFileCaughtHalfRewrittenKeepsTheLastCount) {
+    EXPECT_EQ(ReadCount(Fixture("INBOX-1-3.msf")), 3);
+    const std::string next = Fixture("INBOX-2-5.msf");
+    const std::size_t folderInfo = next.find("[1(^AB");
+    ASSERT_NE(folderInfo, std::string::npos);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{10}, next.size() / 3, folderInfo}) {
+        SCOPED_TRACE(cut);
+        fake::world().AddFile(kPath, next.substr(0, cut));
+        reader.Read(kPath);
+        EXPECT_EQ(reader.Count(), 3);
+    }
+    fake::world().AppendFile(kPath, next.substr(folderInfo));
+    reader.Read(kPath);
+    EXPECT_EQ(reader.Count(), 5);
+    // A file that never had its row is unknown, as before.
+    TMorkCount fresh;
+    fake::world().AddFile(kPath, next.substr(0, folderInfo));
+    fresh.Read(kPath);
+    EXPECT_EQ(fresh.Count(), -1);
+}
+
+// The folder-info row names the mailbox the file belongs to (by an atom written just before it).
+TEST_F(MorkTest, TheFileNamesItsMailbox) {
+    EXPECT_EQ(ReadCount(Fixture("INBOX-4-0.msf")), 0);
+    EXPECT_EQ(reader.Mailbox(), "INBOX");
+    EXPECT_EQ(ReadCount(kBase), 3);
+    EXPECT_EQ(reader.Mailbox(), "");
+    EXPECT_EQ(ReadCount(kBase + "< <(a=c)> (A7=mailboxName)><(90=Archive-2024)>[1:^9F(^A7^90)]"), 3);
+    EXPECT_EQ(reader.Mailbox(), "Archive-2024");
+}
+
 // A file that only ever grows with garbage is read on from where it stopped, never buffered whole.
 TEST_F(MorkTest, GarbageAppendedIsNotReadTwice) {
     EXPECT_EQ(ReadCount(kBase), 3);

@@ -1,6 +1,9 @@
 // The count's source: which profile, which accounts, which folders and files, and what the Test button says.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "Fixture.h"
 #include "uUnread.h"
@@ -11,11 +14,21 @@ const std::string kRoot = "C:\\Users\\me\\AppData\\Roaming\\Thunderbird";
 const std::string kProfilesIni = kRoot + "\\profiles.ini";
 const std::string kProfile = kRoot + "\\Profiles\\abcd.default-release";
 
-std::string Summary(int count) {
+// A summary file with its count and, when given, the mailbox it says it belongs to (as Thunderbird's all do).
+std::string Summary(int count, const std::string& mailbox = "") {
     char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", count);
-    return "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A2=numNewMsgs)>\n"
-           "{1:^9F [1(^A2=" + std::string(hex) + ")]}\n";
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(count));
+    return "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A2=numNewMsgs)"
+           "(A7=mailboxName)>\n{1:^9F [1(^A2=" + std::string(hex) + ")" + (mailbox.empty() ? "" : "(^A7=" + mailbox + ")") +
+           "]}\n";
+}
+
+// A file the real Thunderbird wrote (tests/fixtures/thunderbird).
+std::string RealFile(const std::string& name) {
+    std::ifstream in(std::string(MPERCH_FIXTURE_DIR) + "/thunderbird/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::string Pref(const std::string& name, const std::string& value) {
@@ -230,7 +243,7 @@ TEST_F(UnreadTest, PrefsCases) {
 TEST_F(UnreadTest, LiveFileBesideAStaleOne) {
     StandardProfile();
     const std::string dir = kProfile + "\\ImapMail\\imap.example.com\\";
-    File(dir + "INBOX-1.msf", Summary(7));
+    File(dir + "INBOX-1.msf", Summary(7, "INBOX"));
     File(dir + "INBOX-12x.msf", Summary(40));  // another folder, not a copy
     TUnreadSource source;
     source.Configure({"", "", "", "imap.example.com/INBOX"});
@@ -329,7 +342,7 @@ TEST_F(UnreadTest, NetworkProfileNeedsASlowLook) {
 TEST_F(UnreadTest, FolderListForTheDialog) {
     StandardProfile();
     const std::string dir = kProfile + "\\ImapMail\\imap.example.com";
-    File(dir + "\\INBOX-1.msf", Summary(1));  // the live copy: listed once, as INBOX
+    File(dir + "\\INBOX-1.msf", Summary(1, "INBOX"));  // the live copy: listed once, as INBOX
     File(dir + "\\Sent.msf", Summary(0));
     fake::world().AddFolder(dir + "\\INBOX.sbd");
     File(dir + "\\INBOX.sbd\\Lists.msf", Summary(0));
@@ -353,6 +366,231 @@ TEST_F(UnreadTest, FolderListForTheDialog) {
     source.Configure({"", "", "", "imap.example.com/INBOX/Lists/Deep"});
     EXPECT_EQ(source.Total(), 0);
     EXPECT_EQ(source.Folders()[0].file, dir + "\\INBOX.sbd\\Lists.sbd\\Deep.msf");
+}
+
+// The profile the real Thunderbird 153 left once its Unified Folders view was opened, with folders whose names
+// are not ASCII, hold "&" or are long, and real folders named like copies (tests/fixtures/thunderbird/names).
+class RealProfileTest : public UnreadTest {
+protected:
+    const std::string imap = kProfile + "\\ImapMail\\127.0.0.1";
+    const std::string smart = kProfile + "\\Mail\\smart mailboxes";
+    void SetUp() override {
+        UnreadTest::SetUp();
+        Ini("[Profile0]\nName=default-release\nIsRelative=1\nPath=Profiles/abcd.default-release\nDefault=1\n");
+        fake::world().AddFile(kProfile + "\\prefs.js", RealFile("names/prefs-accounts.js"));
+        fake::world().AddFolder(imap);
+        fake::world().AddFolder(smart);
+        fake::world().AddFolder(kProfile + "\\Mail\\Local Folders");
+        // Written in this order: the Inbox first, the folders named like its copies after it.
+        for (const char* name : {"INBOX", "&BCEERwQ1BEIEMA-", "Tom &- Jerry", "Projects of the year with a name that is much l032a7963",
+                                 "Archive", "Archive-2024", "INBOX-2019"})
+            File(imap + "\\" + name + ".msf", RealFile(std::string("names/") + name + ".msf"));
+        File(kProfile + "\\Mail\\Local Folders\\Trash.msf", Summary(0, "Trash"));
+    }
+};
+
+// The hidden account of the Unified Folders view sums the Inboxes again: never counted by default, still
+// offered and counted when picked.
+TEST_F(RealProfileTest, TheUnifiedFoldersAccountIsNotCountedUnlessPicked) {
+    File(smart + "\\Inbox.msf", Summary(1));  // what it holds once the view has counted alice's Inbox
+    TUnreadSource source;
+    source.Configure({});
+    ASSERT_EQ(source.Accounts().size(), 1u) << Report(source);
+    EXPECT_EQ(source.Accounts()[0].name, "alice@example.org");
+    EXPECT_EQ(source.Total(), 1);
+    const auto choices = ListFolders({});
+    EXPECT_TRUE(std::any_of(choices.begin(), choices.end(), [](const TFolderChoice& c) {
+        return c.account == "Unified Folders" && c.entry == "smart mailboxes/Inbox";
+    }));
+    source.Configure({"", "", "", "smart mailboxes/Inbox"});
+    EXPECT_EQ(source.Total(), 1);
+    EXPECT_EQ(source.Accounts()[0].name, "Unified Folders");
+}
+
+// INBOX-2019 and Archive-2024 are folders of their own (each file says so), though named like copies and
+// written after the Inbox and the Archive.
+TEST_F(RealProfileTest, AFolderNamedLikeACopyIsNotTakenForOne) {
+    TUnreadSource source;
+    source.Configure({});
+    EXPECT_EQ(source.Total(), 1);
+    EXPECT_EQ(source.Folders()[0].file, imap + "\\INBOX.msf");
+    source.Configure({"", "", "", "127.0.0.1/Archive|127.0.0.1/INBOX-2019"});
+    ASSERT_EQ(source.Folders().size(), 2u);
+    EXPECT_EQ(source.Folders()[0].file, imap + "\\Archive.msf");
+    EXPECT_EQ(source.Folders()[0].count, 0);
+    EXPECT_EQ(source.Folders()[1].count, 4);
+    std::vector<std::string> listed;
+    for (const auto& c : ListFolders({})) listed.push_back(c.folder);
+    for (const char* name : {"INBOX", "INBOX-2019", "Archive", "Archive-2024"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+}
+
+// A copy that does not name its mailbox is told by Thunderbird's folder list (folderCache.json's onlineName).
+TEST_F(UnreadTest, ACopyToldByThunderbirdsFolderList) {
+    StandardProfile();
+    const std::string dir = kProfile + "\\ImapMail\\imap.example.com\\";
+    File(dir + "INBOX-1.msf", Summary(7));
+    TUnreadSource source;
+    source.Configure({"", "", "", "imap.example.com/INBOX"});
+    EXPECT_EQ(source.Total(), 3);  // nothing says INBOX-1 is the Inbox's
+    File(kProfile + "\\folderCache.json",
+         "{\n\t\"D:\\\\Old\\\\Profiles\\\\abcd\\\\ImapMail\\\\imap.example.com\\\\INBOX-1.msf\" : \n\t{\n\t\t\"flags\" : 4116,"
+         "\n\t\t\"onlineName\" : \"INBOX\"\n\t},\n\t\"D:\\\\Old\\\\Profiles\\\\abcd\\\\ImapMail\\\\imap.example.com\\\\INBOX.msf\" : "
+         "\n\t{\n\t\t\"onlineName\" : \"INBOX\"\n\t}\n}\n");
+    source.Configure({"", "", "", "imap.example.com/INBOX"});
+    EXPECT_EQ(source.Total(), 7);
+    // A subfolder's copy names the server's whole path, with either delimiter; another folder's does not.
+    fake::world().AddFolder(dir + "INBOX.sbd");
+    File(dir + "INBOX.sbd\\Lists.msf", Summary(1, "INBOX.Lists"));
+    File(dir + "INBOX.sbd\\Lists-1.msf", Summary(2, "INBOX.Lists"));
+    File(dir + "INBOX.sbd\\v1.2.msf", Summary(3, "INBOX/v1.2"));
+    File(dir + "INBOX.sbd\\v1.2-3.msf", Summary(4, "INBOX/v1.2-3"));
+    source.Configure({"", "", "", "imap.example.com/INBOX/Lists|imap.example.com/INBOX/v1.2"});
+    EXPECT_EQ(source.Folders()[0].count, 2);
+    EXPECT_EQ(source.Folders()[1].count, 3);
+}
+
+// Folders are offered, stored and found by the names users see: the server's modified UTF-7 and Thunderbird's
+// cut-and-hashed long names stay on disk. An entry stored by its file's name still counts.
+TEST_F(RealProfileTest, FoldersByTheNamesUsersSee) {
+    const std::string longName = "Projects of the year with a name that is much longer than fifty-five characters";
+    std::vector<std::string> listed;
+    for (const auto& c : ListFolders({}))
+        if (c.account == "alice@example.org") listed.push_back(c.folder + " = " + c.entry);
+    for (const std::string& expected : {std::string("\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82\xD0\xB0 = 127.0.0.1/\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82\xD0\xB0"),
+                                        std::string("Tom & Jerry = 127.0.0.1/Tom & Jerry"), longName + " = 127.0.0.1/" + longName})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), expected), listed.end()) << expected;
+    TUnreadSource source;
+    source.Configure({"", "", "", "127.0.0.1/\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82\xD0\xB0|127.0.0.1/Tom & Jerry|127.0.0.1/" + longName +
+                                      "|127.0.0.1/&BCEERwQ1BEIEMA-"});
+    ASSERT_EQ(source.Folders().size(), 4u);
+    const int counts[] = {2, 1, 3, 2};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(source.Folders()[i].count, counts[i]) << source.Folders()[i].entry;
+    EXPECT_EQ(source.Total(), 8);
+}
+
+TEST(FolderNames, HowThunderbirdNamesFiles) {
+    const struct {
+        const char* name;
+        const char* imap;   // the file name of an IMAP folder
+        const char* local;  // of a Local Folders one
+    } cases[] = {
+        {"INBOX", "INBOX", "INBOX"},
+        {"\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82\xD0\xB0", "&BCEERwQ1BEIEMA-", "\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82\xD0\xB0"},
+        {"Tom & Jerry", "Tom &- Jerry", "Tom & Jerry"},
+        {"Projects of the year with a name that is much longer than fifty-five characters",
+         "Projects of the year with a name that is much l032a7963", "Projects of the year with a name that is much l032a7963"},
+        {"1234567890123456789012345678901234567890123456789012345", "1234567890123456789012345678901234567890123456789012345",
+         "1234567890123456789012345678901234567890123456789012345"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unread::DiskName(c.name, true), c.imap);
+        EXPECT_EQ(unread::DiskName(c.name, false), c.local);
+        const auto back = unread::FromModifiedUtf7(unread::ModifiedUtf7(c.name));
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, c.name);
+    }
+    // What Windows cannot hold is cut where it starts, and the hash follows.
+    for (const char* name : {"a:b", "a;b", "a#b", "a.", "a "}) {
+        const std::string disk = unread::DiskName(name, false);
+        EXPECT_EQ(disk.size(), 9u) << name;
+        EXPECT_EQ(disk[0], 'a') << name;
+    }
+    EXPECT_EQ(unread::DiskName(".a", false).size(), 8u);
+    EXPECT_FALSE(unread::FromModifiedUtf7("&Jjo").has_value());  // no end
+    EXPECT_FALSE(unread::FromModifiedUtf7("A&B").has_value());    // not as a server writes it
+}
+
+// A POP3 account that delivers to the global inbox keeps only its old Inbox file: neither counted nor offered.
+TEST_F(UnreadTest, ADeferredAccountIsNotListedWithItsOldCount) {
+    StandardProfile();
+    fake::world().AddFile(kProfile + "\\prefs.js",
+                          Prefs() + Pref("mail.accountmanager.accounts", "account1,account4,account3") +
+                              Pref("mail.account.account4.server", "server4") +
+                              Pref("mail.server.server4.directory-rel", "[ProfD]Mail/pop.example.com") +
+                              Pref("mail.server.server4.name", "POP") + Pref("mail.server.server4.type", "pop3") +
+                              Pref("mail.server.server4.deferred_to_account", "account3"));
+    File(kProfile + "\\Mail\\pop.example.com\\Inbox.msf", Summary(6, "Inbox"));
+    File(kProfile + "\\Mail\\Local Folders\\Inbox.msf", Summary(2, "Inbox"));
+    TUnreadSource source;
+    source.Configure({});
+    std::vector<std::string> names;
+    for (const auto& a : source.Accounts()) names.push_back(a.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"alice@example.com", "Local Folders"}));
+    EXPECT_EQ(source.Total(), 5);
+    for (const auto& c : ListFolders({})) EXPECT_NE(c.account, "POP");
+}
+
+// Sums of counts stop at the largest number rather than wrap, whatever the files say.
+TEST_F(UnreadTest, SumsCannotOverflow) {
+    StandardProfile();
+    File(kProfile + "\\ImapMail\\imap.example.com\\INBOX.msf", Summary(0x7FFFFFFF));
+    File(kProfile + "\\ImapMail\\imap.example.com\\Sent.msf", Summary(0x7FFFFFFF));
+    File(kProfile + "\\ImapMail\\imap.example.com-1\\INBOX.msf", Summary(0x7FFFFFFF));
+    TUnreadSource source;
+    source.Configure({"", "", "", "imap.example.com/INBOX|imap.example.com/Sent|imap.example.com-1/INBOX"});
+    EXPECT_EQ(source.Total(), INT_MAX);
+    EXPECT_EQ(source.Accounts()[0].count, INT_MAX);
+}
+
+// Thunderbird's newer folder storage writes no summary files: the Test answer says so, not only "no file".
+TEST_F(UnreadTest, NewerFolderStorageIsToldAsThat) {
+    StandardProfile();
+    fake::world().AddFile(kProfile + "\\prefs.js", Prefs() + "user_pref(\"mail.panorama.enabled\", true);\n");
+    TUnreadSource source;
+    source.Configure({});
+    EXPECT_NE(Report(source).find("newer folder storage (mail.panorama.enabled)"), std::string::npos) << Report(source);
+    fake::world().AddFile(kProfile + "\\prefs.js", Prefs() + "user_pref(\"mail.panorama.enabled\", false);\n");
+    source.Configure({});
+    EXPECT_EQ(Report(source).find("newer folder storage"), std::string::npos);
+}
+
+// The Store's Thunderbird writes its profiles.ini into its package folder: found there when %APPDATA% has none.
+TEST_F(UnreadTest, TheStoresThunderbird) {
+    const std::string store = "C:\\Users\\me\\AppData\\Local\\Packages\\MozillaThunderbird.MZLA_h5892qc0xkpca\\LocalCache"
+                              "\\Roaming\\Thunderbird";
+    fake::world().AddFolder("C:\\Users\\me\\AppData\\Local\\Packages\\Microsoft.WindowsStore_8wekyb3d8bbwe");
+    fake::world().AddFolder("C:\\Users\\me\\AppData\\Local\\Packages\\MozillaThunderbird.MZLA_h5892qc0xkpca");
+    fake::world().AddFolder(store + "\\Profiles\\abcd.default-release");
+    fake::world().AddFile(store + "\\profiles.ini",
+                          "[Profile0]\nName=default-release\nIsRelative=1\nPath=Profiles/abcd.default-release\nDefault=1\n");
+    fake::world().AddFile(store + "\\Profiles\\abcd.default-release\\prefs.js", Prefs());
+    File(store + "\\Profiles\\abcd.default-release\\ImapMail\\imap.example.com\\INBOX.msf", Summary(4));
+    TUnreadSource source;
+    source.Configure({});
+    EXPECT_EQ(source.ProfileFolder(), store + "\\Profiles\\abcd.default-release");
+    EXPECT_EQ(source.Total(), 4);
+    EXPECT_NE(Report(source).find("Microsoft Store"), std::string::npos) << Report(source);
+    // A change of its default profile is followed.
+    fake::world().AddFolder(store + "\\Profiles\\wxyz.work");
+    fake::world().AddFile(store + "\\Profiles\\wxyz.work\\prefs.js", Prefs());
+    File(store + "\\Profiles\\wxyz.work\\ImapMail\\imap.example.com\\INBOX.msf", Summary(8));
+    fake::world().ReplaceFile(store + "\\profiles.ini", "[Profile1]\nName=work\nIsRelative=1\nPath=Profiles/wxyz.work\nDefault=1\n");
+    EXPECT_TRUE(source.Refresh());
+    EXPECT_EQ(source.Total(), 8);
+    // A desktop installation's profiles.ini comes first.
+    StandardProfile();
+    source.Configure({});
+    EXPECT_EQ(source.ProfileFolder(), kProfile);
+    EXPECT_EQ(Report(source).find("Microsoft Store"), std::string::npos);
+}
+
+// The default profile changed in profiles.ini (another installation's, or the user's choice) is followed.
+TEST_F(UnreadTest, AChangedDefaultProfileIsFollowed) {
+    StandardProfile();
+    const std::string other = kRoot + "\\Profiles\\wxyz.work";
+    fake::world().AddFolder(other);
+    fake::world().AddFile(other + "\\prefs.js", Prefs());
+    File(other + "\\ImapMail\\imap.example.com\\INBOX.msf", Summary(9));
+    TUnreadSource source;
+    source.Configure({});
+    EXPECT_EQ(source.Total(), 5);
+    fake::world().ReplaceFile(kProfilesIni, "[Profile1]\nName=work\nIsRelative=1\nPath=Profiles/wxyz.work\nDefault=1\n\n"
+                                            "[Profile0]\nName=default-release\nIsRelative=1\nPath=Profiles/abcd.default-release\n");
+    EXPECT_TRUE(source.Refresh());
+    EXPECT_EQ(source.ProfileFolder(), other);
+    EXPECT_EQ(source.Total(), 9);
 }
 
 }  // namespace
