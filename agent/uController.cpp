@@ -45,8 +45,10 @@ struct Table {
 
     void Launch(int show) {
         // Right after its window went the old copy may still be ending: a start then waits for it, as a restart
-        // does, and the next checks launch it.
-        if (m.State == stNotRunning && !m.Awaiting() && m.GoneRecently(look.now) && look.programRuns) {
+        // does, and the next checks launch it. A copy that keeps its other windows (a mail being written) is not
+        // ending: the start goes to it at once, and it opens its main window.
+        const bool othersOpen = m.Window == plat::NoWindow && m.MainProcess != 0;
+        if (m.State == stNotRunning && !m.Awaiting() && m.GoneRecently(look.now) && look.programRuns && !othersOpen) {
             m.IgnoreClose = true;
             m.State = show == plat::kSwHide ? stHidden : stShown;
             m.Pending = {Ask::AwaitExit, m.GoneAt, false};
@@ -235,7 +237,6 @@ struct Table {
             TellRefused();
         }
         if (follow.askHide) Hide();
-        m.SeenOnScreen = m.State == stShown && seen != Seen::Hidden ? m.Window : plat::NoWindow;
     }
 
     static bool Does(Ask ask, Seen seen) {
@@ -286,7 +287,6 @@ struct Table {
             m.GoneAt = 0;
         else if (held)
             m.GoneAt = look.now ? look.now : 1;  // never 0, which means "not gone"
-        m.SeenOnScreen = plat::NoWindow;
         // A new window has refused nothing yet.
         m.Refusing = plat::NoWindow;
         m.Refused = Ask::None;
@@ -443,10 +443,6 @@ Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, 
         // shown again by other means and one caught invisible during its own start-up.
         return {keepingHidden && state == stHidden ? stHidden : stShown, Ask::None, false, false};
     }
-}
-
-bool NeedsVisibility(const TbMemory& memory, plat::Window window) {
-    return !(memory.State == stShown && memory.SeenOnScreen == window && window != plat::NoWindow);
 }
 
 bool NeedsProgramList(const TbMemory& memory, std::uint8_t onTBClose, std::uint32_t now) {

@@ -61,9 +61,6 @@ struct TbMemory {
     // window has stayed hidden (0: it has not).
     bool KeepingHidden = false;
     std::uint32_t KeepSince = 0, HiddenSince = 0;
-    // The window that the last placement read found on screen while counted shown: its visibility need not be
-    // asked again. Ends with any other outcome of a look, and with a search (a handle may be reused).
-    plat::Window SeenOnScreen = plat::NoWindow;
     // The window that left a request undone while answering other messages (run with higher rights than the
     // agent, say), and what it left undone: a minimised one is not asked to hide again. Ends with another window,
     // when the window does what it left undone after all, and when the user asks for something again.
@@ -90,8 +87,8 @@ struct TbMemory {
     bool Awaiting() const { return Starting() || Pending.ask == Ask::AwaitExit || Pending.ask == Ask::AwaitRestart; }
 };
 
-// What the shell saw just before the event. Only what the event and the memory need is read (NeedsVisibility,
-// NeedsProgramList); the rest keeps its default.
+// What the shell saw just before the event. Only what the event and the memory need is read (NeedsProgramList);
+// the rest keeps its default.
 struct TbLook {
     std::uint32_t now = 0;
     // Settings, as read at this use.
@@ -186,9 +183,6 @@ struct TbStep {
 // happened).
 TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event);
 
-// Whether the look must ask if the window is visible: the placement never says "hidden", but a window counted
-// shown that a check has already seen on screen costs one call per check.
-bool NeedsVisibility(const TbMemory& memory, plat::Window window);
 // Whether the look must read the process list: a start or a restart waits on the program, and a reaction that
 // restarts waits for the old copy (each within its time).
 bool NeedsProgramList(const TbMemory& memory, std::uint8_t onTBClose, std::uint32_t now);

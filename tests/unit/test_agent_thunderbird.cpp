@@ -54,31 +54,29 @@ TEST_F(ControllerTest, AWindowSeenInvisibleWhileStartingIsShownOnceItAppears) {
     EXPECT_EQ(agent.Tray->IconStatus, isNone);
 }
 
-// GetWindowPlacement never says "hidden", so a check asks IsWindowVisible as well wherever the answer can change
-// the outcome; a window counted shown and already seen on screen costs the one placement call per check.
-TEST_F(ControllerTest, VisibilityIsAskedOnlyWhereThePlacementCannotTell) {
+// One read of the window's style per check tells minimised and visible alike, so a window that Thunderbird hides
+// itself (closed or minimised into its own tray icon) is seen hidden at the next check, however long it was shown.
+TEST_F(ControllerTest, EachCheckSeesWhetherTheWindowIsVisibleInItsOneRead) {
     struct Row {
         const char* name;
         bool seenOnScreen;     // an earlier check saw this window on screen while counted shown
         std::uint8_t before;
         std::uint32_t showCmd;
         bool hidden;           // hidden whatever the placement says
-        bool asks;
         std::uint8_t after;
         bool hides;
     };
     const Row rows[] = {
-        {"shown, seen on screen", true, stShown, plat::kSwShowNormal, false, false, stShown, false},
-        {"shown, seen on screen, maximised", true, stShown, plat::kSwShowMaximized, false, false, stShown, false},
-        {"shown, seen on screen, then minimised", true, stShown, plat::kSwShowMinimized, false, false, stHidden, true},
-        // The price of the one call: hidden by another program without a minimise, it still counts as shown.
-        {"shown, seen on screen, then hidden", true, stShown, plat::kSwShowNormal, true, false, stShown, false},
-        {"just found, hidden", false, stShown, plat::kSwShowNormal, true, true, stHidden, false},
-        {"just found, on screen", false, stShown, plat::kSwShowNormal, false, true, stShown, false},
-        {"hidden, minimised and hidden", false, stHidden, plat::kSwShowMinimized, true, true, stHidden, false},
-        {"hidden, on screen again", false, stHidden, plat::kSwShowNormal, false, true, stShown, false},
-        {"not running, window stayed on screen", false, stNotRunning, plat::kSwShowNormal, false, true, stShown, false},
-        {"not running, window stayed hidden", false, stNotRunning, plat::kSwShowNormal, true, true, stHidden, false},
+        {"shown, seen on screen", true, stShown, plat::kSwShowNormal, false, stShown, false},
+        {"shown, seen on screen, maximised", true, stShown, plat::kSwShowMaximized, false, stShown, false},
+        {"shown, seen on screen, then minimised", true, stShown, plat::kSwShowMinimized, false, stHidden, true},
+        {"shown, seen on screen, then hidden by its own program", true, stShown, plat::kSwShowNormal, true, stHidden, false},
+        {"just found, hidden", false, stShown, plat::kSwShowNormal, true, stHidden, false},
+        {"just found, on screen", false, stShown, plat::kSwShowNormal, false, stShown, false},
+        {"hidden, minimised and hidden", false, stHidden, plat::kSwShowMinimized, true, stHidden, false},
+        {"hidden, on screen again", false, stHidden, plat::kSwShowNormal, false, stShown, false},
+        {"not running, window stayed on screen", false, stNotRunning, plat::kSwShowNormal, false, stShown, false},
+        {"not running, window stayed hidden", false, stNotRunning, plat::kSwShowNormal, true, stHidden, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -92,22 +90,20 @@ TEST_F(ControllerTest, VisibilityIsAskedOnlyWhereThePlacementCannotTell) {
         if (r.hidden) fake::agentWorld().hidden.insert(w);
         ClearCalls();
         tb().Check();
-        std::vector<std::string> expected{"GetWindowPlacement " + std::to_string(w)};
-        if (r.asks) expected.push_back("IsWindowVisible " + std::to_string(w));
-        EXPECT_EQ(Calls({"GetWindowPlacement", "IsWindowVisible"}), expected);
+        EXPECT_EQ(Calls({"GetWindow"}), std::vector<std::string>{"GetWindowStyle " + std::to_string(w)});
         EXPECT_EQ(tb().State, r.after);
         EXPECT_EQ(Calls({"ShowWindow"}).size(), r.hides ? 1u : 0u);
     }
 }
 
-TEST_F(ControllerTest, ASteadyShownThunderbirdCostsOnlyThePlacementCall) {
+TEST_F(ControllerTest, ASteadyShownThunderbirdCostsOnlyTheStyleRead) {
     const plat::Window w = AddThunderbird();
     tb().Check();
     agent.Tray->UpdateIcon();
     for (int tick = 0; tick < 3; ++tick) {
         ClearCalls();
         Send(plat::kWmTimer, kCheckTimer);
-        EXPECT_EQ(Calls(), std::vector<std::string>{"GetWindowPlacement " + std::to_string(w)});
+        EXPECT_EQ(Calls(), std::vector<std::string>{"GetWindowStyle " + std::to_string(w)});
     }
     // Gone, and a hidden one found by a later search, under the same handle: it is looked at afresh.
     RemoveWindows();
