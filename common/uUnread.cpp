@@ -650,3 +650,10 @@ std::vector<TFolderChoice> ListFolders(const TUnreadSettings& settings) {
         ListIn(account, account.directory, "", 0, out);
     return out;
 }
+
+std::map<std::string, std::string> ReadProfilePrefs(const TUnreadSettings& settings) {
+    const Found profile = FindProfile(settings);
+    if (profile.folder.empty()) return {};
+    const auto text = ReadText(Join(profile.folder, "prefs.js"), kMaxPrefs);
+    return text ? ParsePrefs(*text) : std::map<std::string, std::string>{};
+}
