@@ -110,6 +110,7 @@ struct Table {
         } else if (m.Window != plat::NoWindow) {
             // Until Thunderbird gets to the request its window still reads hidden; no reason to count it so.
             AskFor(Ask::Show);
+            m.Pending.fromMinimized = look.minimized && look.visible;
             // SW_RESTORE would also take a hidden window out of its maximised state: only a minimised one is
             // restored, any other is shown as it was.
             Do(TbEffect::Show, look.alwaysMax ? plat::kSwMaximize : look.minimized ? plat::kSwRestore : plat::kSwShow);
@@ -228,7 +229,7 @@ struct Table {
         default: break;
         }
         const Ask asked = m.Pending.ask;
-        const Follow follow = FollowWindow(m.State, m.Pending.ask, seen, m.KeepingHidden, overdue, m.Refusing == m.Window);
+        const Follow follow = FollowWindow(m.State, m.Pending, seen, m.KeepingHidden, overdue, m.Refusing == m.Window);
         m.State = follow.state;
         if (follow.ask != m.Pending.ask) m.Pending = {};
         if (follow.refused) {
@@ -415,7 +416,9 @@ struct Table {
 
 }  // namespace
 
-Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, bool overdue, bool refusing) {
+Follow FollowWindow(std::uint8_t state, const TbMemory::PendingRequest& pending, Seen seen, bool keepingHidden,
+                    bool overdue, bool refusing) {
+    const Ask ask = pending.ask;
     switch (ask) {
     case Ask::Minimize:
         // Until Thunderbird gets to the request its window still reads as on screen; that is no reason to count
@@ -429,6 +432,8 @@ Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, 
         break;  // on screen again, shown by other means: as with nothing asked
     case Ask::Show:
         if (seen == Seen::OnScreen) return {stShown, Ask::None, false, false};
+        // Shown and minimised again by its user before a look saw it shown: as with nothing asked.
+        if (seen == Seen::Minimized && !pending.fromMinimized) break;
         return overdue ? Follow{stHidden, Ask::None, false, true} : Follow{stShown, ask, false, false};
     case Ask::Close:
         // The state follows the window while its question may be open; nothing else is asked of it meanwhile.

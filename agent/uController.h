@@ -53,6 +53,9 @@ struct TbMemory {
         std::uint32_t since = 0;
         // For Ask::Close: Thunderbird has answered the close request (its handler has returned).
         bool answered = false;
+        // For Ask::Show: the window was minimised on screen when asked, so it reads minimised until it does it;
+        // one that was hidden and reads minimised was shown and then minimised by its user.
+        bool fromMinimized = false;
     };
     PendingRequest Pending;
     // The keep-hidden timer runs: from a hidden start until the start has settled (its window stayed hidden for
@@ -198,7 +201,8 @@ struct Follow {
 // overdue: the request has waited its time, and the window is not hung.
 // keepingHidden: a hidden start keeps the window hidden (its own timer hides a window on screen).
 // refusing: this window has refused a request before, so a minimised one is not asked to hide again.
-Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, bool overdue, bool refusing);
+Follow FollowWindow(std::uint8_t state, const TbMemory::PendingRequest& pending, Seen seen, bool keepingHidden,
+                    bool overdue, bool refusing);
 
 // How long a launch counts as starting at most while its program runs without a main window.
 inline constexpr std::uint32_t kStartingLimitMs = 60000;

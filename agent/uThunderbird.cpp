@@ -227,7 +227,10 @@ void TThunderbird::Restore() {
     TbLook look = BaseLook();
     // A minimised window is restored, any other shown as it is (a maximised one stays maximised).
     plat::ShowState shown;
-    look.minimized = Window != plat::NoWindow && plat::ReadShowState(Window, shown) && shown.minimized;
+    if (Window != plat::NoWindow && plat::ReadShowState(Window, shown)) {
+        look.minimized = shown.minimized;
+        look.visible = shown.visible;
+    }
     Run(look, {TbEvent::Restore, 0});
 }
 

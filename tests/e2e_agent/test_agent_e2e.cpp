@@ -1872,8 +1872,9 @@ TEST_F(SlowClientE2E, AThunderbirdThatHidesItselfIsHiddenAndAClickShowsIt) {
     }
 }
 
-// The long day, a: Thunderbird busy over the agent's minimise is hidden late; the user's own minimises afterwards
-// (its minimise button, not through the agent) are hidden as before.
+// The long day, a: Thunderbird busy over the agent's minimise is hidden late; then the user shows it through the
+// agent and at once minimises it with its own button, before a check has seen it shown: that minimise is the
+// user's, and hidden as every other one.
 TEST_F(SlowClientE2E, AfterABusyMinimiseTheUsersOwnMinimisesAreHiddenAgain) {
     StandInOptions("--hang=0x0112:4000");  // WM_SYSCOMMAND handled 4 s late
     StartWithShownThunderbird("");
@@ -1884,11 +1885,10 @@ TEST_F(SlowClientE2E, AfterABusyMinimiseTheUsersOwnMinimisesAreHiddenAgain) {
         SCOPED_TRACE(round);
         Tray(WM_LBUTTONDBLCLK);
         ASSERT_TRUE(WaitFor(TbVisible)) << Log();
-        // Its minimise button (the stand-in is busy over this one too).
-        PostMessageA(TbWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        ASSERT_TRUE(WaitFor([&] { return Count(Log(), "answers again") == round + 1; }, 10000)) << Log();
+        ShowWindow(TbWindow(), SW_MINIMIZE);
         EXPECT_TRUE(WaitFor(TbHidden, 5000)) << "minimised by its user, not hidden\n" << Log();
     }
+    EXPECT_EQ(VisibleBalloons(agentPid), 0);
 }
 
 // The long day, b: a Thunderbird that, like the real one, shows its window at start whatever the show command is

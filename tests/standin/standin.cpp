@@ -33,7 +33,8 @@
 //   --start-in-tray     the main window is made hidden, with its own tray icon, whatever the show command
 //   --ignore-show-command  the main window is shown at start whatever the show command, as the real one does
 //   --one-copy          one copy per profile, as the real program: a start while a copy runs hands its command line to
-//                       it ("handed to the running copy"), which makes a main window when it has none; the process
+//                       it ("handed to the running copy"), which makes a main window when it has none and shows the
+//                       one it has otherwise; the process
 //                       lives while any of its windows (the main one or an --extra one) is open
 // WM_APP + 1 posted to a window is logged as "mark": a test knows its earlier messages have been handled.
 // Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash, "{u+XXXX}" for
@@ -70,6 +71,7 @@ bool g_closeToTray = false, g_minimizeToTray = false;
 bool g_ownIcon = false;
 bool g_startInTray = false, g_oneCopy = false;
 int g_extraWindows = 0;
+HWND g_mainWindow = nullptr;
 const wchar_t* const kRemoteClass = L"StandinRunningCopy";
 constexpr UINT kOwnTrayMessage = WM_APP + 2;
 constexpr UINT_PTR kOwnTrayExit = 0x7001;
@@ -300,6 +302,7 @@ void CreateWindows(const Windows& w) {
         HWND hwnd = MakeWindow(w.className, t, 80 + 30 * i, 60 + 30 * i, kMain);
         if (!hwnd) break;
         ++g_mainWindows;
+        if (i == 0) g_mainWindow = hwnd;
         if (i == 0 && g_startInTray) {
             HideIntoTray(hwnd, "started in tray");
             continue;
@@ -335,7 +338,14 @@ LRESULT CALLBACK RunningCopyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     if (msg != WM_COPYDATA) return DefWindowProcW(hwnd, msg, wParam, lParam);
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     Log("remote " + std::string(static_cast<const char*>(data->lpData), data->cbData));
-    if (g_mainWindows <= 0) CreateWindows(g_remoteWindows);
+    if (g_mainWindows <= 0) {
+        CreateWindows(g_remoteWindows);
+    } else if (IsWindow(g_mainWindow)) {
+        // Its shortcut while it runs: the running copy brings its main window up.
+        ShowWindow(g_mainWindow, IsIconic(g_mainWindow) ? SW_RESTORE : SW_SHOW);
+        SetForegroundWindow(g_mainWindow);
+        OwnIcon(g_mainWindow, false);
+    }
     return 1;
 }
 

@@ -23,6 +23,7 @@ struct Mem {
     Mem& MainWas() { m.MainProcess = 5; m.IgnoreClose = false; return *this; }
     Mem& Asked(Ask ask, std::uint32_t ago) { m.Pending = {ask, kNow - ago, false}; return *this; }
     Mem& Answered() { m.Pending.answered = true; return *this; }
+    Mem& FromMinimized() { m.Pending.fromMinimized = true; return *this; }
     // The keep-hidden timer runs, started this long ago.
     Mem& Keeping(std::uint32_t ago = 1000) { m.KeepingHidden = true; m.KeepSince = kNow - ago; return *this; }
     // Its window has stayed hidden this long.
@@ -311,6 +312,13 @@ TEST(ControllerTable, RequestsInFlightAndTheirVerdicts) {
          See().Held().Disabled().l, kCheck, stShown, Ask::Close, {}, 0},
         {"close not answered: it may still go", Mem().Held().Disarmed().State(stShown).Asked(Ask::Close, 3 * kCloseStayMs).m,
          See().Held().l, kCheck, stShown, Ask::Close, {}, 0},
+        // Shown through the agent and minimised by its user before a check saw it shown: hidden, as any minimise.
+        {"show asked of a hidden window, seen minimised: minimised by its user", Mem().Held().State(stShown).Asked(Ask::Show, 50).m,
+         See().Held(true).l, kCheck, stHidden, Ask::Hide, {E{E::UpdateIcon}, E{E::Hide}}},
+        {"show asked of a minimised window, still minimised: not done yet",
+         Mem().Held().State(stShown).Asked(Ask::Show, 50).FromMinimized().m, See().Held(true).l, kCheck, stShown, Ask::Show, {}},
+        {"show asked of a hidden window, still hidden: not done yet", Mem().Held().State(stShown).Asked(Ask::Show, 50).m,
+         See().Held(false, false).l, kCheck, stShown, Ask::Show, {}},
         {"close answered, gone: no reaction", Mem().Held().Disarmed().State(stShown).Asked(Ask::Close, 2000).Answered().m,
          See().OnTBClose(1).l, kCheck, stNotRunning, Ask::None, {E{E::UpdateIcon}}, 0},
     };
