@@ -84,6 +84,18 @@ struct TbMemory {
     // back. Ends when Windows says the end was cancelled (otherwise the agent ends with the session).
     bool SessionEnding = false;
 
+    // The whole memory: a row of the table states all of it.
+    bool operator==(const TbMemory& o) const {
+        return MainProcess == o.MainProcess && IgnoreClose == o.IgnoreClose && Window == o.Window &&
+               WindowProcess == o.WindowProcess && State == o.State && Restored == o.Restored &&
+               Pending.ask == o.Pending.ask && Pending.since == o.Pending.since && Pending.answered == o.Pending.answered &&
+               Pending.fromMinimized == o.Pending.fromMinimized && KeepingHidden == o.KeepingHidden &&
+               KeepSince == o.KeepSince && HiddenSince == o.HiddenSince && Refusing == o.Refusing &&
+               Refused == o.Refused && RefusalTold == o.RefusalTold && DesktopLaunchTold == o.DesktopLaunchTold &&
+               GoneAt == o.GoneAt && SessionEnding == o.SessionEnding;
+    }
+    bool operator!=(const TbMemory& o) const { return !(*this == o); }
+
     bool GoneRecently(std::uint32_t now) const { return GoneAt != 0 && now - GoneAt < kAwaitExitLimitMs; }
     bool Starting() const { return Pending.ask == Ask::Launch || Pending.ask == Ask::LaunchHidden; }
     // A start is on its way (launched, or waiting for the old copy to end): the state is the user's wish.
@@ -185,6 +197,14 @@ struct TbStep {
 // memory this step left; a dropped Close is decided as CloseDropped on the memory before the Close (nothing
 // happened).
 TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event);
+
+// What a search's result makes of the memory: the window found is held (none, when only the other windows of the
+// program whose main window has gone are left), a new window has refused nothing, and the state follows. The one
+// way the memory takes a search's result, for the check and for a plain search alike.
+TbMemory AfterSearch(const TbMemory& memory, const TbLook& look);
+// The search found only the other windows (compose, message) of the program whose main window has gone: the
+// program runs, but its main window is not there; a start asks it for one.
+bool OthersOnly(const TbMemory& memory, const TbLook& look);
 
 // Whether the look must read the process list: a start or a restart waits on the program, and a reaction that
 // restarts waits for the old copy (each within its time).

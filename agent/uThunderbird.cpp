@@ -51,17 +51,12 @@ std::string CommandLine(const std::string& profile, const std::string& option) {
 TRule RecognitionRule(const TParams& params) { return {params.ExeCheck, params.TBExe, params.AddTitle}; }
 
 void TThunderbird::Search() {
+    TbLook look = BaseLook();
     std::uint8_t rank = rkNone;
-    Window = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);
-    MainProcess = rank == rkMain ? plat::WindowProcessId(Window) : 0;
-    if (Window != plat::NoWindow) {
-        WindowProcess = plat::WindowProcessId(Window);
-        State = stShown;
-        IgnoreClose = false;
-    } else {
-        WindowProcess = 0;
-        State = stNotRunning;
-    }
+    look.found = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);
+    look.foundOther = rank == rkOther;
+    if (look.found != plat::NoWindow) look.foundProcess = plat::WindowProcessId(look.found);
+    static_cast<TbMemory&>(*this) = AfterSearch(*this, look);
 }
 
 const TParams& TThunderbird::Params() const { return Agent ? *Agent->Params : *DirectParams; }
@@ -111,8 +106,7 @@ void TThunderbird::Look(TbEvent::Kind kind, bool verifyOwner) {
             if (look.placementRead) LookAtWindow(look, look.found, shown);
         }
         // Nothing to hold (none found, or only the other windows of the program whose main window went).
-        const bool othersOnly = look.foundOther && MainProcess != 0 && look.foundProcess == MainProcess;
-        if ((look.found == plat::NoWindow || othersOnly) && NeedsProgramList(*this, look.onTBClose, look.now))
+        if ((look.found == plat::NoWindow || OthersOnly(*this, look)) && NeedsProgramList(*this, look.onTBClose, look.now))
             look.programRuns = ProgramRuns(ProgramFile(), &look.updaterRuns);
     }
     Run(look, {kind, 0});
