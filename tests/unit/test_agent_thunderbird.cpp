@@ -688,67 +688,42 @@ namespace {
 
 using ControllerTableTest = AgentTest;
 
-// The controller's table for a held window that answers: the request in flight, the state and what the window
-// shows give the state after, the request still in flight, and what is asked of the window.
-TEST_F(ControllerTableTest, EachLookAtAnAnsweringWindowIsARowOfTheTable) {
-    enum When { kFresh, kOverdue, kOverdueButHung, kBusyWithinItsTime };
+// The shell's part of a look at a held window that answers (the verdicts are the table's rows): the style read
+// always, whether it is hung only while a hide, minimise or show waits, whether its own question is open only while
+// a close does; and the table's verdicts carried out: a hide asked of the window, the user told of a refusal.
+TEST_F(ControllerTableTest, ALookAtAnAnsweringWindowReadsWhatItsRequestNeedsAndCarriesTheVerdictOut) {
     struct Row {
         const char* name;
         Ask ask;
-        std::uint8_t state;
-        std::uint32_t showCmd;  // kSwHide: hidden
-        bool keepingHidden;
-        When when;
-        std::uint8_t after;
-        Ask askAfter;
-        bool hides;  // a hide is asked of the window now
-        bool told;   // the user is told that Thunderbird leaves requests undone
+        std::uint32_t showCmd;
+        bool overdue;
+        std::vector<std::string> reads;  // besides the style read
+        bool hides, told;
     };
     const Row rows[] = {
-        {"nothing asked, minimised by the user", Ask::None, stShown, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, true, false},
-        {"nothing asked, hidden", Ask::None, stShown, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
-        {"nothing asked, on screen", Ask::None, stShown, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
-        {"nothing asked, shown by other means", Ask::None, stHidden, plat::kSwShowMaximized, false, kFresh, stShown, Ask::None, false, false},
-        {"nothing asked, a hidden start keeps it", Ask::None, stHidden, plat::kSwShowNormal, true, kFresh, stHidden, Ask::None, false, false},
-        {"minimise asked, not done yet", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kFresh, stHidden, Ask::Minimize, false, false},
-        {"minimise asked, minimised", Ask::Minimize, stHidden, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, true, false},
-        {"minimise asked, hidden", Ask::Minimize, stHidden, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
-        {"minimise asked, refused", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kOverdue, stShown, Ask::None, false, true},
-        {"minimise asked, hung", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kOverdueButHung, stHidden, Ask::Minimize, false, false},
-        // Busy for seconds (a big folder, a cold start, a resume), not yet called hung by Windows: not refused.
-        {"minimise asked, busy within its time", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kBusyWithinItsTime, stHidden, Ask::Minimize, false, false},
-        {"show asked, busy within its time", Ask::Show, stShown, plat::kSwHide, false, kBusyWithinItsTime, stShown, Ask::Show, false, false},
-        {"hide asked, still minimised", Ask::Hide, stHidden, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, false, false},
-        {"hide asked, refused", Ask::Hide, stHidden, plat::kSwShowMinimized, false, kOverdue, stHidden, Ask::None, false, true},
-        {"hide asked, hidden", Ask::Hide, stHidden, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
-        {"hide asked, shown by other means", Ask::Hide, stHidden, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
-        {"show asked, not done yet", Ask::Show, stShown, plat::kSwHide, false, kFresh, stShown, Ask::Show, false, false},
-        {"show asked, on screen", Ask::Show, stShown, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
-        {"show asked, refused", Ask::Show, stShown, plat::kSwHide, false, kOverdue, stHidden, Ask::None, false, true},
-        {"show asked, hung", Ask::Show, stShown, plat::kSwHide, false, kOverdueButHung, stShown, Ask::Show, false, false},
-        {"close asked, its question open", Ask::Close, stNotRunning, plat::kSwShowNormal, false, kOverdue, stShown, Ask::Close, false, false},
-        {"close asked, minimised meanwhile", Ask::Close, stNotRunning, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Close, false, false},
+        {"nothing asked, minimised by the user", Ask::None, plat::kSwShowMinimized, false, {}, true, false},
+        {"minimise asked, not done yet", Ask::Minimize, plat::kSwShowNormal, false, {"IsHungAppWindow"}, false, false},
+        {"minimise asked, refused", Ask::Minimize, plat::kSwShowNormal, true, {"IsHungAppWindow"}, false, true},
+        {"hide asked, still minimised", Ask::Hide, plat::kSwShowMinimized, false, {"IsHungAppWindow"}, false, false},
+        {"show asked, not done yet", Ask::Show, plat::kSwHide, false, {"IsHungAppWindow"}, false, false},
+        {"close asked", Ask::Close, plat::kSwShowNormal, false, {"IsWindowEnabled"}, false, false},
     };
     agent.Lang->Load(params());
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         tb() = TThunderbird(agent);
         RemoveWindows();
-        fake::agentWorld().hung.clear();
         const plat::Window w = AddThunderbird(r.showCmd);
         tb().Search();
-        tb().State = r.state;
-        tb().KeepingHidden = r.keepingHidden;
+        tb().State = r.ask == Ask::Show ? stShown : stHidden;
         const std::uint32_t now = fake::agentWorld().tick;
-        tb().Pending = {r.ask, now, false};
-        if (r.when == kBusyWithinItsTime) tb().Pending.since = now - (kRequestLimitMs - 1);
-        if (r.when == kOverdue || r.when == kOverdueButHung) tb().Pending.since = now - kRequestLimitMs;
-        if (r.when == kOverdueButHung) fake::agentWorld().hung.insert(w);
+        tb().Pending = {r.ask, r.overdue ? now - kRequestLimitMs : now, false};
         agent.Tray->UpdateIcon();
         ClearCalls();
         tb().Check();
-        EXPECT_EQ(tb().State, r.after);
-        EXPECT_EQ(tb().Pending.ask, r.askAfter);
+        std::vector<std::string> reads{"GetWindowStyle " + std::to_string(w)};
+        for (const auto& read : r.reads) reads.push_back(read + " " + std::to_string(w));
+        EXPECT_EQ(Calls({"GetWindowStyle", "IsHungAppWindow", "IsWindowEnabled", "IsCloaked"}), reads);
         EXPECT_EQ(Calls({"ShowWindowAsync " + std::to_string(w) + " 0"}).size(), r.hides ? 1u : 0u);
         int told = 0;
         for (const auto& line : Calls({"Shell_NotifyIcon"})) told += line.find("higher rights") != std::string::npos;
