@@ -1924,7 +1924,8 @@ TEST_F(SlowClientE2E, WithOnlyAComposeWindowLeftAClickAsksForTheMainWindow) {
     Tray(WM_LBUTTONDBLCLK);
     EXPECT_EQ(Launched(), 2) << "no start reached the running program\n" << Log();
     ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; })) << Log();
-    EXPECT_NE(Log().find("handed to the running copy"), std::string::npos) << Log();
+    // The new copy logs its hand-over once the running copy has answered, after the window came.
+    EXPECT_TRUE(WaitFor([&] { return Log().find("handed to the running copy") != std::string::npos; })) << Log();
     EXPECT_TRUE(WaitFor(TbVisible)) << Log();
 }
 
