@@ -4,41 +4,8 @@ namespace {
 
 using ControllerTest = AgentTest;
 
-TEST_F(ControllerTest, CheckActsOnTheHeldWindowsPlacement) {
-    struct Row {
-        std::uint32_t showCmd;
-        std::uint8_t before, after;
-        bool hides;
-    };
-    const Row rows[] = {
-        {plat::kSwShowMinimized, stShown, stHidden, true},
-        {plat::kSwRestore, stHidden, stShown, false},
-        {plat::kSwHide, stShown, stHidden, false},
-        {plat::kSwHide, stNotRunning, stHidden, false},
-        // A window on screen while counted hidden (shown by other means, or first seen invisible while it
-        // started) or not running (asked to close, its user said no) counts as shown.
-        {plat::kSwShowNormal, stHidden, stShown, false},
-        {plat::kSwShowMaximized, stHidden, stShown, false},
-        {plat::kSwShowNormal, stShown, stShown, false},
-        {plat::kSwShowNormal, stNotRunning, stShown, false},
-        {plat::kSwShowMaximized, stShown, stShown, false},
-    };
-    for (const Row& r : rows) {
-        tb() = TThunderbird(agent);  // nothing seen of an earlier row's window, whose handle comes again
-        const plat::Window w = AddThunderbird(r.showCmd);
-        tb().Window = w;
-        tb().State = r.before;
-        agent.Tray->IconStatus = isOn;
-        ClearCalls();
-        tb().Check();
-        SCOPED_TRACE(testing::Message() << "showCmd " << r.showCmd);
-        EXPECT_EQ(tb().State, r.after);
-        // The held window answered: no search.
-        EXPECT_TRUE(Calls({"FindClassWindow"}).empty());
-        EXPECT_EQ(Calls({"ShowWindow"}).size(), r.hides ? 1u : 0u);
-        RemoveWindows();
-    }
-}
+// What a look at the held window decides is the table's (ControllerTable.ALookAtAnAnsweringWindow); the shell's
+// part is ControllerTableTest.ALookAtAnAnsweringWindowReadsWhatItsRequestNeedsAndCarriesTheVerdictOut.
 
 TEST_F(ControllerTest, AWindowSeenInvisibleWhileStartingIsShownOnceItAppears) {
     params().NoIconShow = true;
