@@ -98,6 +98,9 @@ void RunExitAction(TAgent& agent) { agent.Thunderbird->AgentEnds(agent.Params->O
 
 // Every way out: timers and hotkey go, the exit action runs when wanted, and the loop ends.
 void EndAgent(TAgent& agent, plat::Window window, bool exitAction) {
+    // Once: an update's end is not followed by the exit action of a close that came after it.
+    if (agent.Ended) return;
+    agent.Ended = true;
     plat::KillTimer(window, kCheckTimer);
     agent.Unread->Stop();
     if (agent.Params->Hotkey) plat::UnregisterHotKey(window, kHotkeyId);
@@ -211,8 +214,8 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
         return plat::DefaultProc(window, msg, wParam, lParam);
     if (!agent.Started && msg != plat::kWmCreate && HeldUntilStarted(agent, msg)) return 0;
     // While the session ends, Windows closes Thunderbird: the controller's table changes nothing then, and no
-    // click, hotkey or command opens the menu or the about box either.
-    if (agent.Thunderbird->SessionEnding && ActsOnThunderbird(agent, msg)) return 0;
+    // click, hotkey or command opens the menu or the about box either; nor once the agent has ended.
+    if ((agent.Thunderbird->SessionEnding || agent.Ended) && ActsOnThunderbird(agent, msg)) return 0;
     switch (msg) {
     case plat::kWmCreate: return OnCreate(agent, window);
     case plat::kWmClose: return OnClose(agent);

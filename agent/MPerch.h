@@ -41,6 +41,9 @@ struct TAgent {
     // programs' sent messages get through: a close request or a second start's notice is kept until then.
     bool Started = false;
     bool CloseWaiting = false, StartedWaiting = false;
+    // The end sequence has run: every later way out (the installer's WM_CLOSE after its "MPerchUpdate", both
+    // delivered late by a busy agent) finds it done, and nothing acts on Thunderbird any more.
+    bool Ended = false;
 
     // Registers "MPerchStarted", takes the instance mutex and looks for a running agent; true when another agent
     // runs (it was notified when its window could be found), in which case this process creates nothing and ends.

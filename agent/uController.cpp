@@ -3,9 +3,39 @@
 // For the show commands and message values only: nothing here calls the platform.
 #include "PlatAgent.h"
 
+bool OthersOnly(const TbMemory& m, const TbLook& look) {
+    return look.found != plat::NoWindow && look.foundOther && m.MainProcess != 0 && look.foundProcess == m.MainProcess;
+}
+
+TbMemory AfterSearch(const TbMemory& memory, const TbLook& look) {
+    TbMemory m = memory;
+    const bool held = m.Window != plat::NoWindow;
+    const bool othersOnly = OthersOnly(m, look);
+    m.Window = othersOnly ? plat::NoWindow : look.found;
+    m.WindowProcess = look.foundProcess;
+    if (m.Window != plat::NoWindow && !look.foundOther) m.MainProcess = look.foundProcess;
+    if (look.found == plat::NoWindow) m.MainProcess = 0;
+    if (m.Window != plat::NoWindow)
+        m.GoneAt = 0;
+    else if (held)
+        m.GoneAt = look.now ? look.now : 1;  // never 0, which means "not gone"
+    // A new window has refused nothing yet.
+    m.Refusing = plat::NoWindow;
+    m.Refused = Ask::None;
+    if (m.Window != plat::NoWindow) {
+        m.State = stShown;
+        m.IgnoreClose = false;
+    } else {
+        m.WindowProcess = 0;
+        m.State = stNotRunning;
+    }
+    return m;
+}
+
 namespace {
 
-// Builds one step: the rules below mirror the controller's operations and call each other as those do.
+// Builds one step. The rules are named after what they decide (AskHide asks for a hide), not after the shell's
+// operations that carry the effects out (TThunderbird::Hide calls the platform).
 struct Table {
     TbMemory m;
     const TbLook& look;
@@ -43,10 +73,12 @@ struct Table {
         Do(TbEffect::TellRefused);
     }
 
-    void Launch(int show) {
+    void AskLaunch(int show) {
         // Right after its window went the old copy may still be ending: a start then waits for it, as a restart
-        // does, and the next checks launch it.
-        if (m.State == stNotRunning && !m.Awaiting() && m.GoneRecently(look.now) && look.programRuns) {
+        // does, and the next checks launch it. A copy that keeps its other windows (a mail being written) is not
+        // ending: the start goes to it at once, and it opens its main window.
+        const bool othersOpen = m.Window == plat::NoWindow && m.MainProcess != 0;
+        if (m.State == stNotRunning && !m.Awaiting() && m.GoneRecently(look.now) && look.programRuns && !othersOpen) {
             m.IgnoreClose = true;
             m.State = show == plat::kSwHide ? stHidden : stShown;
             m.Pending = {Ask::AwaitExit, m.GoneAt, false};
@@ -69,13 +101,13 @@ struct Table {
         Do(TbEffect::Launch, static_cast<std::uintptr_t>(show));
     }
 
-    void StartHidden() {
-        Launch(plat::kSwHide);
-        Hide();
+    void AskHiddenStart() {
+        AskLaunch(plat::kSwHide);
+        AskHide();
         KeepHidden();
     }
 
-    void Hide() {
+    void AskHide() {
         m.State = stHidden;
         // The icon first: the window goes when Thunderbird gets to the request, and must not leave before it.
         UpdateIconOnce();
@@ -85,7 +117,7 @@ struct Table {
         AskFor(Ask::Hide);
     }
 
-    void Minimize() {
+    void AskMinimize() {
         m.State = stHidden;
         if (m.Awaiting()) {
             // A click while Thunderbird starts: hidden once its window appears, as a hidden start would be.
@@ -100,7 +132,7 @@ struct Table {
         Do(TbEffect::UpdateIcon);
     }
 
-    void Restore() {
+    void AskShow() {
         m.State = stShown;
         m.Restored = true;
         if (m.Awaiting()) {
@@ -108,6 +140,7 @@ struct Table {
         } else if (m.Window != plat::NoWindow) {
             // Until Thunderbird gets to the request its window still reads hidden; no reason to count it so.
             AskFor(Ask::Show);
+            m.Pending.fromMinimized = look.minimized && look.visible;
             // SW_RESTORE would also take a hidden window out of its maximised state: only a minimised one is
             // restored, any other is shown as it was.
             Do(TbEffect::Show, look.alwaysMax ? plat::kSwMaximize : look.minimized ? plat::kSwRestore : plat::kSwShow);
@@ -117,7 +150,7 @@ struct Table {
         Do(TbEffect::UpdateIcon);
     }
 
-    void Close() {
+    void AskClose() {
         // Asked, never forced: Thunderbird may answer with its own questions (an unsent draft) and may be told
         // to stay. Its answer comes back as an event once its handler has returned.
         const bool asks = m.Window != plat::NoWindow;
@@ -130,7 +163,7 @@ struct Table {
         Do(TbEffect::UpdateIcon);
     }
 
-    void CloseDropped() {
+    void TakeCloseDropped() {
         m.Pending = {};
         if (m.KeepingHidden) StopKeepingHidden();
         if (!look.windowExists) {
@@ -146,7 +179,7 @@ struct Table {
         TellRefused();
     }
 
-    void LaunchRefused(bool asDesktopUser) {
+    void TakeLaunchRefused(bool asDesktopUser) {
         m.Pending = {};
         m.State = stNotRunning;
         // No window will come for a hidden start to hide.
@@ -165,7 +198,7 @@ struct Table {
         Do(TbEffect::TellDesktopLaunchFailed);
     }
 
-    void KeepHiddenTick() {
+    void KeepHiddenStep() {
         if (m.Restored || !m.KeepingHidden || look.now - m.KeepSince >= kKeepHiddenLimitMs) {
             StopKeepingHidden();
             return;
@@ -187,17 +220,17 @@ struct Table {
             return;
         }
         m.HiddenSince = 0;
-        Hide();
+        AskHide();
     }
 
-    void CloseAnswered(plat::Window window) {
+    void TakeCloseAnswer(plat::Window window) {
         if (m.Pending.ask != Ask::Close || window != m.Window) return;
         m.Pending.answered = true;
         m.Pending.since = look.now;
     }
 
     // A look at the held window (or at the one a search just found) whose placement answered.
-    void ReadPlacement() {
+    void FollowLook() {
         // A start or a restart is over once its window answers (a launch while Thunderbird runs, for instance).
         if (m.Awaiting()) m.Pending = {};
         Seen seen = look.minimized ? Seen::Minimized : Seen::OnScreen;
@@ -226,7 +259,7 @@ struct Table {
         default: break;
         }
         const Ask asked = m.Pending.ask;
-        const Follow follow = FollowWindow(m.State, m.Pending.ask, seen, m.KeepingHidden, overdue, m.Refusing == m.Window);
+        const Follow follow = FollowWindow(m.State, m.Pending, seen, m.KeepingHidden, overdue, m.Refusing == m.Window);
         m.State = follow.state;
         if (follow.ask != m.Pending.ask) m.Pending = {};
         if (follow.refused) {
@@ -234,8 +267,7 @@ struct Table {
             m.Refused = asked;
             TellRefused();
         }
-        if (follow.askHide) Hide();
-        m.SeenOnScreen = m.State == stShown && seen != Seen::Hidden ? m.Window : plat::NoWindow;
+        if (follow.askHide) AskHide();
     }
 
     static bool Does(Ask ask, Seen seen) {
@@ -245,65 +277,41 @@ struct Table {
 
     // The agent's start: a Thunderbird that already runs is taken up as it is, with no start action and no delay;
     // otherwise the start action is due now, or after its delay.
-    void AgentStarts(std::uintptr_t onStart) {
+    void StartActionAtStart(std::uintptr_t onStart) {
         if (m.State != stNotRunning || (onStart != 1 && onStart != 2)) return;
         if (look.startDelay == 0)
-            StartDue(onStart);
+            StartActionDue(onStart);
         else
             Do(TbEffect::StartDelay, look.startDelay);
     }
 
     // The start action once its delay has passed, on Thunderbird as it is now: one the user has opened meanwhile
     // is not hidden. A shown start's launch goes out all the same; the running copy takes it.
-    void StartDue(std::uintptr_t onStart) {
+    void StartActionDue(std::uintptr_t onStart) {
         if (onStart == 1)
-            Launch(plat::kSwShowNormal);
+            AskLaunch(plat::kSwShowNormal);
         else if (onStart == 2 && m.State == stNotRunning)
-            StartHidden();
+            AskHiddenStart();
     }
 
     // The agent ends: a hidden Thunderbird is given back, shown first when it is to be closed too, so that its
     // own question ("save changes?") is on screen and a Thunderbird told to stay is not left running unseen.
-    void AgentEnds(bool closeIt) {
-        if (m.State == stHidden) Restore();
-        if (closeIt && m.State != stNotRunning) Close();
+    void GiveBackAtEnd(bool closeIt) {
+        if (m.State == stHidden) AskShow();
+        if (closeIt && m.State != stNotRunning) AskClose();
     }
 
     // Only the other windows (compose, message) of the program whose main window has gone are left: the program
     // runs, but its main window is not there; a start asks it for one.
-    bool OthersOnly() const {
-        return look.found != plat::NoWindow && look.foundOther && m.MainProcess != 0 && look.foundProcess == m.MainProcess;
-    }
+    bool OthersOnly() const { return ::OthersOnly(m, look); }
 
-    void Found() {
-        const bool held = m.Window != plat::NoWindow;
-        const bool othersOnly = OthersOnly();
-        m.Window = othersOnly ? plat::NoWindow : look.found;
-        m.WindowProcess = look.foundProcess;
-        if (m.Window != plat::NoWindow && !look.foundOther) m.MainProcess = look.foundProcess;
-        if (look.found == plat::NoWindow) m.MainProcess = 0;
-        if (m.Window != plat::NoWindow)
-            m.GoneAt = 0;
-        else if (held)
-            m.GoneAt = look.now ? look.now : 1;  // never 0, which means "not gone"
-        m.SeenOnScreen = plat::NoWindow;
-        // A new window has refused nothing yet.
-        m.Refusing = plat::NoWindow;
-        m.Refused = Ask::None;
-        if (m.Window != plat::NoWindow) {
-            m.State = stShown;
-            m.IgnoreClose = false;
-        } else {
-            m.WindowProcess = 0;
-            m.State = stNotRunning;
-        }
-    }
+    void TakeFound() { m = AfterSearch(m, look); }
 
-    void Look(bool react) {
+    void LookStep(bool react) {
         if (look.held)
-            ReadPlacement();
+            FollowLook();
         else
-            WindowGone(react);
+            FollowGone(react);
     }
 
     bool Updates() const {
@@ -312,13 +320,13 @@ struct Table {
         return false;
     }
 
-    void WindowGone(bool react) {
+    void FollowGone(bool react) {
         // The window a hidden start kept hidden has gone: the timer must not hide the next one.
         if (m.Window != plat::NoWindow && m.KeepingHidden) StopKeepingHidden();
         const std::uint8_t wish = m.State;
         const Ask ask = m.Pending.ask;
         const bool othersOnly = OthersOnly();
-        Found();
+        TakeFound();
         if (m.Window != plat::NoWindow) {
             if (ask == Ask::Launch || ask == Ask::LaunchHidden) {
                 FoundWhileStarting(ask, wish);
@@ -326,7 +334,7 @@ struct Table {
             }
             // What was asked of the old window is void; a restart that waited has nothing left to do.
             m.Pending = {};
-            if (look.placementRead) ReadPlacement();
+            if (look.placementRead) FollowLook();
             return;
         }
         switch (ask) {
@@ -358,9 +366,9 @@ struct Table {
             if (look.now - m.Pending.since < kAwaitExitLimitMs && look.programRuns) return;
             m.Pending = {};
             if (wish == stHidden)
-                StartHidden();
+                AskHiddenStart();
             else
-                Launch(plat::kSwShowNormal);
+                AskLaunch(plat::kSwShowNormal);
             return;
         default:
             m.Pending = {};
@@ -388,9 +396,9 @@ struct Table {
                 AskFor(Ask::AwaitExit);
                 m.State = look.onTBClose == 1 ? stShown : stHidden;
             } else if (look.onTBClose == 1) {
-                Launch(plat::kSwShowNormal);
+                AskLaunch(plat::kSwShowNormal);
             } else {
-                StartHidden();
+                AskHiddenStart();
             }
             break;
         case 2: Do(TbEffect::EndAgent); break;
@@ -403,19 +411,21 @@ struct Table {
         if (wish == stHidden) {
             // Hidden as a hidden start hides it: the keep-hidden timer runs (a click asked for it, or the start).
             m.State = stHidden;
-            if (look.placementRead) ReadPlacement();
+            if (look.placementRead) FollowLook();
         } else if (launch == Ask::LaunchHidden && !look.visible) {
             // Started hidden, and the user asked for it meanwhile.
-            Restore();
+            AskShow();
         } else if (look.placementRead) {
-            ReadPlacement();
+            FollowLook();
         }
     }
 };
 
 }  // namespace
 
-Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, bool overdue, bool refusing) {
+Follow FollowWindow(std::uint8_t state, const TbMemory::PendingRequest& pending, Seen seen, bool keepingHidden,
+                    bool overdue, bool refusing) {
+    const Ask ask = pending.ask;
     switch (ask) {
     case Ask::Minimize:
         // Until Thunderbird gets to the request its window still reads as on screen; that is no reason to count
@@ -429,6 +439,8 @@ Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, 
         break;  // on screen again, shown by other means: as with nothing asked
     case Ask::Show:
         if (seen == Seen::OnScreen) return {stShown, Ask::None, false, false};
+        // Shown and minimised again by its user before a look saw it shown: as with nothing asked.
+        if (seen == Seen::Minimized && !pending.fromMinimized) break;
         return overdue ? Follow{stHidden, Ask::None, false, true} : Follow{stShown, ask, false, false};
     case Ask::Close:
         // The state follows the window while its question may be open; nothing else is asked of it meanwhile.
@@ -443,10 +455,6 @@ Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, 
         // shown again by other means and one caught invisible during its own start-up.
         return {keepingHidden && state == stHidden ? stHidden : stShown, Ask::None, false, false};
     }
-}
-
-bool NeedsVisibility(const TbMemory& memory, plat::Window window) {
-    return !(memory.State == stShown && memory.SeenOnScreen == window && window != plat::NoWindow);
 }
 
 bool NeedsProgramList(const TbMemory& memory, std::uint8_t onTBClose, std::uint32_t now) {
@@ -479,33 +487,33 @@ TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event) 
     if (memory.SessionEnding && !TakenWhileSessionEnds(event.kind)) return {memory, {}};
     Table t{memory, look, {}};
     switch (event.kind) {
-    case TbEvent::Check: t.Look(true); break;
-    case TbEvent::Refresh: t.Look(false); break;
-    case TbEvent::Launch: t.Launch(static_cast<int>(event.arg)); break;
-    case TbEvent::StartHidden: t.StartHidden(); break;
+    case TbEvent::Check: t.LookStep(true); break;
+    case TbEvent::Refresh: t.LookStep(false); break;
+    case TbEvent::Launch: t.AskLaunch(static_cast<int>(event.arg)); break;
+    case TbEvent::StartHidden: t.AskHiddenStart(); break;
     case TbEvent::Hide:
         t.UserActs();
-        t.Hide();
+        t.AskHide();
         break;
     case TbEvent::Minimize:
         t.UserActs();
-        t.Minimize();
+        t.AskMinimize();
         break;
     case TbEvent::Restore:
         t.UserActs();
-        t.Restore();
+        t.AskShow();
         break;
-    case TbEvent::Close: t.Close(); break;
+    case TbEvent::Close: t.AskClose(); break;
     case TbEvent::WriteMail: t.Do(TbEffect::Compose); break;
     case TbEvent::OpenAddressBook: t.Do(TbEffect::AddressBook); break;
-    case TbEvent::KeepHiddenTick: t.KeepHiddenTick(); break;
-    case TbEvent::CloseAnswered: t.CloseAnswered(event.arg); break;
-    case TbEvent::LaunchRefused: t.LaunchRefused(event.arg == kRefusedAsDesktopUser); break;
+    case TbEvent::KeepHiddenTick: t.KeepHiddenStep(); break;
+    case TbEvent::CloseAnswered: t.TakeCloseAnswer(event.arg); break;
+    case TbEvent::LaunchRefused: t.TakeLaunchRefused(event.arg == kRefusedAsDesktopUser); break;
     case TbEvent::OpenRefused: t.TellDesktopLaunchFailed(); break;
-    case TbEvent::CloseDropped: t.CloseDropped(); break;
-    case TbEvent::AgentStarts: t.AgentStarts(event.arg); break;
-    case TbEvent::StartDue: t.StartDue(event.arg); break;
-    case TbEvent::AgentEnds: t.AgentEnds(event.arg != 0); break;
+    case TbEvent::CloseDropped: t.TakeCloseDropped(); break;
+    case TbEvent::AgentStarts: t.StartActionAtStart(event.arg); break;
+    case TbEvent::StartDue: t.StartActionDue(event.arg); break;
+    case TbEvent::AgentEnds: t.GiveBackAtEnd(event.arg != 0); break;
     case TbEvent::SessionEnds: t.m.SessionEnding = event.arg != 0; break;
     }
     // Every step that changes the state brings the icon in line with it, so no later event (a check, a

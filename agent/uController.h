@@ -53,6 +53,9 @@ struct TbMemory {
         std::uint32_t since = 0;
         // For Ask::Close: Thunderbird has answered the close request (its handler has returned).
         bool answered = false;
+        // For Ask::Show: the window was minimised on screen when asked, so it reads minimised until it does it;
+        // one that was hidden and reads minimised was shown and then minimised by its user.
+        bool fromMinimized = false;
     };
     PendingRequest Pending;
     // The keep-hidden timer runs: from a hidden start until the start has settled (its window stayed hidden for
@@ -61,9 +64,6 @@ struct TbMemory {
     // window has stayed hidden (0: it has not).
     bool KeepingHidden = false;
     std::uint32_t KeepSince = 0, HiddenSince = 0;
-    // The window that the last placement read found on screen while counted shown: its visibility need not be
-    // asked again. Ends with any other outcome of a look, and with a search (a handle may be reused).
-    plat::Window SeenOnScreen = plat::NoWindow;
     // The window that left a request undone while answering other messages (run with higher rights than the
     // agent, say), and what it left undone: a minimised one is not asked to hide again. Ends with another window,
     // when the window does what it left undone after all, and when the user asks for something again.
@@ -84,14 +84,26 @@ struct TbMemory {
     // back. Ends when Windows says the end was cancelled (otherwise the agent ends with the session).
     bool SessionEnding = false;
 
+    // The whole memory: a row of the table states all of it.
+    bool operator==(const TbMemory& o) const {
+        return MainProcess == o.MainProcess && IgnoreClose == o.IgnoreClose && Window == o.Window &&
+               WindowProcess == o.WindowProcess && State == o.State && Restored == o.Restored &&
+               Pending.ask == o.Pending.ask && Pending.since == o.Pending.since && Pending.answered == o.Pending.answered &&
+               Pending.fromMinimized == o.Pending.fromMinimized && KeepingHidden == o.KeepingHidden &&
+               KeepSince == o.KeepSince && HiddenSince == o.HiddenSince && Refusing == o.Refusing &&
+               Refused == o.Refused && RefusalTold == o.RefusalTold && DesktopLaunchTold == o.DesktopLaunchTold &&
+               GoneAt == o.GoneAt && SessionEnding == o.SessionEnding;
+    }
+    bool operator!=(const TbMemory& o) const { return !(*this == o); }
+
     bool GoneRecently(std::uint32_t now) const { return GoneAt != 0 && now - GoneAt < kAwaitExitLimitMs; }
     bool Starting() const { return Pending.ask == Ask::Launch || Pending.ask == Ask::LaunchHidden; }
     // A start is on its way (launched, or waiting for the old copy to end): the state is the user's wish.
     bool Awaiting() const { return Starting() || Pending.ask == Ask::AwaitExit || Pending.ask == Ask::AwaitRestart; }
 };
 
-// What the shell saw just before the event. Only what the event and the memory need is read (NeedsVisibility,
-// NeedsProgramList); the rest keeps its default.
+// What the shell saw just before the event. Only what the event and the memory need is read (NeedsProgramList);
+// the rest keeps its default.
 struct TbLook {
     std::uint32_t now = 0;
     // Settings, as read at this use.
@@ -186,9 +198,14 @@ struct TbStep {
 // happened).
 TbStep Decide(const TbMemory& memory, const TbLook& look, const TbEvent& event);
 
-// Whether the look must ask if the window is visible: the placement never says "hidden", but a window counted
-// shown that a check has already seen on screen costs one call per check.
-bool NeedsVisibility(const TbMemory& memory, plat::Window window);
+// What a search's result makes of the memory: the window found is held (none, when only the other windows of the
+// program whose main window has gone are left), a new window has refused nothing, and the state follows. The one
+// way the memory takes a search's result, for the check and for a plain search alike.
+TbMemory AfterSearch(const TbMemory& memory, const TbLook& look);
+// The search found only the other windows (compose, message) of the program whose main window has gone: the
+// program runs, but its main window is not there; a start asks it for one.
+bool OthersOnly(const TbMemory& memory, const TbLook& look);
+
 // Whether the look must read the process list: a start or a restart waits on the program, and a reaction that
 // restarts waits for the old copy (each within its time).
 bool NeedsProgramList(const TbMemory& memory, std::uint8_t onTBClose, std::uint32_t now);
@@ -204,7 +221,8 @@ struct Follow {
 // overdue: the request has waited its time, and the window is not hung.
 // keepingHidden: a hidden start keeps the window hidden (its own timer hides a window on screen).
 // refusing: this window has refused a request before, so a minimised one is not asked to hide again.
-Follow FollowWindow(std::uint8_t state, Ask ask, Seen seen, bool keepingHidden, bool overdue, bool refusing);
+Follow FollowWindow(std::uint8_t state, const TbMemory::PendingRequest& pending, Seen seen, bool keepingHidden,
+                    bool overdue, bool refusing);
 
 // How long a launch counts as starting at most while its program runs without a main window.
 inline constexpr std::uint32_t kStartingLimitMs = 60000;

@@ -51,18 +51,12 @@ std::string CommandLine(const std::string& profile, const std::string& option) {
 TRule RecognitionRule(const TParams& params) { return {params.ExeCheck, params.TBExe, params.AddTitle}; }
 
 void TThunderbird::Search() {
+    TbLook look = BaseLook();
     std::uint8_t rank = rkNone;
-    Window = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);
-    MainProcess = rank == rkMain ? plat::WindowProcessId(Window) : 0;
-    SeenOnScreen = plat::NoWindow;
-    if (Window != plat::NoWindow) {
-        WindowProcess = plat::WindowProcessId(Window);
-        State = stShown;
-        IgnoreClose = false;
-    } else {
-        WindowProcess = 0;
-        State = stNotRunning;
-    }
+    look.found = FindMainWindow(RecognitionRule(Params()), &SearchCache, &rank);
+    look.foundOther = rank == rkOther;
+    if (look.found != plat::NoWindow) look.foundProcess = plat::WindowProcessId(look.found);
+    static_cast<TbMemory&>(*this) = AfterSearch(*this, look);
 }
 
 const TParams& TThunderbird::Params() const { return Agent ? *Agent->Params : *DirectParams; }
@@ -77,11 +71,11 @@ TbLook TThunderbird::BaseLook() const {
     return look;
 }
 
-void TThunderbird::LookAtWindow(TbLook& look, plat::Window window, std::uint32_t showCmd, bool askVisibility) const {
-    look.minimized = showCmd == plat::kSwShowMinimized;
-    // The placement never says "hidden": a window hidden without being minimised first (started hidden, or
-    // hidden by an agent that has since gone) would read as shown.
-    if (askVisibility) look.visible = plat::IsShown(window);
+void TThunderbird::LookAtWindow(TbLook& look, plat::Window window, const plat::ShowState& shown) const {
+    look.minimized = shown.minimized;
+    // Every look sees whether the window is visible: Thunderbird hides its own window (closed or minimised into its
+    // own tray icon, started in it) without a minimise, and a placement would still read it as on screen.
+    look.visible = shown.visible;
     if (Pending.ask == Ask::Minimize || Pending.ask == Ask::Hide || Pending.ask == Ask::Show) look.hung = plat::IsHung(window);
     if (Pending.ask == Ask::Close) look.enabled = plat::IsEnabled(window);
 }
@@ -92,13 +86,13 @@ void TThunderbird::Refresh() { Look(TbEvent::Refresh, true); }
 
 void TThunderbird::Look(TbEvent::Kind kind, bool verifyOwner) {
     TbLook look = BaseLook();
-    std::uint32_t showCmd = 0;
+    plat::ShowState shown;
     // A handle is reused once its window is gone; before an action the owner is compared too, so that no
     // request goes to another program's window.
     look.held = Window != plat::NoWindow && (!verifyOwner || plat::WindowProcessId(Window) == WindowProcess) &&
-                plat::ReadShowCommand(Window, showCmd);
+                plat::ReadShowState(Window, shown);
     if (look.held) {
-        LookAtWindow(look, Window, showCmd, NeedsVisibility(*this, Window));
+        LookAtWindow(look, Window, shown);
         // Before a user's action only: a window the user cannot see (on another virtual desktop) is not hidden
         // by a click. The periodic check does not pay for it.
         if (kind == TbEvent::Refresh && !look.minimized && look.visible) look.cloaked = plat::IsCloaked(Window);
@@ -108,12 +102,11 @@ void TThunderbird::Look(TbEvent::Kind kind, bool verifyOwner) {
         look.foundOther = rank == rkOther;
         if (look.found != plat::NoWindow) {
             look.foundProcess = plat::WindowProcessId(look.found);
-            look.placementRead = plat::ReadShowCommand(look.found, showCmd);
-            if (look.placementRead) LookAtWindow(look, look.found, showCmd, true);
+            look.placementRead = plat::ReadShowState(look.found, shown);
+            if (look.placementRead) LookAtWindow(look, look.found, shown);
         }
         // Nothing to hold (none found, or only the other windows of the program whose main window went).
-        const bool othersOnly = look.foundOther && MainProcess != 0 && look.foundProcess == MainProcess;
-        if ((look.found == plat::NoWindow || othersOnly) && NeedsProgramList(*this, look.onTBClose, look.now))
+        if ((look.found == plat::NoWindow || OthersOnly(*this, look)) && NeedsProgramList(*this, look.onTBClose, look.now))
             look.programRuns = ProgramRuns(ProgramFile(), &look.updaterRuns);
     }
     Run(look, {kind, 0});
@@ -227,8 +220,11 @@ void TThunderbird::Minimize() { Run(BaseLook(), {TbEvent::Minimize, 0}); }
 void TThunderbird::Restore() {
     TbLook look = BaseLook();
     // A minimised window is restored, any other shown as it is (a maximised one stays maximised).
-    std::uint32_t showCmd = 0;
-    look.minimized = Window != plat::NoWindow && plat::ReadShowCommand(Window, showCmd) && showCmd == plat::kSwShowMinimized;
+    plat::ShowState shown;
+    if (Window != plat::NoWindow && plat::ReadShowState(Window, shown)) {
+        look.minimized = shown.minimized;
+        look.visible = shown.visible;
+    }
     Run(look, {TbEvent::Restore, 0});
 }
 
@@ -249,8 +245,8 @@ void TThunderbird::AgentEnds(bool closeIt) {
     // A window that appeared since the last check (a hidden start's, say) is given back or closed as well.
     Refresh();
     TbLook look = BaseLook();
-    std::uint32_t showCmd = 0;
-    look.minimized = Window != plat::NoWindow && plat::ReadShowCommand(Window, showCmd) && showCmd == plat::kSwShowMinimized;
+    plat::ShowState shown;
+    look.minimized = Window != plat::NoWindow && plat::ReadShowState(Window, shown) && shown.minimized;
     Run(look, {TbEvent::AgentEnds, closeIt ? 1u : 0u});
 }
 
@@ -263,7 +259,9 @@ void TThunderbird::OpenAddressBook() { Run(BaseLook(), {TbEvent::OpenAddressBook
 void TThunderbird::KeepHiddenTick() {
     TbLook look = BaseLook();
     // Asked only while the timer has work: a hidden window is not asked again.
-    if (KeepingHidden && !Restored && Window != plat::NoWindow) look.visible = plat::IsShown(Window);
+    plat::ShowState shown;
+    if (KeepingHidden && !Restored && Window != plat::NoWindow)
+        look.visible = plat::ReadShowState(Window, shown) && shown.visible;
     Run(look, {TbEvent::KeepHiddenTick, 0});
 }
 

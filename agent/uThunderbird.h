@@ -10,6 +10,9 @@
 
 class TParams;
 struct TAgent;
+namespace plat {
+struct ShowState;
+}
 
 // The recognition rule's settings as the settings record holds them.
 TRule RecognitionRule(const TParams& params);
@@ -62,7 +65,7 @@ private:
     TbLook BaseLook() const;
     TbLook LaunchLook() const;
     // Reads what the memory needs of a window whose placement answered.
-    void LookAtWindow(TbLook& look, plat::Window window, std::uint32_t showCmd, bool askVisibility) const;
+    void LookAtWindow(TbLook& look, plat::Window window, const plat::ShowState& shown) const;
     void Look(TbEvent::Kind kind, bool verifyOwner);
     // Decides the event and carries its effects out; false when a launch among them was refused.
     bool Run(const TbLook& look, TbEvent event);

@@ -68,8 +68,8 @@ int main() {
     tb.Check();
     Phase("check", kChecks, [&] { tb.Check(); });
     Phase("check-platform", kChecks, [&] {
-        std::uint32_t showCmd = 0;
-        plat::ReadShowCommand(held, showCmd);
+        plat::ShowState shown;
+        plat::ReadShowState(held, shown);
     });
 
     // Title mode over 1,000 windows, none of them the mail client, so every search walks them all.

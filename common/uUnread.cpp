@@ -831,3 +831,10 @@ std::vector<std::string> TUnreadSource::ReportLines() const {
     }
     return lines;
 }
+
+std::map<std::string, std::string> ReadProfilePrefs(const TUnreadSettings& settings) {
+    const Found profile = FindProfile(settings);
+    if (profile.folder.empty()) return {};
+    const auto text = ReadText(Join(profile.folder, "prefs.js"), kMaxPrefs);
+    return text ? ParsePrefs(*text) : std::map<std::string, std::string>{};
+}

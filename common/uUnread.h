@@ -40,6 +40,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +137,10 @@ private:
 // Every account's folders that have a summary file (a stale copy listed once, under the folder's name), for
 // the dialog's list; empty when no profile or no account is found.
 std::vector<TFolderChoice> ListFolders(const TUnreadSettings& settings);
+
+// The prefs.js of the profile these settings select, as name and value (strings with their escapes undone, other
+// values as written); empty when no profile is found or its prefs.js cannot be read.
+std::map<std::string, std::string> ReadProfilePrefs(const TUnreadSettings& settings);
 
 // How Thunderbird names a folder's files (without .msf or .sbd), for the dialog's list and the tests.
 namespace unread {

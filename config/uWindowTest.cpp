@@ -1,5 +1,7 @@
 #include "uWindowTest.h"
 
+#include "uTrayPrefs.h"
+
 #include "PlatConfig.h"
 #include "uSettings.h"
 
@@ -159,7 +161,16 @@ TTestAnswer RunWindowTest(const TTestValues& values, const TUnreadSettings& unre
     answer.text += kBreak;
     answer.text += kBreak;
     answer.text += ComposeUnreadSection(source.ReportLines());
+    answer.text += kBreak;
+    answer.text += ComposeTrayPrefsSection(TrayPrefsLines(ReadTrayPrefs(ReadProfilePrefs(unread))));
     return answer;
+}
+
+std::string ComposeTrayPrefsSection(const std::vector<std::string>& lines) {
+    std::string t = "Thunderbird's own tray (its prefs.js):";
+    t += kBreak;
+    for (const auto& line : lines) t += ShortText(line, 260) + kBreak;
+    return t;
 }
 
 TTestAnswer RunWindowTest(const TTestValues& values) {

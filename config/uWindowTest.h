@@ -50,6 +50,8 @@ struct TTestValues {
 // The section on unread mail: a heading, then the count source's own lines (profile, folders, files, counts or
 // why none), each cut to a readable length.
 std::string ComposeUnreadSection(const std::vector<std::string>& reportLines);
+// The section on Thunderbird's own tray icon beside ours: its options in prefs.js and what follows (uTrayPrefs).
+std::string ComposeTrayPrefsSection(const std::vector<std::string>& lines);
 
 // Applies the rule to the top-level windows open now, with these values and AddTitle as the settings file
 // holds it, and looks for the program file. Reads only: nothing is written.

@@ -165,11 +165,16 @@ Mutex CreateNamedMutex(const char* name, bool& taken);
 
 // Other programs' windows ----------------------------------------------------------------------
 
-// GetWindowPlacement with the record's length set; false when the window cannot be read (gone). Its show
-// command is never SW_HIDE: a hidden window reads as normal, maximised or minimised, so IsShown tells that.
-bool ReadShowCommand(Window window, std::uint32_t& showCmd);
-// IsWindowVisible.
-bool IsShown(Window window);
+// What a window's style says of it: minimised (WS_MINIMIZE, what its placement would say) and visible (WS_VISIBLE,
+// which its placement never says: a window its own program hid, into its own tray icon say, reads as normal).
+struct ShowState {
+    bool minimized = false;
+    bool visible = false;
+};
+// GetWindowLongPtrW(GWL_STYLE): one read tells both, where the placement and IsWindowVisible are two (on Windows
+// the style is read from memory the system shares with every process; under Wine it is one request to its
+// server, the placement two). False when the window cannot be read (gone).
+bool ReadShowState(Window window, ShowState& state);
 // IsWindowEnabled: false while the window's own modal question (a message box it owns) is open.
 bool IsEnabled(Window window);
 // IsHungAppWindow: the window's thread has not read its messages for several seconds.

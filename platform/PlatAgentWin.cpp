@@ -390,15 +390,15 @@ Window FindTopWindow(const char* className, const char* title) {
     return reinterpret_cast<Window>(FindWindowA(className, title));
 }
 
-bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    if (!GetWindowPlacement(AsHwnd(window), &placement)) return false;
-    showCmd = placement.showCmd;
+bool ReadShowState(Window window, ShowState& state) {
+    // A style of 0 is a valid answer; only the error tells a window that is gone.
+    SetLastError(ERROR_SUCCESS);
+    const LONG_PTR style = GetWindowLongPtrW(AsHwnd(window), GWL_STYLE);
+    if (style == 0 && GetLastError() != ERROR_SUCCESS) return false;
+    state.minimized = (style & WS_MINIMIZE) != 0;
+    state.visible = (style & WS_VISIBLE) != 0;
     return true;
 }
-
-bool IsShown(Window window) { return IsWindowVisible(AsHwnd(window)) != FALSE; }
 
 bool IsEnabled(Window window) { return IsWindowEnabled(AsHwnd(window)) != FALSE; }
 

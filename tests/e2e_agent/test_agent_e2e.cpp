@@ -1793,4 +1793,168 @@ TEST_F(AgentE2E, ATakenHotkeysBalloonKeepsItsIconWhileNoIconShowWouldRemoveIt) {
     UnregisterHotKey(nullptr, 0x7A12);
 }
 
+
+// ---- Thunderbird's own tray, and the long day once more ----
+
+// Thunderbird's own tray icon on the stand-in (tests/standin): a click on it shows the window, its menu's Exit
+// ends the program.
+constexpr UINT kOwnTrayCallback = WM_APP + 2;
+constexpr WPARAM kOwnTrayExit = 0x7001;
+
+// Thunderbird hides its own window (closed or minimised into its own tray icon, started in it): hidden, not shown
+// and not gone. No reaction to its closing, the icon says hidden, a click shows it; hidden or shown by either
+// program's icon, neither fights the other; its Exit ends it, and the reaction to its closing follows.
+TEST_F(SlowClientE2E, AThunderbirdThatHidesItselfIsHiddenAndAClickShowsIt) {
+    struct Case {
+        const char* name;
+        const char* options;
+        bool hidesAtStart;  // started in its tray; otherwise hidden by the user's close or minimise
+        bool byMinimise;
+    };
+    const Case cases[] = {
+        {"closed into its tray (154 and later)", "--close-to-tray", false, false},
+        {"minimised into its tray (up to 153)", "--minimize-to-tray", false, true},
+        {"started in its tray", "--start-in-tray", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        StandInOptions(c.options);
+        // NoIconShow: the icon is there exactly while Thunderbird counts as hidden (or not running).
+        Settings("OnStart=1\r\nOnTBClose=1\r\nNoIconShow=1\r\nCheckInterval=60000\r\n");
+        StartAgent();
+        ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; })) << Log();
+        StandInCaughtUp();
+        if (!c.hidesAtStart) {
+            ASSERT_TRUE(TbVisible()) << Log();
+            Tick();
+            Tick();  // seen on screen while counted shown
+            ASSERT_FALSE(IconShown());
+            if (c.byMinimise)
+                PostMessageA(TbWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0);  // its minimise button
+            else
+                PostMessageA(TbWindow(), WM_CLOSE, 0, 0);  // its close button
+        }
+        ASSERT_TRUE(WaitFor(TbHidden)) << Log();
+        StandInCaughtUp();
+        Tick();
+        EXPECT_TRUE(IconShown()) << "hidden: the icon says so";
+        EXPECT_EQ(Starts(), 1) << "hidden is not gone: no reaction\n" << Log();
+        // Our click shows it.
+        Tray(WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitFor(TbVisible)) << Log();
+        Tick();
+        EXPECT_FALSE(IconShown());
+        // Hidden by ours, shown by its own icon: counted shown, and not hidden again.
+        Tray(WM_LBUTTONDBLCLK);
+        ASSERT_TRUE(WaitFor([] {
+            Tick();  // minimised, then hidden by the next check
+            return TbHidden();
+        })) << Log();
+        PostMessageA(TbWindow(), kOwnTrayCallback, 1, WM_LBUTTONUP);
+        ASSERT_TRUE(WaitFor([&] { return Log().find("shown from its tray icon") != std::string::npos; })) << Log();
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        Tick();
+        Tick();
+        EXPECT_TRUE(TbVisible());
+        EXPECT_FALSE(IconShown()) << "shown by its own icon: counted shown";
+        // Its tray menu's Exit ends it: the reaction to its closing follows (OnTBClose 1: restarted).
+        if (c.hidesAtStart) continue;
+        PostMessageA(TbWindow(), c.byMinimise ? WM_SYSCOMMAND : WM_CLOSE, c.byMinimise ? SC_MINIMIZE : 0, 0);
+        ASSERT_TRUE(WaitFor(TbHidden)) << Log();
+        PostMessageA(TbWindow(), WM_COMMAND, kOwnTrayExit, 0);
+        ASSERT_TRUE(WaitFor([&] { return Count(Log(), " exit\r") == 1; })) << Log();
+        ASSERT_TRUE(WaitFor([] { return !StandInRuns(); }));
+        EXPECT_TRUE(WaitFor([&] {
+            Tick();
+            return Starts() == 2;
+        })) << "restarted as OnTBClose says\n" << Log();
+    }
+}
+
+// The long day, a: Thunderbird busy over the agent's minimise is hidden late; then the user shows it through the
+// agent and at once minimises it with its own button, before a check has seen it shown: that minimise is the
+// user's, and hidden as every other one.
+TEST_F(SlowClientE2E, AfterABusyMinimiseTheUsersOwnMinimisesAreHiddenAgain) {
+    StandInOptions("--hang=0x0112:4000");  // WM_SYSCOMMAND handled 4 s late
+    StartWithShownThunderbird("");
+    Tray(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), "answers again") == 1; }, 10000)) << Log();
+    ASSERT_TRUE(WaitFor(TbHidden, 5000)) << Log();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Tray(WM_LBUTTONDBLCLK);
+        ASSERT_TRUE(WaitFor(TbVisible)) << Log();
+        ShowWindow(TbWindow(), SW_MINIMIZE);
+        EXPECT_TRUE(WaitFor(TbHidden, 5000)) << "minimised by its user, not hidden\n" << Log();
+    }
+    EXPECT_EQ(VisibleBalloons(agentPid), 0);
+}
+
+// The long day, b: a Thunderbird that, like the real one, shows its window at start whatever the show command is
+// hidden by the hidden start; once that has settled, it may show itself (its shortcut, a notification) and stays.
+TEST_F(SlowClientE2E, AHiddenStartOfAThunderbirdThatShowsItselfSettlesAndLetsItShowItself) {
+    StandInOptions("--ignore-show-command");
+    Settings("OnStart=2\r\nNoIconShow=1\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; })) << Log();
+    ASSERT_TRUE(WaitFor(TbHidden)) << Log();
+    const HWND w = TbWindow();
+    const DWORD hidden = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return GetTickCount() - hidden > 10500; }, 12000));
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return !IconShown(); }, 3000)) << "counted shown";
+    // And it stays on screen: nothing hides it again.
+    StandInCaughtUp();
+    const DWORD shown = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return !TbVisible() || GetTickCount() - shown > 1500; }, 5000));
+    EXPECT_TRUE(TbVisible()) << Log();
+}
+
+// The long day, c: the user closed the main window and goes on writing a mail in the same process. A click asks the
+// running program for a main window, which it opens.
+TEST_F(SlowClientE2E, WithOnlyAComposeWindowLeftAClickAsksForTheMainWindow) {
+    StandInOptions("--one-copy \"--extra=Write: (no subject) - Thunderbird\"");
+    StartWithShownThunderbird("CheckInterval=60000\r\n");
+    PostMessageA(TbWindow(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([] { return TbWindow() == nullptr; })) << Log();
+    ASSERT_TRUE(StandInRuns()) << "the compose window keeps the program running";
+    Tick();
+    EXPECT_TRUE(IconShown()) << "no main window: not running";
+    Tray(WM_LBUTTONDBLCLK);
+    EXPECT_EQ(Launched(), 2) << "no start reached the running program\n" << Log();
+    ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; })) << Log();
+    // The new copy logs its hand-over once the running copy has answered, after the window came.
+    EXPECT_TRUE(WaitFor([&] { return Log().find("handed to the running copy") != std::string::npos; })) << Log();
+    EXPECT_TRUE(WaitFor(TbVisible)) << Log();
+}
+
+// An update while the agent is busy for more than the installer's 5 s: its "MPerchUpdate" and then its WM_CLOSE
+// both arrive. The end runs once, and an update never runs the exit action: a hidden Thunderbird stays hidden,
+// and with OnMPClose=1 a shown one is not closed.
+TEST_F(SlowClientE2E, AnUpdateAndTheCloseAfterItEndTheAgentOnceWithoutTheExitAction) {
+    for (bool closeIt : {true, false}) {
+        SCOPED_TRACE(closeIt ? "OnMPClose=1, shown" : "OnMPClose=0, hidden");
+        Restart();
+        StartWithShownThunderbird(closeIt ? "OnMPClose=1\r\n" : "OnMPClose=0\r\n");
+        if (!closeIt) {
+            Tray(WM_LBUTTONDBLCLK);
+            ASSERT_TRUE(WaitFor(TbHidden)) << Log();
+        }
+        const UINT update = RegisterWindowMessageA("MPerchUpdate");
+        const HWND window = AgentWindow();
+        // Busy: the installer's time runs out and both messages wait for the agent, the update first. (Windows
+        // delivers a message whose sender's time ran out; Wine drops it, so the update is sent without a wait, and
+        // the close is posted: a waiting sent message is always handled before a posted one.)
+        SetThreadsSuspended(agentPid, true);
+        ASSERT_TRUE(SendMessageCallbackA(window, update, 0, 0, nullptr, 0));
+        ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
+        SetThreadsSuspended(agentPid, false);
+        EXPECT_EQ(WaitAgentExit(), 0u);
+        StandInCaughtUp();
+        EXPECT_EQ(Log().find("WM_CLOSE"), std::string::npos) << "closed during an update\n" << Log();
+        EXPECT_EQ(TbHidden(), !closeIt) << "shown during an update\n" << Log();
+    }
+}
+
 }  // namespace

@@ -109,7 +109,8 @@ protected:
     int iconSize = GetSystemMetrics(SM_CXSMICON);
 
     void SetUp() override {
-        run = wintest::RunFolder("e2e_unread_run");
+        // The profile's mail folder runs deep: kept short, whatever the clone's path.
+        run = wintest::ShortRunFolder("mperch_unread_run");
         profile = run + "profile\\";
         const std::string mail = profile + "ImapMail\\mail.example.org\\";
         inbox = mail + "INBOX.msf";

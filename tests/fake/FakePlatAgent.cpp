@@ -229,21 +229,14 @@ Window FindTopWindow(const char* className, const char* title) {
     return found == fake::g_agent.findable.end() ? NoWindow : found->second;
 }
 
-bool ReadShowCommand(Window window, std::uint32_t& showCmd) {
-    Record("GetWindowPlacement " + N(window));
+bool ReadShowState(Window window, ShowState& state) {
+    Record("GetWindowStyle " + N(window));
     if (!fake::WindowExists(window)) return false;
     const auto found = fake::g_agent.showCmd.find(window);
-    showCmd = found == fake::g_agent.showCmd.end() ? kSwShowNormal : found->second;
-    // As on Windows, the placement of a hidden window does not say so.
-    if (showCmd == kSwHide) showCmd = kSwShowNormal;
+    const std::uint32_t showCmd = found == fake::g_agent.showCmd.end() ? kSwShowNormal : found->second;
+    state.minimized = showCmd == kSwShowMinimized;
+    state.visible = showCmd != kSwHide && fake::g_agent.hidden.count(window) == 0;
     return true;
-}
-
-bool IsShown(Window window) {
-    Record("IsWindowVisible " + N(window));
-    if (!fake::WindowExists(window) || fake::g_agent.hidden.count(window)) return false;
-    const auto found = fake::g_agent.showCmd.find(window);
-    return found == fake::g_agent.showCmd.end() || found->second != kSwHide;
 }
 
 bool IsEnabled(Window window) {

@@ -16,7 +16,7 @@ namespace fake {
 
 struct AgentWorld {
     // Placement per window; a window missing from fake::world().windows cannot be read. kSwHide stands for a
-    // window hidden with a normal placement, which GetWindowPlacement reports as kSwShowNormal.
+    // window hidden with a normal placement (not minimised, not visible).
     std::map<plat::Window, std::uint32_t> showCmd;
     // Windows hidden whatever their placement (hidden after being minimised, say).
     std::set<plat::Window> hidden;

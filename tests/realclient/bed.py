@@ -2,6 +2,7 @@
 driven through its remote-control port. Everything waits for conditions with time limits; every process started
 here is ended by stop(), which the users of this module call from `finally` (and on SIGTERM, see run_guarded)."""
 import email.utils
+import hashlib
 import os
 import pwd
 import shutil
@@ -39,6 +40,18 @@ def free_port():
         return s.getsockname()[1]
 
 
+def short_dir(run_dir, what):
+    """A folder of its own under /tmp for what holds Unix sockets: a socket's path may not pass 108 bytes, and the
+    run folder lies in the build folder of a clone at any path. Named after the run folder, so a later run of the
+    same folder finds (and clears) what a killed one left, and two clones never share one."""
+    digest = hashlib.sha1(os.path.abspath(run_dir).encode()).hexdigest()[:12]
+    path = f"/tmp/mperch-{what}-{digest}"
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    os.chmod(path, 0o755)
+    return path
+
+
 def ensure_mail_user():
     """Dovecot refuses to deliver as root; the mail belongs to a system user of its own."""
     try:
@@ -70,6 +83,9 @@ class Dovecot:
 
     def __init__(self, run_dir):
         self.dir = os.path.join(run_dir, "dovecot")
+        self.run_dir = run_dir
+        # Its sockets (base_dir) and its state, in a short folder of their own.
+        self.sockets = None
         self.mail = os.path.join(run_dir, "mail")
         self.conf = os.path.join(self.dir, "dovecot.conf")
         self.port = None
@@ -83,12 +99,13 @@ class Dovecot:
             os.makedirs(d, exist_ok=True)
             os.chmod(d, 0o755)
         os.chown(self.mail, uid, gid)
+        self.sockets = short_dir(self.run_dir, "dovecot")
         self.port = free_port()
         with open(self.conf, "w") as f:
             f.write(f"""protocols = imap
 listen = 127.0.0.1
-base_dir = {self.dir}/base
-state_dir = {self.dir}/state
+base_dir = {self.sockets}/base
+state_dir = {self.sockets}/state
 log_path = {self.dir}/dovecot.log
 ssl = no
 disable_plaintext_auth = no
@@ -195,6 +212,8 @@ service imap-login {{
     def stop(self):
         _end(self.proc, "Dovecot")
         self.proc = None
+        if self.sockets:
+            shutil.rmtree(self.sockets, ignore_errors=True)
 
 
 # Runs in Thunderbird's chrome context; `arguments` hold the script's arguments.

@@ -26,11 +26,22 @@
 //                       half, starts thunderbird.exe beside it, and ends once that copy runs
 //   --refuse-requests   once shown, the main window ignores being minimised, hidden or shown by others, as a
 //                       window of a program run with higher rights ignores a lower one's requests
+// Thunderbird's own tray (its icon, uID 1 on the main window, callback WM_APP + 2; a click on it shows the window
+// and takes the icon away, its menu's Exit, WM_COMMAND 0x7001, ends the program):
+//   --close-to-tray     WM_CLOSE hides the main window into its own tray icon instead of closing (154 and later)
+//   --minimize-to-tray  a minimised main window is hidden into its own tray icon (up to 153)
+//   --start-in-tray     the main window is made hidden, with its own tray icon, whatever the show command
+//   --ignore-show-command  the main window is shown at start whatever the show command, as the real one does
+//   --one-copy          one copy per profile, as the real program: a start while a copy runs hands its command line to
+//                       it ("handed to the running copy"), which makes a main window when it has none and shows the
+//                       one it has otherwise; the process
+//                       lives while any of its windows (the main one or an --extra one) is open
 // WM_APP + 1 posted to a window is logged as "mark": a test knows its earlier messages have been handled.
 // Titles are set in Unicode; "{en}" and "{em}" in a title stand for an en dash and an em dash, "{u+XXXX}" for
 // the character of that hexadecimal code (below U+10000), so titles outside the code page can be given.
 // Thunderbird's own: -p "profile" is only logged; -compose and -addressbook open a secondary window instead.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +66,15 @@ bool g_hangs = false;
 // Set once the main window has shown itself, with --refuse-requests.
 bool g_refuseRequests = false;
 bool g_refusing = false;
+// Thunderbird's own tray icon and what it is asked to do.
+bool g_closeToTray = false, g_minimizeToTray = false;
+bool g_ownIcon = false;
+bool g_startInTray = false, g_oneCopy = false;
+int g_extraWindows = 0;
+HWND g_mainWindow = nullptr;
+const wchar_t* const kRemoteClass = L"StandinRunningCopy";
+constexpr UINT kOwnTrayMessage = WM_APP + 2;
+constexpr UINT_PTR kOwnTrayExit = 0x7001;
 constexpr UINT_PTR kShowTimer = 1, kDestroyTimer = 2;
 // A test posts it behind what it wants handled: logged as "mark", so everything sent or posted to the window
 // before it has been handled by then.
@@ -113,6 +133,26 @@ std::wstring Wide(const std::string& text) {
     return out;
 }
 
+void OwnIcon(HWND hwnd, bool shown) {
+    if (shown == g_ownIcon) return;
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = hwnd;
+    data.uID = 1;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kOwnTrayMessage;
+    data.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    wcscpy(data.szTip, L"Stand-in mail client");
+    if (Shell_NotifyIconW(shown ? NIM_ADD : NIM_DELETE, &data) || !shown) g_ownIcon = shown;
+}
+
+// Into its own tray: the window is hidden (left minimised when it was), its icon comes.
+void HideIntoTray(HWND hwnd, const char* why) {
+    ShowWindow(hwnd, SW_HIDE);
+    OwnIcon(hwnd, true);
+    Log(why);
+}
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const LONG_PTR kind = GetWindowLongPtrW(hwnd, GWLP_USERDATA);
     if (g_hangs && msg == g_hangMessage && kind == kMain) {
@@ -136,8 +176,38 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMarkMessage:
         Log("mark");
         return 0;
+    case kOwnTrayMessage:
+        if (lParam == WM_LBUTTONUP || lParam == WM_LBUTTONDBLCLK) {
+            ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
+            SetForegroundWindow(hwnd);
+            OwnIcon(hwnd, false);
+            Log("shown from its tray icon");
+        } else if (lParam == WM_RBUTTONUP) {
+            HMENU menu = CreatePopupMenu();
+            AppendMenuW(menu, MF_STRING, kOwnTrayExit, L"Exit");
+            POINT at;
+            GetCursorPos(&at);
+            SetForegroundWindow(hwnd);
+            TrackPopupMenu(menu, TPM_RIGHTALIGN, at.x, at.y, 0, hwnd, nullptr);
+            PostMessageW(hwnd, WM_NULL, 0, 0);
+            DestroyMenu(menu);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (wParam == kOwnTrayExit && kind == kMain) {
+            Log("exit from its tray menu");
+            DestroyWindow(hwnd);
+        }
+        return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED && kind == kMain && g_minimizeToTray) HideIntoTray(hwnd, "minimised to tray");
+        return 0;
     case WM_CLOSE:
         Log(kind == kSecondary ? "WM_CLOSE secondary" : kind == kExtra ? "WM_CLOSE extra" : "WM_CLOSE");
+        if (kind == kMain && g_closeToTray) {
+            HideIntoTray(hwnd, "closed to tray");
+            return 0;
+        }
         if (kind == kMain && g_closePrompt) {
             // As the mail client asks about an unsent draft: a modal loop inside the window procedure.
             const int answer = MessageBoxW(hwnd, L"Close the stand-in mail client?", L"Stand-in mail client",
@@ -170,8 +240,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         Log(kind == kSecondary ? "WM_DESTROY secondary" : kind == kExtra ? "WM_DESTROY extra" : "WM_DESTROY");
+        if (kind == kMain) OwnIcon(hwnd, false);
         // Thunderbird ends with its main window; a WM_DESTROY that is merely sent ends it as well.
-        if (kind == kMain && --g_mainWindows <= 0) PostQuitMessage(0);
+        if (kind == kMain && --g_mainWindows <= 0 && !(g_oneCopy && g_extraWindows > 0)) PostQuitMessage(0);
+        if (kind == kExtra && --g_extraWindows <= 0 && g_oneCopy && g_mainWindows <= 0) PostQuitMessage(0);
         if (kind == kSecondary && g_mainWindows <= 0) PostQuitMessage(0);
         return 0;
     case WM_TIMER:
@@ -230,6 +302,11 @@ void CreateWindows(const Windows& w) {
         HWND hwnd = MakeWindow(w.className, t, 80 + 30 * i, 60 + 30 * i, kMain);
         if (!hwnd) break;
         ++g_mainWindows;
+        if (i == 0) g_mainWindow = hwnd;
+        if (i == 0 && g_startInTray) {
+            HideIntoTray(hwnd, "started in tray");
+            continue;
+        }
         if (w.showAfter > 0) {
             g_showCommand = w.showCommand;
             SetTimer(hwnd, kShowTimer, static_cast<UINT>(w.showAfter), nullptr);
@@ -248,9 +325,39 @@ void CreateWindows(const Windows& w) {
     int offset = 0;
     for (const std::wstring& extra : w.extras) {
         HWND hwnd = MakeWindow(w.className, extra, 200 + offset, 160 + offset, kExtra);
+        if (hwnd) ++g_extraWindows;
         offset += 30;
         ShowWindow(hwnd, w.showCommand == SW_HIDE ? SW_HIDE : SW_SHOWNOACTIVATE);
     }
+}
+
+// The running copy's main window as the program makes it on a remote start: shown, without the extra windows.
+Windows g_remoteWindows;
+
+LRESULT CALLBACK RunningCopyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_COPYDATA) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    Log("remote " + std::string(static_cast<const char*>(data->lpData), data->cbData));
+    if (g_mainWindows <= 0) {
+        CreateWindows(g_remoteWindows);
+    } else if (IsWindow(g_mainWindow)) {
+        // Its shortcut while it runs: the running copy brings its main window up.
+        ShowWindow(g_mainWindow, IsIconic(g_mainWindow) ? SW_RESTORE : SW_SHOW);
+        SetForegroundWindow(g_mainWindow);
+        OwnIcon(g_mainWindow, false);
+    }
+    return 1;
+}
+
+// A start while a copy runs: its command line goes to that copy. False when none runs.
+bool HandToRunningCopy() {
+    HWND running = FindWindowW(kRemoteClass, nullptr);
+    if (!running) return false;
+    std::string line = GetCommandLineA();
+    COPYDATASTRUCT data{0, static_cast<DWORD>(line.size()), line.data()};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &result);
+    return true;
 }
 
 // Starts this program again with the same command line, as the real one hands a start over.
@@ -280,7 +387,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     std::string title = "Inbox - Mozilla Thunderbird", className = "MozillaWindowClass", secondaryTitle;
     std::vector<std::string> extras;
     int windows = 1, delay = 0, showAfter = 0, createAfter = 0, titleLength = 0, linger = 0;
-    bool handOver = false, handedOver = false, actAsUpdater = false;
+    bool handOver = false, handedOver = false, actAsUpdater = false, ignoreShowCommand = false;
     DWORD updaterParent = 0;
     std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
     if (FILE* f = std::fopen((base + ".options").c_str(), "rb")) {
@@ -304,6 +411,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         else if (Option(a, "--extra=", v)) extras.push_back(v);
         else if (Option(a, "--linger=", v)) linger = std::atoi(v.c_str());
         else if (a == "--refuse-requests") g_refuseRequests = true;
+        else if (a == "--close-to-tray") g_closeToTray = true;
+        else if (a == "--minimize-to-tray") g_minimizeToTray = true;
+        else if (a == "--start-in-tray") g_startInTray = true;
+        else if (a == "--ignore-show-command") ignoreShowCommand = true;
+        else if (a == "--one-copy") g_oneCopy = true;
         else if (Option(a, "--hang=", v)) {
             g_hangs = true;
             g_hangMessage = static_cast<UINT>(std::strtoul(v.c_str(), nullptr, 0));
@@ -376,7 +488,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     for (const std::string& e : extras) w.extras.push_back(Wide(e));
     w.count = windows;
     w.showAfter = showAfter;
-    w.showCommand = showCommand;
+    w.showCommand = ignoreShowCommand ? SW_SHOWNORMAL : showCommand;
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -388,6 +500,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     RegisterClassExW(&wc);
     wc.lpszClassName = kSecondaryClass;
     RegisterClassExW(&wc);
+    if (g_oneCopy && secondaryTitle.empty()) {
+        if (HandToRunningCopy()) {
+            Log("handed to the running copy");
+            return 0;
+        }
+        wc.lpfnWndProc = RunningCopyProc;
+        wc.lpszClassName = kRemoteClass;
+        RegisterClassExW(&wc);
+        CreateWindowExW(0, kRemoteClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+        g_remoteWindows = w;
+        g_remoteWindows.extras.clear();
+        g_remoteWindows.showCommand = SW_SHOWNORMAL;
+    }
 
     // A cold start: the process runs and answers its queue, but has no window yet.
     UINT_PTR createTimer = 0;

@@ -25,6 +25,7 @@ protected:
         agent.Tray->IconData.hWnd = kAgentWnd;
         // Most tests drive an agent past its start sequence; those of the start itself send WM_CREATE.
         agent.Started = true;
+        agent.Ended = false;
     }
     void TearDown() override {
         agent.FreeObjects();

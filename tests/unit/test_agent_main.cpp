@@ -215,6 +215,10 @@ TEST_F(MainTest, AnUpdateEndsTheAgentWithoutTheExitAction) {
         // The answer tells the installer that this agent knew the message and is ending.
         EXPECT_EQ(Send(agent.UpdateMsg), kUpdateAnswer) << c.settings;
         EXPECT_EQ(Calls(), c.calls) << c.settings;
+        // The installer's close, when a busy agent answered the update too late: the end has run, once.
+        ClearCalls();
+        Send(plat::kWmClose);
+        EXPECT_EQ(Calls(), std::vector<std::string>{"SendMessage 77 18 0 0"}) << c.settings;
     }
     // While the objects are being freed the message is left to the system, which answers 0.
     agent.Thunderbird.reset();
@@ -233,9 +237,10 @@ TEST_F(MainTest, QuitCommandAndThunderbirdGoneReactionBothShutDown) {
     // The reaction ends the agent inside the check; nothing is left to close.
     EXPECT_EQ(Calls({"SendMessage", "KillTimer", "PostQuitMessage"}),
               (std::vector<std::string>{"SendMessage 77 18 0 0", "KillTimer 77 1", "KillTimer 77 5", "PostQuitMessage 0"}));
+    // The end has run: a later way out finds it done.
     ClearCalls();
     Send(plat::kWmCommand, cmQuit);
-    EXPECT_EQ(Calls({"PostQuitMessage"}), std::vector<std::string>{"PostQuitMessage 0"});
+    EXPECT_EQ(Calls({"PostQuitMessage", "KillTimer", "SendMessageCallback"}), std::vector<std::string>{});
 }
 
 TEST_F(MainTest, SecondInstanceNotifiesTheFirstAndReadsNothing) {

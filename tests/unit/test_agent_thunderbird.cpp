@@ -4,41 +4,8 @@ namespace {
 
 using ControllerTest = AgentTest;
 
-TEST_F(ControllerTest, CheckActsOnTheHeldWindowsPlacement) {
-    struct Row {
-        std::uint32_t showCmd;
-        std::uint8_t before, after;
-        bool hides;
-    };
-    const Row rows[] = {
-        {plat::kSwShowMinimized, stShown, stHidden, true},
-        {plat::kSwRestore, stHidden, stShown, false},
-        {plat::kSwHide, stShown, stHidden, false},
-        {plat::kSwHide, stNotRunning, stHidden, false},
-        // A window on screen while counted hidden (shown by other means, or first seen invisible while it
-        // started) or not running (asked to close, its user said no) counts as shown.
-        {plat::kSwShowNormal, stHidden, stShown, false},
-        {plat::kSwShowMaximized, stHidden, stShown, false},
-        {plat::kSwShowNormal, stShown, stShown, false},
-        {plat::kSwShowNormal, stNotRunning, stShown, false},
-        {plat::kSwShowMaximized, stShown, stShown, false},
-    };
-    for (const Row& r : rows) {
-        tb() = TThunderbird(agent);  // nothing seen of an earlier row's window, whose handle comes again
-        const plat::Window w = AddThunderbird(r.showCmd);
-        tb().Window = w;
-        tb().State = r.before;
-        agent.Tray->IconStatus = isOn;
-        ClearCalls();
-        tb().Check();
-        SCOPED_TRACE(testing::Message() << "showCmd " << r.showCmd);
-        EXPECT_EQ(tb().State, r.after);
-        // The held window answered: no search.
-        EXPECT_TRUE(Calls({"FindClassWindow"}).empty());
-        EXPECT_EQ(Calls({"ShowWindow"}).size(), r.hides ? 1u : 0u);
-        RemoveWindows();
-    }
-}
+// What a look at the held window decides is the table's (ControllerTable.ALookAtAnAnsweringWindow); the shell's
+// part is ControllerTableTest.ALookAtAnAnsweringWindowReadsWhatItsRequestNeedsAndCarriesTheVerdictOut.
 
 TEST_F(ControllerTest, AWindowSeenInvisibleWhileStartingIsShownOnceItAppears) {
     params().NoIconShow = true;
@@ -54,31 +21,29 @@ TEST_F(ControllerTest, AWindowSeenInvisibleWhileStartingIsShownOnceItAppears) {
     EXPECT_EQ(agent.Tray->IconStatus, isNone);
 }
 
-// GetWindowPlacement never says "hidden", so a check asks IsWindowVisible as well wherever the answer can change
-// the outcome; a window counted shown and already seen on screen costs the one placement call per check.
-TEST_F(ControllerTest, VisibilityIsAskedOnlyWhereThePlacementCannotTell) {
+// One read of the window's style per check tells minimised and visible alike, so a window that Thunderbird hides
+// itself (closed or minimised into its own tray icon) is seen hidden at the next check, however long it was shown.
+TEST_F(ControllerTest, EachCheckSeesWhetherTheWindowIsVisibleInItsOneRead) {
     struct Row {
         const char* name;
         bool seenOnScreen;     // an earlier check saw this window on screen while counted shown
         std::uint8_t before;
         std::uint32_t showCmd;
         bool hidden;           // hidden whatever the placement says
-        bool asks;
         std::uint8_t after;
         bool hides;
     };
     const Row rows[] = {
-        {"shown, seen on screen", true, stShown, plat::kSwShowNormal, false, false, stShown, false},
-        {"shown, seen on screen, maximised", true, stShown, plat::kSwShowMaximized, false, false, stShown, false},
-        {"shown, seen on screen, then minimised", true, stShown, plat::kSwShowMinimized, false, false, stHidden, true},
-        // The price of the one call: hidden by another program without a minimise, it still counts as shown.
-        {"shown, seen on screen, then hidden", true, stShown, plat::kSwShowNormal, true, false, stShown, false},
-        {"just found, hidden", false, stShown, plat::kSwShowNormal, true, true, stHidden, false},
-        {"just found, on screen", false, stShown, plat::kSwShowNormal, false, true, stShown, false},
-        {"hidden, minimised and hidden", false, stHidden, plat::kSwShowMinimized, true, true, stHidden, false},
-        {"hidden, on screen again", false, stHidden, plat::kSwShowNormal, false, true, stShown, false},
-        {"not running, window stayed on screen", false, stNotRunning, plat::kSwShowNormal, false, true, stShown, false},
-        {"not running, window stayed hidden", false, stNotRunning, plat::kSwShowNormal, true, true, stHidden, false},
+        {"shown, seen on screen", true, stShown, plat::kSwShowNormal, false, stShown, false},
+        {"shown, seen on screen, maximised", true, stShown, plat::kSwShowMaximized, false, stShown, false},
+        {"shown, seen on screen, then minimised", true, stShown, plat::kSwShowMinimized, false, stHidden, true},
+        {"shown, seen on screen, then hidden by its own program", true, stShown, plat::kSwShowNormal, true, stHidden, false},
+        {"just found, hidden", false, stShown, plat::kSwShowNormal, true, stHidden, false},
+        {"just found, on screen", false, stShown, plat::kSwShowNormal, false, stShown, false},
+        {"hidden, minimised and hidden", false, stHidden, plat::kSwShowMinimized, true, stHidden, false},
+        {"hidden, on screen again", false, stHidden, plat::kSwShowNormal, false, stShown, false},
+        {"not running, window stayed on screen", false, stNotRunning, plat::kSwShowNormal, false, stShown, false},
+        {"not running, window stayed hidden", false, stNotRunning, plat::kSwShowNormal, true, stHidden, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -92,22 +57,20 @@ TEST_F(ControllerTest, VisibilityIsAskedOnlyWhereThePlacementCannotTell) {
         if (r.hidden) fake::agentWorld().hidden.insert(w);
         ClearCalls();
         tb().Check();
-        std::vector<std::string> expected{"GetWindowPlacement " + std::to_string(w)};
-        if (r.asks) expected.push_back("IsWindowVisible " + std::to_string(w));
-        EXPECT_EQ(Calls({"GetWindowPlacement", "IsWindowVisible"}), expected);
+        EXPECT_EQ(Calls({"GetWindow"}), std::vector<std::string>{"GetWindowStyle " + std::to_string(w)});
         EXPECT_EQ(tb().State, r.after);
         EXPECT_EQ(Calls({"ShowWindow"}).size(), r.hides ? 1u : 0u);
     }
 }
 
-TEST_F(ControllerTest, ASteadyShownThunderbirdCostsOnlyThePlacementCall) {
+TEST_F(ControllerTest, ASteadyShownThunderbirdCostsOnlyTheStyleRead) {
     const plat::Window w = AddThunderbird();
     tb().Check();
     agent.Tray->UpdateIcon();
     for (int tick = 0; tick < 3; ++tick) {
         ClearCalls();
         Send(plat::kWmTimer, kCheckTimer);
-        EXPECT_EQ(Calls(), std::vector<std::string>{"GetWindowPlacement " + std::to_string(w)});
+        EXPECT_EQ(Calls(), std::vector<std::string>{"GetWindowStyle " + std::to_string(w)});
     }
     // Gone, and a hidden one found by a later search, under the same handle: it is looked at afresh.
     RemoveWindows();
@@ -692,67 +655,42 @@ namespace {
 
 using ControllerTableTest = AgentTest;
 
-// The controller's table for a held window that answers: the request in flight, the state and what the window
-// shows give the state after, the request still in flight, and what is asked of the window.
-TEST_F(ControllerTableTest, EachLookAtAnAnsweringWindowIsARowOfTheTable) {
-    enum When { kFresh, kOverdue, kOverdueButHung, kBusyWithinItsTime };
+// The shell's part of a look at a held window that answers (the verdicts are the table's rows): the style read
+// always, whether it is hung only while a hide, minimise or show waits, whether its own question is open only while
+// a close does; and the table's verdicts carried out: a hide asked of the window, the user told of a refusal.
+TEST_F(ControllerTableTest, ALookAtAnAnsweringWindowReadsWhatItsRequestNeedsAndCarriesTheVerdictOut) {
     struct Row {
         const char* name;
         Ask ask;
-        std::uint8_t state;
-        std::uint32_t showCmd;  // kSwHide: hidden
-        bool keepingHidden;
-        When when;
-        std::uint8_t after;
-        Ask askAfter;
-        bool hides;  // a hide is asked of the window now
-        bool told;   // the user is told that Thunderbird leaves requests undone
+        std::uint32_t showCmd;
+        bool overdue;
+        std::vector<std::string> reads;  // besides the style read
+        bool hides, told;
     };
     const Row rows[] = {
-        {"nothing asked, minimised by the user", Ask::None, stShown, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, true, false},
-        {"nothing asked, hidden", Ask::None, stShown, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
-        {"nothing asked, on screen", Ask::None, stShown, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
-        {"nothing asked, shown by other means", Ask::None, stHidden, plat::kSwShowMaximized, false, kFresh, stShown, Ask::None, false, false},
-        {"nothing asked, a hidden start keeps it", Ask::None, stHidden, plat::kSwShowNormal, true, kFresh, stHidden, Ask::None, false, false},
-        {"minimise asked, not done yet", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kFresh, stHidden, Ask::Minimize, false, false},
-        {"minimise asked, minimised", Ask::Minimize, stHidden, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, true, false},
-        {"minimise asked, hidden", Ask::Minimize, stHidden, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
-        {"minimise asked, refused", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kOverdue, stShown, Ask::None, false, true},
-        {"minimise asked, hung", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kOverdueButHung, stHidden, Ask::Minimize, false, false},
-        // Busy for seconds (a big folder, a cold start, a resume), not yet called hung by Windows: not refused.
-        {"minimise asked, busy within its time", Ask::Minimize, stHidden, plat::kSwShowNormal, false, kBusyWithinItsTime, stHidden, Ask::Minimize, false, false},
-        {"show asked, busy within its time", Ask::Show, stShown, plat::kSwHide, false, kBusyWithinItsTime, stShown, Ask::Show, false, false},
-        {"hide asked, still minimised", Ask::Hide, stHidden, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Hide, false, false},
-        {"hide asked, refused", Ask::Hide, stHidden, plat::kSwShowMinimized, false, kOverdue, stHidden, Ask::None, false, true},
-        {"hide asked, hidden", Ask::Hide, stHidden, plat::kSwHide, false, kFresh, stHidden, Ask::None, false, false},
-        {"hide asked, shown by other means", Ask::Hide, stHidden, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
-        {"show asked, not done yet", Ask::Show, stShown, plat::kSwHide, false, kFresh, stShown, Ask::Show, false, false},
-        {"show asked, on screen", Ask::Show, stShown, plat::kSwShowNormal, false, kFresh, stShown, Ask::None, false, false},
-        {"show asked, refused", Ask::Show, stShown, plat::kSwHide, false, kOverdue, stHidden, Ask::None, false, true},
-        {"show asked, hung", Ask::Show, stShown, plat::kSwHide, false, kOverdueButHung, stShown, Ask::Show, false, false},
-        {"close asked, its question open", Ask::Close, stNotRunning, plat::kSwShowNormal, false, kOverdue, stShown, Ask::Close, false, false},
-        {"close asked, minimised meanwhile", Ask::Close, stNotRunning, plat::kSwShowMinimized, false, kFresh, stHidden, Ask::Close, false, false},
+        {"nothing asked, minimised by the user", Ask::None, plat::kSwShowMinimized, false, {}, true, false},
+        {"minimise asked, not done yet", Ask::Minimize, plat::kSwShowNormal, false, {"IsHungAppWindow"}, false, false},
+        {"minimise asked, refused", Ask::Minimize, plat::kSwShowNormal, true, {"IsHungAppWindow"}, false, true},
+        {"hide asked, still minimised", Ask::Hide, plat::kSwShowMinimized, false, {"IsHungAppWindow"}, false, false},
+        {"show asked, not done yet", Ask::Show, plat::kSwHide, false, {"IsHungAppWindow"}, false, false},
+        {"close asked", Ask::Close, plat::kSwShowNormal, false, {"IsWindowEnabled"}, false, false},
     };
     agent.Lang->Load(params());
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         tb() = TThunderbird(agent);
         RemoveWindows();
-        fake::agentWorld().hung.clear();
         const plat::Window w = AddThunderbird(r.showCmd);
         tb().Search();
-        tb().State = r.state;
-        tb().KeepingHidden = r.keepingHidden;
+        tb().State = r.ask == Ask::Show ? stShown : stHidden;
         const std::uint32_t now = fake::agentWorld().tick;
-        tb().Pending = {r.ask, now, false};
-        if (r.when == kBusyWithinItsTime) tb().Pending.since = now - (kRequestLimitMs - 1);
-        if (r.when == kOverdue || r.when == kOverdueButHung) tb().Pending.since = now - kRequestLimitMs;
-        if (r.when == kOverdueButHung) fake::agentWorld().hung.insert(w);
+        tb().Pending = {r.ask, r.overdue ? now - kRequestLimitMs : now, false};
         agent.Tray->UpdateIcon();
         ClearCalls();
         tb().Check();
-        EXPECT_EQ(tb().State, r.after);
-        EXPECT_EQ(tb().Pending.ask, r.askAfter);
+        std::vector<std::string> reads{"GetWindowStyle " + std::to_string(w)};
+        for (const auto& read : r.reads) reads.push_back(read + " " + std::to_string(w));
+        EXPECT_EQ(Calls({"GetWindowStyle", "IsHungAppWindow", "IsWindowEnabled", "IsCloaked"}), reads);
         EXPECT_EQ(Calls({"ShowWindowAsync " + std::to_string(w) + " 0"}).size(), r.hides ? 1u : 0u);
         int told = 0;
         for (const auto& line : Calls({"Shell_NotifyIcon"})) told += line.find("higher rights") != std::string::npos;

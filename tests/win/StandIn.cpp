@@ -63,6 +63,13 @@ std::string RunFolder(const std::string& name) {
     return HereFolder() + name + (part && *part ? std::string("-") + part : std::string()) + "\\";
 }
 
+std::string ShortRunFolder(const std::string& name) {
+    char temp[MAX_PATH] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, temp);
+    const char* part = std::getenv("GTEST_SHARD_INDEX");
+    return std::string(temp, n) + name + (part && *part ? std::string("-") + part : std::string()) + "\\";
+}
+
 std::string StandInPath(const char* exe) { return HereFolder() + MPERCH_STANDIN_DIR "\\" + exe; }
 
 std::string ReadFile(const std::string& path) {

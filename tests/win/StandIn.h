@@ -18,6 +18,9 @@ std::string HereFolder();
 // A folder in the build folder for a test's own files, with its final backslash: one per part when the suite
 // runs in parts side by side (GoogleTest's GTEST_SHARD_INDEX), so the parts never share a file.
 std::string RunFolder(const std::string& name);
+// The same in the prefix's temporary folder, for files whose paths run deep (a profile's mail folders): a clone at
+// a long path would take them past the 260 characters a Windows path may have.
+std::string ShortRunFolder(const std::string& name);
 // Full path of a stand-in program ("thunderbird.exe" or "otherapp.exe").
 std::string StandInPath(const char* exe);
 // Polls the condition until it holds or the time has passed; whether it holds. The default is long enough for

@@ -55,9 +55,10 @@ private:
     void** slot_ = nullptr;
 };
 
-int g_placements = 0, g_visibilities = 0;
+int g_placements = 0, g_visibilities = 0, g_styles = 0;
 decltype(&GetWindowPlacement) g_realPlacement = nullptr;
 decltype(&IsWindowVisible) g_realVisible = nullptr;
+decltype(&GetWindowLongPtrW) g_realStyle = nullptr;
 
 BOOL WINAPI CountedPlacement(HWND window, WINDOWPLACEMENT* placement) {
     ++g_placements;
@@ -69,41 +70,60 @@ BOOL WINAPI CountedVisible(HWND window) {
     return g_realVisible(window);
 }
 
-// The usual case is one GetWindowPlacement per check; IsWindowVisible only where the placement cannot tell.
-TEST(WinCheck, ACheckOfTheHeldWindowMakesThePlacementCallAndVisibilityOnlyWhereNeeded) {
+LONG_PTR WINAPI CountedStyle(HWND window, int index) {
+    ++g_styles;
+    return g_realStyle(window, index);
+}
+
+// Each check is one read of the window's style, which tells minimised and visible alike: a window that Thunderbird
+// hides itself (its close into its own tray icon) is seen hidden at the next check, however long it was shown.
+TEST(WinCheck, ACheckOfTheHeldWindowIsOneStyleReadThatSeesAWindowItsProgramHid) {
     struct Case {
         const char* name;
+        const char* options;
         int show;
+        bool closedToTray;  // closed by its user after the first look: the stand-in hides into its own icon
         std::uint8_t state;
-        int visibilities;
     };
     const Case cases[] = {
-        {"shown", SW_SHOWNORMAL, stShown, 0},
-        {"started hidden", SW_HIDE, stHidden, 10},
+        {"shown", "", SW_SHOWNORMAL, false, stShown},
+        {"started hidden", "", SW_HIDE, false, stHidden},
+        {"closed into its own tray", " --close-to-tray", SW_SHOWNORMAL, true, stHidden},
+        {"started in its own tray", " --start-in-tray", SW_SHOWNORMAL, false, stHidden},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StandIn tb("thunderbird.exe", "\"--title=Inbox - Mozilla Thunderbird\"", c.show);
+        StandIn tb("thunderbird.exe", std::string("\"--title=Inbox - Mozilla Thunderbird\"") + c.options, c.show);
         ASSERT_NE(tb.MainWindow(), nullptr);
-        // The stand-in, like Thunderbird, makes its window before it shows it: a first look in between sees it
-        // hidden, and the next look then rightly asks whether it is visible.
-        ASSERT_TRUE(wintest::WaitFor(
-            [&] { return (IsWindowVisible(tb.MainWindow()) != FALSE) == (c.show != SW_HIDE); }));
+        // The stand-in, like Thunderbird, makes its window before it shows it: the first look waits until it is
+        // as it will stay.
+        const bool visibleAtFirst = c.show != SW_HIDE && std::string(c.options).find("tray") == std::string::npos;
+        ASSERT_TRUE(wintest::WaitFor([&] { return (IsWindowVisible(tb.MainWindow()) != FALSE) == (visibleAtFirst || c.closedToTray); }));
         TParams params;
         TThunderbird controller(params);
         controller.Check();  // finds the window and looks at it once
         ASSERT_EQ(controller.Window, reinterpret_cast<plat::Window>(tb.MainWindow()));
+        if (c.closedToTray) {
+            controller.Check();  // seen on screen while counted shown
+            ASSERT_EQ(controller.State, stShown);
+            PostMessageA(tb.MainWindow(), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(wintest::WaitFor([&] { return !IsWindowVisible(tb.MainWindow()); }));
+        }
 
         ImportHook placement("GetWindowPlacement", reinterpret_cast<void*>(CountedPlacement));
         ImportHook visible("IsWindowVisible", reinterpret_cast<void*>(CountedVisible));
-        ASSERT_TRUE(placement.Installed() && visible.Installed());
+        ImportHook style("GetWindowLongPtrW", reinterpret_cast<void*>(CountedStyle));
+        ASSERT_TRUE(style.Installed());
         g_realPlacement = reinterpret_cast<decltype(g_realPlacement)>(placement.Original());
         g_realVisible = reinterpret_cast<decltype(g_realVisible)>(visible.Original());
-        g_placements = g_visibilities = 0;
+        g_realStyle = reinterpret_cast<decltype(g_realStyle)>(style.Original());
+        g_placements = g_visibilities = g_styles = 0;
         for (int i = 0; i < 10; ++i) controller.Check();
-        EXPECT_EQ(g_placements, 10);
-        EXPECT_EQ(g_visibilities, c.visibilities);
+        EXPECT_EQ(g_styles, 10);
+        EXPECT_EQ(g_placements, 0);
+        EXPECT_EQ(g_visibilities, 0);
         EXPECT_EQ(controller.State, c.state);
+        EXPECT_TRUE(IsWindow(tb.MainWindow())) << "hidden, not gone";
     }
 }
 
