@@ -3,10 +3,9 @@
 #include "PlatConfig.h"
 #include "PlatText.h"
 #include "uSettings.h"
+#include "uSettingsContract.h"
 
 namespace {
-
-constexpr const char* kAgentName = "MPerch";
 
 std::string FolderOf(const std::string& program) {
     const auto slash = program.find_last_of("\\/");
@@ -15,16 +14,16 @@ std::string FolderOf(const std::string& program) {
 
 }  // namespace
 
-std::string OwnAgentPath() { return ProgramFolder() + "MPerch.exe"; }
+std::string OwnAgentPath() { return ProgramFolder() + kAgentProgram; }
 
 TRunningAgent FindRunningAgent() {
     const std::string own = OwnAgentPath();
     TRunningAgent first;
-    for (plat::Window w = plat::FindClassWindow(kAgentName, plat::NoWindow); w != plat::NoWindow;
-         w = plat::FindClassWindow(kAgentName, w)) {
+    for (plat::Window w = plat::FindClassWindow(kAgentClass, plat::NoWindow); w != plat::NoWindow;
+         w = plat::FindClassWindow(kAgentClass, w)) {
         plat::WindowTitle title;
         plat::ReadWindowTitle(w, title);
-        if (title.utf8 != kAgentName) continue;
+        if (title.utf8 != kAgentTitle) continue;
         TRunningAgent agent;
         agent.window = w;
         agent.program = plat::ProcessImagePath(plat::WindowProcessId(w));

@@ -747,19 +747,11 @@ void TForm1::UpdateHotkeyLine(const TRunningAgent& agent) {
     std::string line;
     if (on && mod >= 0 && mod < static_cast<LRESULT>(kModItems.size()) && key >= 0 &&
         key < static_cast<LRESULT>(kKeyItems.size())) {
-        const std::uint32_t flags = HotkeyModifierFlags(kModItems[mod]);
-        const std::uint32_t vk = static_cast<unsigned char>(kKeyItems[key].front());
+        const std::uint32_t flags = ParseModifier(kModItems[mod]);
+        const std::uint32_t vk = ParseKey(static_cast<unsigned char>(kKeyItems[key].front()));
         // Probed anew each time: another program may take or free it at any moment.
         const bool free = plat::HotkeyFree(flags, vk);
-        bool own = false;
-        if (!free && agent.own) {
-            // This copy's agent registered what the file said when it started, read as the agent reads it.
-            std::string savedKey = ReadSettingString("HotkeyKey", "T");
-            const char first = savedKey.empty() ? 'T' : savedKey.front();
-            const std::uint32_t savedVk = first >= 'a' && first <= 'z' ? first - 'a' + 'A' : static_cast<unsigned char>(first);
-            own = ReadSettingBool("Hotkey", 1) && HotkeyModifierFlags(ReadSettingString("HotkeyMod", "WIN")) == flags &&
-                  savedVk == vk;
-        }
+        const bool own = !free && HeldByOwnAgent(agent.own, TSettingsReader(SettingsPath()).Hotkey(), flags, vk);
         line = HotkeyLine(true, free, own);
     }
     if (WindowText(Item(idLabelHotkeyFree)) != line) SetText(Item(idLabelHotkeyFree), line);

@@ -2,6 +2,7 @@
 
 #include "PlatConfig.h"
 #include "uSettings.h"
+#include "uSettingsContract.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TTestAnswer RunWindowTest(const TTestValues& values) {
     TRule rule;
     rule.ExeCheck = values.exeCheck;
     rule.TBExe = values.exeName;
-    rule.AddTitle = ReadSettingString("AddTitle", "");
+    rule.AddTitle = TSettingsReader(SettingsPath()).Text(SettingKey::AddTitle);  // as the agent reads it
     std::size_t held = static_cast<std::size_t>(-1);
     std::vector<TCandidate> candidates = ListCandidates(rule, held);
 

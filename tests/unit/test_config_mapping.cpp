@@ -112,7 +112,7 @@ TEST_F(ConfigMapping, StoredValuesAndOutOfRangeNumbers) {
         {"OnStart=2", idComboBoxTrayStart, 2},
         {"OnStart=3", idComboBoxTrayStart, -1},
         {"OnStart=-1", idComboBoxTrayStart, -1},
-        {"OnStart=258", idComboBoxTrayStart, -1},
+        {"OnStart=258", idComboBoxTrayStart, 2},  // the agent keeps the low 8 bits
         {"OnMPClose=1", idComboBoxTrayExit, 1},
         {"OnMPClose=2", idComboBoxTrayExit, -1},
         {"OnTBClose=2", idComboBoxTbExit, 3},
@@ -134,9 +134,9 @@ TEST_F(ConfigMapping, StoredValuesAndOutOfRangeNumbers) {
     fake::Reset();
     Settings("AlwaysMax=256\r\nHotkey=0\r\nTBStartDelay=99999999999\r\nProfileName=" + std::string(300, 'p') + "\r\n");
     const TFormValues v = LoadForm(kLanguages, true);
-    EXPECT_TRUE(v.at(idCheckBoxMax).checked);  // all 32 bits count here
+    EXPECT_FALSE(v.at(idCheckBoxMax).checked);  // the low 8 bits, as the agent reads it
     EXPECT_FALSE(v.at(idCheckBoxHotkey).checked);
-    EXPECT_EQ(v.at(idEditProfile).text, std::string(259, 'p'));
+    EXPECT_EQ(v.at(idEditProfile).text, std::string(300, 'p'));  // whole
     EXPECT_EQ(v.at(idComboBoxWinStart).index, kWinStartShortcut);
     std::int32_t delay = 0;
     EXPECT_TRUE(ConvertDelay(v.at(idEditDelay).text, delay));  // whatever the platform read, it saves back

@@ -157,12 +157,12 @@ TEST_F(ParamsTest, ThunderbirdPathGetsOneFinalBackslash) {
     }
 }
 
-TEST_F(ParamsTest, TextsAreTrimmedAndCutToTheirBuffers) {
+TEST_F(ParamsTest, TextsAreTrimmedAndReadWhole) {
     Settings("ProfileName=" + std::string(300, 'p') + "\r\nTBExe=\"\ttb.exe \"\r\nLanguage=\r\nUnreadFolders=" +
              std::string(40000, 'f') + "\r\n");
     const TParams p = Loaded();
-    EXPECT_EQ(p.ProfileName, std::string(259, 'p'));
-    // A list of many folders is longer than a path.
+    EXPECT_EQ(p.ProfileName, std::string(300, 'p'));
+    // As long as the ini functions hand back: a list of many folders is longer than a path.
     EXPECT_EQ(p.UnreadFolders, std::string(32766, 'f'));
     EXPECT_EQ(p.TBExe, "tb.exe");
     EXPECT_EQ(p.Language, "");  // present but empty: not the default
@@ -188,7 +188,7 @@ TEST_F(ParamsTest, GarbageSettingsFilesGiveDefaults) {
         EXPECT_EQ(p.CheckInterval, 100);
         EXPECT_EQ(p.TBExe, "thunderbird.exe");
         EXPECT_EQ(p.HotkeyMod, kModWin);
-        EXPECT_LE(p.Language.size(), 259u);
+        EXPECT_LE(p.Language.size(), kLongTextBuffer - 1);
     }
 }
 
