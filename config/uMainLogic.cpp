@@ -104,12 +104,6 @@ std::int32_t TbExitStoredFromIndex(int index) {
     return -1;
 }
 
-std::string HotkeyLine(bool on, bool free, bool heldByOwnAgent) {
-    if (!on) return {};
-    if (free) return kHotkeyFree;
-    return heldByOwnAgent ? kHotkeyOwnAgent : kHotkeyTaken;
-}
-
 bool HeldByOwnAgent(bool agentIsOwn, const THotkeySetting& saved, std::uint32_t modifiers, std::uint32_t key) {
     return agentIsOwn && saved.on && saved.modifiers == modifiers && saved.key == key;
 }

@@ -126,12 +126,11 @@ std::vector<bool> PickedFolders(const std::vector<std::string>& offered, const s
 std::string FoldersValue(const std::vector<std::string>& offered, const std::vector<bool>& picked,
                          const std::string& stored);
 
-// The line under the hotkey: whether the chosen combination is free right now. The running agent of this copy
-// holds the combination it read from the file, which is no conflict. Empty while the hotkey is off.
+// The line under the hotkey (HotkeyLineFor in uDialogRules): whether the chosen combination is free right now.
+// The running agent of this copy holding it is no conflict.
 constexpr const char* kHotkeyFree = "This hotkey is free right now.";
 constexpr const char* kHotkeyTaken = "This hotkey is taken right now by another program.";
 constexpr const char* kHotkeyOwnAgent = "This hotkey is in use by the running M-Perch.";
-std::string HotkeyLine(bool on, bool free, bool heldByOwnAgent);
 // Whether this copy's running agent holds the combination chosen: it registered what the file said when it
 // read it, by the settings file's rule.
 bool HeldByOwnAgent(bool agentIsOwn, const THotkeySetting& saved, std::uint32_t modifiers, std::uint32_t key);

@@ -284,9 +284,9 @@ TEST_F(ConfigE2E, APreparedSettingsFileIsShownInEveryControl) {
     ASSERT_TRUE(c.Form());
     EXPECT_EQ(c.Text(idEditPath), "D:\\Mail\\TB");
     EXPECT_TRUE(c.Checked(idCheckBoxCheckExe));
-    EXPECT_TRUE(c.Checked(idCheckBoxMax));
+    EXPECT_FALSE(c.Checked(idCheckBoxMax));  // 256: the low 8 bits are clear, so the agent reads no
     EXPECT_EQ(c.Text(idEditExeName), "tb.exe");
-    EXPECT_EQ(c.Text(idEditProfile), std::string(259, 'p'));
+    EXPECT_EQ(c.Text(idEditProfile), std::string(300, 'p'));  // whole
     const auto languages = c.Items(idComboBoxLang);
     ASSERT_EQ(languages.size(), 4u);  // English, then Deutsch, Pt and the folder Folder.ini in the listing's order
     EXPECT_EQ(languages[0], "English");
