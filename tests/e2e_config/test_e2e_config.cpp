@@ -478,6 +478,36 @@ TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
     EXPECT_NE(saved.find("ProfilePath=" + profile + "\r\n"), std::string::npos) << saved;
 }
 
+// Many picked folders, most of them not in the profile now: a save of another setting keeps the list whole.
+TEST_F(ConfigE2E, ASaveOfAnotherSettingKeepsAManyFoldersListWhole) {
+    const std::string profile = kRun + "profile";
+    const std::string mail = profile + "\\ImapMail\\imap.example.com";
+    CreateDirectoryA(profile.c_str(), nullptr);
+    CreateDirectoryA((profile + "\\ImapMail").c_str(), nullptr);
+    CreateDirectoryA(mail.c_str(), nullptr);
+    WriteFile(profile + "\\prefs.js",
+              "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+              "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+              "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/imap.example.com\");\n"
+              "user_pref(\"mail.server.server1.name\", \"alice@example.com\");\n");
+    WriteFile(mail + "\\INBOX.msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    std::string folders = "imap.example.com/INBOX";
+    for (int i = 0; i < 30; ++i)
+        folders += "|archive" + std::to_string(i) + ".example.org/Projects/Customer correspondence " + std::to_string(2000 + i);
+    ASSERT_GT(folders.size(), 1500u);
+    WriteFile(kIni, "[M-Perch]\r\nProfilePath=" + profile + "\r\nUnreadFolders=" + folders + "\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_GT(SendMessageA(c.Item(idListUnreadFolders), LB_GETSEL, 0, 0), 0);
+    c.Click(idCheckBoxMax);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    const std::string saved = ReadFile(kIni);
+    EXPECT_NE(saved.find("UnreadFolders=" + folders + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("AlwaysMax=1\r\n"), std::string::npos) << saved;
+}
+
 TEST_F(ConfigE2E, RefusedDelaysLeaveTheFileAndTheChangeMarkAlone) {
     WriteFile(kIni, "[M-Perch]\r\nOnStart=1\r\nTBStartDelay=100000\r\n");
     Config c;

@@ -241,6 +241,25 @@ TEST_F(ConfigMapping, AnUnusedDelayNeverBlocksASaveAndKeepsTheStoredValue) {
     }
 }
 
+// The dialog read UnreadFolders through 260 characters: a save of any other setting kept the first few
+// folders and a broken fragment. Every value is read whole now, and what the list does not offer stays.
+TEST_F(ConfigMapping, ASaveKeepsALongFoldersListAndEveryLongTextWhole) {
+    std::string folders;
+    for (int i = 0; i < 60; ++i) folders += (i ? "|" : "") + std::string("Mail/Archive ") + std::to_string(1990 + i) + ":Inbox";
+    ASSERT_GT(folders.size(), 1000u);
+    const std::string longPath = "D:\\" + std::string(400, 'd');
+    Settings("UnreadFolders=" + folders + "\r\nProfilePath=" + longPath + "\r\n");
+    TFormValues v = LoadForm(kLanguages, false);
+    EXPECT_EQ(v.at(idListUnreadFolders).text, folders);
+    // What the list shows with none of these folders offered.
+    v[idListUnreadFolders].text = FoldersValue({"Mail/Local Folders:Inbox"}, {false}, v.at(idListUnreadFolders).text);
+    v[idCheckBoxMax].checked = true;
+    ASSERT_EQ(SaveForm(v, kLanguages, nullptr), SaveOutcome::Saved);
+    const std::string saved = fake::world().FileContent(kIni);
+    EXPECT_NE(saved.find("UnreadFolders=" + folders + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ProfilePath=" + longPath + "\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigMapping, FailedWritesAreReported) {
     Settings("OnStart=1\r\n");
     fake::world().readOnly.push_back("c:\\mperch\\mperch.ini");
