@@ -7,36 +7,15 @@
 #include <algorithm>
 
 #include "PlatWinText.h"
+#include "WinDpi.h"
 
 namespace {
-
-// Per-monitor DPI functions of Windows 10 (1607 and 1703), looked up so that the program still starts where
-// they are missing; there the system DPI is the only one.
-template <class Function>
-Function User32Function(const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
-}
-
-int WindowDpi(HWND window) {
-    if (const auto forWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow"))
-        if (const UINT dpi = forWindow(window)) return static_cast<int>(dpi);
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
-int MetricAtDpi(int index, int dpi) {
-    if (const auto forDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi"))
-        return forDpi(index, static_cast<UINT>(dpi));
-    return GetSystemMetrics(index);
-}
 
 // The dialog manager of a per-monitor (v2) program would rescale the dialogs itself on a DPI change; the
 // layout function does that here, from the texts at the new DPI.
 void KeepDialogManagerOut(HWND dialog) {
     constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
-    if (const auto set = User32Function<BOOL(WINAPI*)(HWND, int, int)>("SetDialogDpiChangeBehavior"))
+    if (const auto set = plat::User32Function<BOOL(WINAPI*)(HWND, int, int)>("SetDialogDpiChangeBehavior"))
         set(dialog, kDisableAll, kDisableAll);
 }
 
@@ -87,8 +66,9 @@ void TDialogWindow::AddDisabledHint(HWND parent, HWND control, const char* hint)
 }
 
 TTextSize TDialogWindow::MeasureText(const std::string& text, int wrapWidth) const {
-    HDC dc = GetDC(form_);
-    HGDIOBJ old = SelectObject(dc, font_.get());
+    const plat::WindowDc windowDc(form_);
+    HDC dc = windowDc.get();
+    const plat::SelectedObject selected(dc, font_.get());
     TTextSize size;
     if (wrapWidth > 0) {
         RECT box{0, 0, wrapWidth, 0};
@@ -101,8 +81,6 @@ TTextSize TDialogWindow::MeasureText(const std::string& text, int wrapWidth) con
         GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
         size = {extent.cx, extent.cy};
     }
-    SelectObject(dc, old);
-    ReleaseDC(form_, dc);
     return size;
 }
 
@@ -110,19 +88,18 @@ TTextSize TDialogWindow::MeasureText(const std::string& text, int wrapWidth) con
 TFitMetrics TDialogWindow::Metrics() const {
     TFitMetrics metrics;
     metrics.dpi = dpi_;
-    const int edge = MetricAtDpi(SM_CXEDGE, dpi_), focus = MetricAtDpi(SM_CXFOCUSBORDER, dpi_);
-    int box = MetricAtDpi(SM_CXMENUCHECK, dpi_);
+    const int edge = plat::MetricAtDpi(SM_CXEDGE, dpi_), focus = plat::MetricAtDpi(SM_CXFOCUSBORDER, dpi_);
+    int box = plat::MetricAtDpi(SM_CXMENUCHECK, dpi_);
     using OpenForDpi = HTHEME(WINAPI*)(HWND, LPCWSTR, UINT);
     static const auto openForDpi = reinterpret_cast<OpenForDpi>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("uxtheme.dll"), "OpenThemeDataForDpi")));
     if (HTHEME theme = !IsAppThemed()  ? nullptr
                        : openForDpi ? openForDpi(form_, L"Button", static_cast<UINT>(dpi_))
                                     : OpenThemeData(form_, L"Button")) {
-        HDC dc = GetDC(form_);
+        const plat::WindowDc dc(form_);
         SIZE part{};
-        if (SUCCEEDED(GetThemePartSize(theme, dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &part)))
+        if (SUCCEEDED(GetThemePartSize(theme, dc.get(), BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &part)))
             box = std::max<int>(box, part.cx);
-        ReleaseDC(form_, dc);
         CloseThemeData(theme);
     }
     metrics.checkExtra = box + 2 * edge + 2 * focus;
@@ -256,7 +233,7 @@ void TDialogWindow::Build(HINSTANCE instance, HWND form, DLGPROC sheetProc, LPAR
 
 void TDialogWindow::BuildControls() {
     // The DPI of the monitor the dialog opens on.
-    dpi_ = WindowDpi(form_);
+    dpi_ = plat::WindowDpi(form_);
     KeepDialogManagerOut(form_);
     MakeFont();
     SetWindowTextA(form_, kDialogCaption);

@@ -72,12 +72,6 @@ private:
     void SwitchSheet(int step);
     void MoveFocus(bool back);
 
-    struct IconTraits {
-        using Handle = HICON;
-        static Handle Empty() noexcept { return nullptr; }
-        static void Close(Handle h) noexcept { DestroyIcon(h); }
-    };
-
     HINSTANCE instance_ = nullptr;
     HWND form_ = nullptr;
     DLGPROC sheetProc_ = nullptr;
@@ -90,6 +84,6 @@ private:
     int dpi_ = 96;
     TFitMetrics metrics_;
     plat::Unique<plat::GdiTraits<HFONT>> font_;
-    plat::Unique<IconTraits> bigIcon_;
-    plat::Unique<IconTraits> smallIcon_;
+    plat::IconHandle bigIcon_;
+    plat::IconHandle smallIcon_;
 };

@@ -44,12 +44,6 @@ int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM, LPARAM data) {
     return 0;
 }
 
-struct ItemListTraits {
-    using Handle = LPITEMIDLIST;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle p) noexcept { CoTaskMemFree(p); }
-};
-
 // Each kind of control reports with codes of its own.
 Notice NoticeOf(Kind kind, int code) {
     switch (kind) {
@@ -609,7 +603,7 @@ std::string TForm1::BrowseFolder(const wchar_t* title) {
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(form_);
-    plat::Unique<ItemListTraits> chosen(SHBrowseForFolderW(&browse));
+    plat::Unique<plat::CoTaskMemTraits<LPITEMIDLIST>> chosen(SHBrowseForFolderW(&browse));
     if (!chosen) return {};
     wchar_t path[MAX_PATH] = {};
     return SHGetPathFromIDListW(chosen.get(), path) ? plat::NarrowZ(path) : std::string();

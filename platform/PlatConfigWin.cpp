@@ -15,13 +15,6 @@ namespace plat {
 
 namespace {
 
-struct KeyTraits {
-    using Handle = HKEY;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { RegCloseKey(h); }
-};
-using UniqueKey = Unique<KeyTraits>;
-
 HKEY RootOf(Hive hive) { return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
 // The other view is the one a program of the other bitness sees; on a 32-bit Windows both flags are ignored.

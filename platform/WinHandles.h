@@ -1,6 +1,10 @@
-// Owners for the Win32 handle kinds more than one file needs, and the picture header the icon code and its
-// tests share. Windows-only: include after windows.h.
+// Owners for the Win32 handle kinds, the scopes that put something back (COM on a thread, an object selected into
+// a DC), and the picture header the icon code and its tests share: one home for each, whichever program needs it.
+// Windows-only: include after windows.h.
 #pragma once
+
+#include <objbase.h>
+#include <oleauto.h>
 
 #include "Handle.h"
 
@@ -28,6 +32,36 @@ struct FindTraits {
     static void Close(Handle h) noexcept { FindClose(h); }
 };
 
+struct KeyTraits {
+    using Handle = HKEY;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { RegCloseKey(h); }
+};
+using UniqueKey = Unique<KeyTraits>;
+
+// An icon of the program's own (LoadImage, CreateIconIndirect), which DestroyIcon ends.
+struct HiconTraits {
+    using Handle = HICON;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DestroyIcon(h); }
+};
+using IconHandle = Unique<HiconTraits>;
+
+// Memory the shell hands over (an item list, a path) for CoTaskMemFree.
+template <class Pointer>
+struct CoTaskMemTraits {
+    using Handle = Pointer;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle p) noexcept { CoTaskMemFree(p); }
+};
+
+struct BstrTraits {
+    using Handle = BSTR;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { SysFreeString(h); }
+};
+using Bstr = Unique<BstrTraits>;
+
 // GDI objects (fonts, brushes, pens, bitmaps), held as the type the caller passes on.
 template <class Object>
 struct GdiTraits {
@@ -44,6 +78,38 @@ struct MemoryDcTraits {
     static void Close(Handle h) noexcept { DeleteDC(h); }
 };
 using MemoryDc = Unique<MemoryDcTraits>;
+
+// A window's device context (GetDC), given back with ReleaseDC to the same window; null window: the screen's.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const noexcept { return dc_; }
+    explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Selects an object into a DC for one scope and puts the old one back, so the object can be deleted after.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(dc ? SelectObject(dc, object) : nullptr) {}
+    ~SelectedObject() {
+        if (old_) SelectObject(dc_, old_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
 
 // A square top-down 32-bit picture's header, as the agent draws its icons: pixels 0xAARRGGBB, rows top to bottom.
 inline BITMAPINFO TopDownBitmap(int size) {
@@ -65,5 +131,28 @@ struct ComTraits {
 };
 template <class Interface>
 using ComPtr = Unique<ComTraits<Interface>>;
+
+// COM for this thread, single-threaded, for one scope. A thread that already has COM in the other apartment model
+// (RPC_E_CHANGED_MODE) can still make the calls, but must not uninitialise what it did not initialise; S_FALSE
+// (already initialised the same way) must be balanced like S_OK. Usable tells whether calls may be made.
+class ComScope {
+public:
+    ComScope() noexcept {
+        const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        initialised_ = SUCCEEDED(hr);
+        usable_ = initialised_ || hr == RPC_E_CHANGED_MODE;
+    }
+    ~ComScope() {
+        if (initialised_) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    bool Initialised() const noexcept { return initialised_; }
+    bool Usable() const noexcept { return usable_; }
+    explicit operator bool() const noexcept { return usable_; }
+
+private:
+    bool initialised_ = false, usable_ = false;
+};
 
 }  // namespace plat
