@@ -430,8 +430,9 @@ TEST_F(ConfigE2E, ASecondStartOfThisCopyLeavesTheOpenDialogAlone) {
     EXPECT_TRUE(c.Enabled(idButtonSave));
 }
 
-// The unread count's sheet: the folders of the profile named by ProfilePath, picked as stored.
-TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
+// A profile under the run folder with one IMAP account, alice@example.com, holding empty summary files of these
+// names; its folder.
+std::string OneAccountProfile(std::initializer_list<const char*> summaries) {
     const std::string profile = kRun + "profile";
     const std::string mail = profile + "\\ImapMail\\imap.example.com";
     CreateDirectoryA(profile.c_str(), nullptr);
@@ -442,7 +443,13 @@ TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
               "user_pref(\"mail.account.account1.server\", \"server1\");\n"
               "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/imap.example.com\");\n"
               "user_pref(\"mail.server.server1.name\", \"alice@example.com\");\n");
-    for (const char* name : {"INBOX.msf", "Sent.msf"}) WriteFile(mail + "\\" + name, "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    for (const char* name : summaries) WriteFile(mail + "\\" + name, "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    return profile;
+}
+
+// The unread count's sheet: the folders of the profile named by ProfilePath, picked as stored.
+TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
+    const std::string profile = OneAccountProfile({"INBOX.msf", "Sent.msf"});
     WriteFile(kIni, "[M-Perch]\r\nProfilePath=" + profile +
                         "\r\nUnreadFolders=imap.example.com/sent|gone.example.com/INBOX\r\n");
     Config c;
@@ -480,17 +487,7 @@ TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
 
 // Many picked folders, most of them not in the profile now: a save of another setting keeps the list whole.
 TEST_F(ConfigE2E, ASaveOfAnotherSettingKeepsAManyFoldersListWhole) {
-    const std::string profile = kRun + "profile";
-    const std::string mail = profile + "\\ImapMail\\imap.example.com";
-    CreateDirectoryA(profile.c_str(), nullptr);
-    CreateDirectoryA((profile + "\\ImapMail").c_str(), nullptr);
-    CreateDirectoryA(mail.c_str(), nullptr);
-    WriteFile(profile + "\\prefs.js",
-              "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
-              "user_pref(\"mail.account.account1.server\", \"server1\");\n"
-              "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/imap.example.com\");\n"
-              "user_pref(\"mail.server.server1.name\", \"alice@example.com\");\n");
-    WriteFile(mail + "\\INBOX.msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    const std::string profile = OneAccountProfile({"INBOX.msf"});
     std::string folders = "imap.example.com/INBOX";
     for (int i = 0; i < 30; ++i)
         folders += "|archive" + std::to_string(i) + ".example.org/Projects/Customer correspondence " + std::to_string(2000 + i);
