@@ -43,7 +43,20 @@ std::string OtherCopyLine(const TRunningAgent& agent) {
 std::string OtherCopySaveText(const TRunningAgent& agent) {
     const std::string from = agent.program.empty() ? std::string() : " (" + FolderOf(agent.program) + ")";
     return "The running M-Perch is another copy" + from +
-           ". It reads its own settings file, not this one, so it was not restarted.";
+           ". It reads its own settings file, not this one, so it goes on as before.";
+}
+
+bool AskAgentHotkey(const TRunningAgent& agent, THotkeyAnswer& answer) {
+    std::uintptr_t raw = 0;
+    if (agent.window == plat::NoWindow || !agent.own ||
+        !plat::AskRegistered(agent.window, kHotkeyQueryMessage, kHotkeyQueryTimeout, raw))
+        return false;
+    answer = UnpackHotkeyAnswer(raw);
+    return true;
+}
+
+bool TellAgentToReload(const TRunningAgent& agent) {
+    return agent.window != plat::NoWindow && agent.own && plat::PostRegistered(agent.window, kReloadMessage);
 }
 
 std::string StartOwnAgent(plat::Window owner) {

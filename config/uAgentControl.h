@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Plat.h"
+#include "uSettingsContract.h"
 
 // This copy's agent: MPerch.exe beside the dialog.
 std::string OwnAgentPath();
@@ -23,8 +24,17 @@ TRunningAgent FindRunningAgent();
 // folder the running copy was started from.
 std::string OtherCopyLine(const TRunningAgent& agent);
 
-// Said after a save while another copy's agent runs: it reads its own settings file, so no restart is offered.
+// Said after a save while another copy's agent runs: it reads its own settings file, so it is not told.
 std::string OtherCopySaveText(const TRunningAgent& agent);
+
+// How long the dialog waits for the agent's answer to MPerchHotkey.
+constexpr std::uint32_t kHotkeyQueryTimeout = 1000;
+// Asks this copy's running agent which hotkey it holds (MPerchHotkey); false when none of this copy runs or it
+// gave no answer in time.
+bool AskAgentHotkey(const TRunningAgent& agent, THotkeyAnswer& answer);
+// Tells this copy's running agent to read its settings again (MPerchReload, posted: the dialog does not wait
+// for it); false when none of this copy runs or the message could not be posted.
+bool TellAgentToReload(const TRunningAgent& agent);
 
 // Starts this copy's agent; empty when it started, else what to tell the user: the program and the system's
 // reason.

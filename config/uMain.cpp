@@ -25,8 +25,6 @@ constexpr UINT_PTR kTimerTray = 1;
 constexpr UINT kWmDpiChanged = 0x02E0;  // WM_DPICHANGED
 constexpr UINT kTimerTrayInterval = 250;
 constexpr const char* kCaption = kDialogCaption;
-// How long a restart waits for the closed agent's window to go: a new agent finding it would only hand over.
-constexpr DWORD kAgentGoneTimeout = 5000;
 
 // The folder dialog opens centred on the monitor that shows the configuration dialog.
 int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM, LPARAM data) {
@@ -160,11 +158,6 @@ INT_PTR TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             window_.DpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
             return TRUE;
         case WM_CLOSE:
-            // While a restart waits for the old agent the form is disabled; the close comes after the wait.
-            if (waitingForAgent_) {
-                closeAfterWait_ = true;
-                return TRUE;
-            }
             if (FormClose()) DestroyWindow(form_);
             return TRUE;
         case WM_ACTIVATE:
@@ -319,7 +312,10 @@ void TForm1::UpdateHotkeyLine(const TRunningAgent& agent) {
         // Probed anew each time: another program may take or free it at any moment.
         facts.free = plat::HotkeyFree(facts.modifiers, facts.key);
         facts.ownAgent = agent.own;
-        if (!facts.free && agent.own) facts.saved = TSettingsReader(SettingsPath()).Hotkey();
+        if (!facts.free && agent.own) {
+            facts.answered = AskAgentHotkey(agent, facts.answer);
+            if (!facts.answered) facts.saved = TSettingsReader(SettingsPath()).Hotkey();
+        }
         line = HotkeyLineFor(facts);
     }
     if (WindowText(Item(idLabelHotkeyFree)) != line) SetText(Item(idLabelHotkeyFree), line);
@@ -459,70 +455,15 @@ SaveOutcome TForm1::ButtonSaveClick() {
     return outcome;
 }
 
-// The restart is offered only to this copy's agent: another copy reads its own settings file.
+// This copy's agent applies a save at once; another copy reads its own settings file and goes on as before.
 void TForm1::AfterSave() {
     SetText(Item(idLabelWinStartOther), ShortcutLine(ReadStartupShortcut()));
     const TRunningAgent agent = FindRunningAgent();
     if (agent.window == plat::NoWindow) return;
     if (agent.own)
-        OfferRestart();
+        TellAgentToReload(agent);
     else
         MessageBoxUtf8(form_, OtherCopySaveText(agent), kCaption, MB_OK | MB_ICONINFORMATION);
-}
-
-// The agent reads its settings only when it starts, so a save would otherwise wait unseen for its next start.
-void TForm1::OfferRestart() {
-    if (MessageBoxA(form_,
-                    "M-Perch reads its settings only when it starts, so the running M-Perch does not use these "
-                    "changes yet.\r\n\r\nRestart M-Perch now?",
-                    kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
-    startGuard_.Holds(true, GetTickCount());  // the agent was seen: an earlier Start click holds nothing back
-    // Asked without waiting for the answer, which an agent closing Thunderbird may take long to give: the wait
-    // below keeps the dialog answering meanwhile.
-    const TRunningAgent agent = FindRunningAgent();
-    if (!agent.own) return;
-    SendNotifyMessageA(reinterpret_cast<HWND>(agent.window), WM_CLOSE, 0, 0);
-    WaitForAgentGone(GetTickCount());
-    if (FindRunningAgent().own) {
-        MessageBoxA(form_, "M-Perch did not close, so it was not restarted.", kCaption, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    TimerTrayTimer();  // Start is enabled again now that the agent is gone
-    ButtonStartClick();
-}
-
-// Waits for the closed agent's window to go, up to kAgentGoneTimeout from `asked`. The dialog's messages are
-// handled meanwhile, so it repaints and its status follows the agent; the form is disabled, so nothing in it
-// can be pressed a second time before the wait ends.
-void TForm1::WaitForAgentGone(DWORD asked) {
-    HWND focus = GetFocus();
-    waitingForAgent_ = true;
-    EnableWindow(form_, FALSE);
-    bool quit = false;
-    WPARAM quitCode = 0;
-    while (!quit && FindRunningAgent().own && GetTickCount() - asked < kAgentGoneTimeout) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quit = true;
-                quitCode = msg.wParam;
-                break;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-    EnableWindow(form_, TRUE);
-    waitingForAgent_ = false;
-    if (focus && IsWindow(focus)) SetFocus(focus);
-    // A quit seen here belongs to the program's own loop.
-    if (quit) PostQuitMessage(static_cast<int>(quitCode));
-    if (closeAfterWait_) {
-        closeAfterWait_ = false;
-        PostMessageA(form_, WM_CLOSE, 0, 0);
-    }
 }
 
 // Agent status and control -------------------------------------------------------------------------

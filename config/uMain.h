@@ -70,10 +70,8 @@ private:
     TFormValues ReadControls() const;
     void ShowValues(const TFormValues& values);
     void SetPath(const std::string& path);
-    void OfferRestart();
     void LoadFromFile();
     void AfterSave();
-    void WaitForAgentGone(DWORD asked);
 
     TDialogWindow window_;
     HINSTANCE instance_ = nullptr;
@@ -86,6 +84,4 @@ private:
     TStartGuard startGuard_;
     bool loading_ = false;  // notifications raised while the controls are being filled change nothing
     bool SettingsChanged = false;
-    bool waitingForAgent_ = false;
-    bool closeAfterWait_ = false;
 };

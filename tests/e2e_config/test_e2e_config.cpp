@@ -1213,6 +1213,27 @@ TEST_F(ConfigE2E, TheHotkeyLineSaysWhetherTheChosenHotkeyIsFreeRightNow) {
     EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyFree);
 }
 
+// The line asks the running agent what it holds instead of predicting it from the file: an agent whose Win+T
+// Windows refused does not "use" it, though the file names it.
+TEST_F(ConfigE2E, TheHotkeyLineAsksThisCopysAgentWhatItHolds) {
+    // Windows holds Win+T, as on Windows 10 and 11; here this test's thread stands in for it.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_WIN | MOD_NOREPEAT, 'T'));
+    WriteFile(kIni, "[M-Perch]\r\nHotkey=1\r\nHotkeyMod=WIN\r\nHotkeyKey=T\r\n");
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    {
+        Agent refused("--refused=8,84", kRun);
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxKey), "T");
+        EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return !c.Text(idLabelHotkeyFree).empty(); }));
+        EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyTaken);
+        c.Close();
+        EXPECT_TRUE(c.WaitForExit());
+    }
+    UnregisterHotKey(nullptr, 1);
+}
+
 // The agent stand-ins running from the run folder, and the starts and close requests they logged.
 int AgentsRunning() { return wintest::ProcessesNamed("MPerch.exe"); }
 
@@ -1279,43 +1300,28 @@ TEST_F(ConfigE2E, ASaveWhileAnotherCopysAgentRunsOffersNoRestartAndLeavesItRunni
     EXPECT_EQ(AgentsRunning(), 1);  // nothing of this copy started either
 }
 
-TEST_F(ConfigE2E, ASaveWhileTheAgentRunsOffersToRestartIt) {
+// A save applies to this copy's running agent at once: the dialog tells it to read its settings again, and asks
+// nothing. The agent runs on (no restart).
+TEST_F(ConfigE2E, ASaveTellsThisCopysAgentToReadItsSettingsAgain) {
     ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
     Config c;
     ASSERT_TRUE(c.Form());
     c.Click(idButtonStart);
     ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
     const HWND first = FindWindowA("MPerch", "MPerch");
-
-    // No: the agent runs on, untouched.
     c.Click(idCheckBoxMax);
     c.Click(idButtonSave);
-    Box offer = c.WaitForBox(Config::kCaption);
-    ASSERT_TRUE(offer.window);
-    EXPECT_EQ(offer.text,
-              "M-Perch reads its settings only when it starts, so the running M-Perch does not use these changes "
-              "yet.\r\n\r\nRestart M-Perch now?");
-    offer.Answer(IDNO);
     c.Settle();
     EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_TRUE(WaitFor([] { return LogCount("reload") == 1; })) << ReadFile(kRun + "MPerch.log");
+    EXPECT_FALSE(c.WaitForBox(Config::kCaption, 300).window) << "no question after a save";
     EXPECT_EQ(FindWindowA("MPerch", "MPerch"), first);
     EXPECT_EQ(LogCount("close"), 0);
-
-    // Yes: the close request, then a new start.
+    EXPECT_EQ(LogCount("start"), 1);
     c.Click(idCheckBoxMax);
     c.Click(idButtonSave);
-    offer = c.WaitForBox(Config::kCaption);
-    ASSERT_TRUE(offer.window);
-    offer.Answer(IDYES);
     c.Settle();
-    EXPECT_TRUE(WaitFor([] {
-        HWND now = FindWindowA("MPerch", "MPerch");
-        return LogCount("start") == 2 && now != nullptr;
-    }));
-    EXPECT_EQ(LogCount("close"), 1);
-    EXPECT_NE(FindWindowA("MPerch", "MPerch"), first);
-    EXPECT_TRUE(WaitFor([] { return AgentsRunning() == 1; }));  // the closed one ends soon after its window
-    EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    EXPECT_TRUE(WaitFor([] { return LogCount("reload") == 2; }));
     EndAgents();
 }
 
@@ -1861,49 +1867,6 @@ TEST_F(ConfigE2E, AShortcutThatCannotBeWrittenIsReportedAndItsChangeStaysMarked)
     EXPECT_FALSE(c.Enabled(idButtonSave));
 }
 
-// The restart after a save ------------------------------------------------------------------------
-
-TEST_F(ConfigE2E, TheRestartWaitsForTheOldAgentWhileTheDialogKeepsAnswering) {
-    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
-    Agent old("--linger=3000", kRun);  // answers the close request at once, and keeps its window for 3 s
-    const HWND first = FindWindowA("MPerch", "MPerch");
-    ASSERT_TRUE(first);
-    Config c;
-    ASSERT_TRUE(c.Form());
-    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
-    c.Click(idCheckBoxMax);
-    c.Click(idButtonSave);
-    Box offer = c.WaitForBox(Config::kCaption);
-    ASSERT_TRUE(offer.window);
-    offer.Answer(IDYES);
-    // While the old agent's window is still there, the dialog answers at once and takes no input. The box
-    // disables the form too: the wait has begun once the box is gone and the form is disabled again.
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(offer.window) && !IsWindowEnabled(c.Form()); }, 10000));
-    int answered = 0;
-    while (IsWindow(first)) {
-        DWORD_PTR result = 0;
-        if (SendMessageTimeoutA(c.Form(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) {
-            ++answered;
-        } else {
-            ADD_FAILURE() << "the dialog did not answer within a second while it waited";
-            break;
-        }
-        if (IsWindow(first)) {
-            EXPECT_FALSE(IsWindowEnabled(c.Form()));
-        }
-        Sleep(100);
-    }
-    EXPECT_GT(answered, 3);
-    // Then a new agent, and the dialog in use again.
-    EXPECT_TRUE(WaitFor([&] {
-        HWND now = FindWindowA("MPerch", "MPerch");
-        return now != nullptr && now != first;
-    }));
-    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(c.Form()) != FALSE; }));
-    c.Settle();
-    EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
-    EndAgents();
-}
 
 // The Test button ---------------------------------------------------------------------------------
 
