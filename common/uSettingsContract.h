@@ -26,6 +26,9 @@ inline constexpr const char* kUpdateMessage = "MPerchUpdate";
 inline constexpr const char* kHotkeyQueryMessage = "MPerchHotkey";
 inline constexpr const char* kReloadMessage = "MPerchReload";
 
+// The user guide, beside the programs: the dialog's and the About box's link open it.
+inline constexpr const char* kUserGuideFile = "MPerch-Guide.html";
+
 // A list of folders outgrows a path's 259 characters; this is the longest value the ini functions hand back
 // whole. Every text is read through it, by both programs.
 inline constexpr std::size_t kLongTextBuffer = 32767;

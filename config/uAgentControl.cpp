@@ -34,10 +34,12 @@ TRunningAgent FindRunningAgent() {
     return first;
 }
 
+std::string AgentFolder(const TRunningAgent& agent) { return agent.program.empty() ? std::string() : FolderOf(agent.program); }
+
 std::string OtherCopyLine(const TRunningAgent& agent) {
     if (agent.window == plat::NoWindow || agent.own) return {};
     if (agent.program.empty()) return "Another copy of M-Perch runs (its folder is not known).";
-    return "Another copy of M-Perch runs, from " + FolderOf(agent.program);
+    return kOtherCopyFrom + FolderOf(agent.program);
 }
 
 std::string OtherCopySaveText(const TRunningAgent& agent) {

@@ -20,6 +20,11 @@ struct TRunningAgent {
 // This copy's agent when it runs, else the first other agent window (class and title "MPerch").
 TRunningAgent FindRunningAgent();
 
+// The folder the running agent's program lies in, without its final backslash; empty when not known.
+std::string AgentFolder(const TRunningAgent& agent);
+// The start of the line about another copy, before its folder.
+constexpr const char* kOtherCopyFrom = "Another copy of M-Perch runs, from ";
+
 // The line shown beside the status: empty while no agent or this copy's own runs; otherwise it names the
 // folder the running copy was started from.
 std::string OtherCopyLine(const TRunningAgent& agent);

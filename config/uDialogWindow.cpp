@@ -104,6 +104,8 @@ TFitMetrics TDialogWindow::Metrics() const {
     }
     metrics.checkExtra = box + 2 * edge + 2 * focus;
     metrics.buttonExtra = 2 * (2 * edge + 2 * focus);
+    // The closed list draws its entry inside its frame, with a margin and the focus frame, beside the arrow.
+    metrics.dropDownExtra = plat::MetricAtDpi(SM_CXVSCROLL, dpi_) + 2 * (2 * edge + 2 * focus) + Scale(4);
     RECT client{}, display{};
     GetClientRect(pages_, &client);
     display = client;
@@ -191,7 +193,7 @@ void TDialogWindow::FitText(int id, const std::string& text) {
         SetWindowPos(control, nullptr, 0, 0, width, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The strip and its four sheets, which are the strip's children so that it frames and clips them.
+// The strip and its sheets, which are the strip's children so that it frames and clips them.
 void TDialogWindow::BuildPages() {
     pages_ = AddControl(form_, idPageControl1, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
                         kPagesX, kPagesY, kPagesWidth, kPagesHeight);
@@ -452,3 +454,32 @@ int TDialogWindow::SheetOf(int id) const {
 
 int TDialogWindow::ShownSheet() const { return static_cast<int>(SendMessageA(pages_, TCM_GETCURSEL, 0, 0)); }
 
+
+void TDialogWindow::SetHint(int id, const std::string& text) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form_;
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+    const bool exists = SendMessageW(tooltip_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    // Empty: the table's own hint again, if it gives one.
+    const ControlLayout* layout = FindLayout(id);
+    const char* tableHint = !layout ? nullptr : layout->hint ? layout->hint : layout->hintOf ? FindLayout(layout->hintOf)->hint : nullptr;
+    if (text.empty() && !tableHint) {
+        if (exists) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        hints_.erase(id);
+        return;
+    }
+    std::wstring& stored = hints_[id];
+    stored = plat::Wide(text.empty() ? std::string(tableHint) : text);
+    tool.lpszText = stored.data();
+    SendMessageW(tooltip_, exists ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+bool TDialogWindow::TextFits(int id, const std::string& text) const {
+    RECT client{};
+    GetClientRect(Item(id), &client);
+    const TTextSize size = MeasureText(text, client.right);
+    return size.cx <= client.right && size.cy <= client.bottom;
+}

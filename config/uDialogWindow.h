@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 #include "WinHandles.h"
@@ -54,6 +55,11 @@ public:
     void ShowFocusHint(int id);
     // A hint for a control with the mouse over it: a label that shows another control's hint.
     void AddHint(HWND control, const char* hint);
+    // A hint whose text the dialog sets as it goes (a long path shown shortened); empty removes it.
+    void SetHint(int id, const std::string& text);
+    // Whether the text fits the control as it is now: its lines as wide as the control at most, and no more of
+    // them than it is high.
+    bool TextFits(int id, const std::string& text) const;
     // The dialog's own keys, before IsDialogMessage sees them: Tab and Shift+Tab through the strip and the shown
     // sheet, Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp to the next or previous sheet. True when
     // the message was handled.
@@ -84,6 +90,7 @@ private:
     int dpi_ = 96;
     TFitMetrics metrics_;
     plat::Unique<plat::GdiTraits<HFONT>> font_;
+    std::map<int, std::wstring> hints_;  // the texts SetHint set, which the tooltip points at
     plat::IconHandle bigIcon_;
     plat::IconHandle smallIcon_;
 };

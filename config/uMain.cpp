@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Plat.h"
+#include "PlatConfig.h"
 #include "PlatWinText.h"
 #include "uAgentControl.h"
 #include "uDetect.h"
@@ -62,7 +63,9 @@ Notice NoticeOf(Kind kind, int code) {
             return code == CBN_SELCHANGE ? Notice::Changed
                    : code == CBN_SETFOCUS ? Notice::FocusIn
                    : code == CBN_KILLFOCUS ? Notice::FocusOut
-                                           : Notice::Other;
+                   : code == CBN_DROPDOWN ? Notice::ListOpened
+                   : code == CBN_CLOSEUP ? Notice::ListClosed
+                                          : Notice::Other;
         case Kind::List:
             return code == LBN_SELCHANGE ? Notice::Changed
                    : code == LBN_SETFOCUS ? Notice::FocusIn
@@ -231,8 +234,10 @@ INT_PTR TForm1::OnColorStatic(HDC dc, HWND control) {
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
         case idLabelPath2:
-            // Drawn over the sheet's own (possibly themed) background; its text never changes.
-            SetTextColor(dc, ColourRef(NoteColour(plat::HighContrastOn())));
+            // Drawn over the sheet's own (possibly themed) background; red while it warns.
+            SetTextColor(dc, ColourRef(pathNote_ == PathNote::Blank || pathNote_ == PathNote::NotFound
+                                           ? NoteColour(plat::HighContrastOn())
+                                           : TextColour::SystemText));
             SetBkMode(dc, TRANSPARENT);
             return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
         default:
@@ -252,7 +257,10 @@ void TForm1::OnCommand(int id, int code, HWND) {
         case Reaction::None: return;
         case Reaction::ShowHint: window_.ShowFocusHint(id); return;
         case Reaction::HideHint: window_.ShowFocusHint(0); return;
-        case Reaction::Change: OnChanged(); return;
+        case Reaction::Change:
+            OnChanged();
+            if (id == idEditPath) UpdatePathNote();
+            return;
         case Reaction::HotkeyToggle: CheckBoxHotkeyClick(); return;
         case Reaction::HotkeyChoice:
             OnChanged();
@@ -270,6 +278,7 @@ void TForm1::OnCommand(int id, int code, HWND) {
         case idButtonSelect: ButtonSelectClick(); return;
         case idButtonTest: ButtonTestClick(); return;
         case idButtonProfileBrowse: ButtonProfileBrowseClick(); return;
+        case idButtonGuide: ButtonGuideClick(); return;
         case idButtonSave:
             // Enter reaches the default button even while it is disabled.
             if (IsWindowEnabled(Item(idButtonSave))) ButtonSaveClick();
@@ -318,6 +327,11 @@ void TForm1::UpdateHotkeyLine(const TRunningAgent& agent) {
         }
         line = HotkeyLineFor(facts);
     }
+    // The first run's choice says why, while it stands.
+    const TCombination& offered = hotkeyOffer_.combination;
+    if (hotkeyOffer_.changed && facts.on == hotkeyOffer_.on &&
+        (!facts.on || (facts.modifiers == offered.modifiers && facts.key == offered.key)))
+        line = hotkeyOffer_.line + (line.empty() ? "" : " " + line);
     if (WindowText(Item(idLabelHotkeyFree)) != line) SetText(Item(idLabelHotkeyFree), line);
 }
 
@@ -338,12 +352,95 @@ void TForm1::FormShow() {
         SendMessageW(lang, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plat::Wide(language).c_str()));
 
     LoadFromFile();
+    FirstRun();
+}
+
+void TForm1::FirstRun() {
+    firstRun_ = !file_.Existed();
+    if (!firstRun_) return;
+    if (TrimText(WindowText(Item(idEditPath))).empty()) {
+        detected_ = DetectInstallDir();
+        detectFailed_ = detected_.empty();
+        if (!detected_.empty()) SetPath(detected_);
+    }
+    // Windows 10 and 11 hold Win+T: a first save would otherwise store a hotkey that never works.
+    if (SendMessageA(Item(idCheckBoxHotkey), BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        const TRunningAgent agent = FindRunningAgent();
+        THotkeyAnswer held;
+        const bool answered = AskAgentHotkey(agent, held);
+        hotkeyOffer_ = OfferHotkey([&](const TCombination& c) {
+            return plat::HotkeyFree(c.modifiers, c.key) ||
+                   (answered && held.state == HotkeyState::Held && held.modifiers == c.modifiers && held.key == c.key);
+        });
+        if (hotkeyOffer_.changed) {
+            loading_ = true;
+            SendMessageA(Item(idCheckBoxHotkey), BM_SETCHECK, hotkeyOffer_.on ? BST_CHECKED : BST_UNCHECKED, 0);
+            if (hotkeyOffer_.on) {
+                const std::string mod = hotkeyOffer_.combination.modifiers == kModWin ? "WIN" : "";
+                const std::string key(1, static_cast<char>(hotkeyOffer_.combination.key));
+                SendMessageA(Item(idComboBoxMod), CB_SETCURSEL, static_cast<WPARAM>(SelectByText(kModItems, mod, "WIN")), 0);
+                SendMessageA(Item(idComboBoxKey), CB_SETCURSEL, static_cast<WPARAM>(SelectByText(kKeyItems, key, "T")), 0);
+            }
+            loading_ = false;
+            EnableInUse();
+            OnChanged();
+        }
+    }
+    UpdatePathNote();
+    TimerTrayTimer();
+}
+
+void TForm1::UpdatePathNote() {
+    const std::string path = WindowText(Item(idEditPath));
+    pathNote_ = PathNoteFor(path, detected_, detectFailed_);
+    std::string text, hint;
+    switch (pathNote_) {
+        case PathNote::Blank: text = kPathNoteBlank; break;
+        case PathNote::NotFound: text = kPathNoteNotFound; break;
+        case PathNote::Detected:
+            text = ShortenPathToFit(kPathNoteDetected, path,
+                                    [this](const std::string& t) { return window_.TextFits(idLabelPath2, t); });
+            hint = path;
+            break;
+        case PathNote::None: break;
+    }
+    if (WindowText(Item(idLabelPath2)) != text) SetText(Item(idLabelPath2), text);
+    window_.SetHint(idLabelPath2, hint);
+    InvalidateRect(Item(idLabelPath2), nullptr, TRUE);
+}
+
+void TForm1::UpdateFormNote(const TRunningAgent& agent) {
+    std::string other = OtherCopyLine(agent), hint;
+    const std::string folder = AgentFolder(agent);
+    if (!other.empty() && !folder.empty()) {
+        // A long folder shortened in its middle, whole in the hint.
+        other = ShortenPathToFit(kOtherCopyFrom, folder,
+                                 [this](const std::string& t) { return window_.TextFits(idLabelOtherCopy, t); });
+        hint = folder;
+    }
+    const bool notFound = detectFailed_ && TrimText(WindowText(Item(idEditPath))).empty();
+    const std::string line = FormNote(other, firstRun_, notFound, shortcutStarts_);
+    if (WindowText(Item(idLabelOtherCopy)) != line) {
+        SetText(Item(idLabelOtherCopy), line);
+        window_.SetHint(idLabelOtherCopy, hint);
+    }
+}
+
+void TForm1::ButtonGuideClick() {
+    const std::string guide = ProgramFolder() + kUserGuideFile;
+    if (!plat::FileExists(guide)) {
+        MessageBoxUtf8(form_, "The user guide is not beside this program:\r\n" + guide, kCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!plat::OpenDocument(guide, reinterpret_cast<plat::Window>(form_)))
+        MessageBoxUtf8(form_, "Windows could not open the user guide:\r\n" + guide, kCaption, MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::LoadFromFile() {
     file_.Loaded();
     const TShortcut shortcut = ReadStartupShortcut();
-    ShowValues(LoadForm(languages_, StartsAgent(shortcut)));
+    shortcutStarts_ = StartsAgent(shortcut);
+    ShowValues(LoadForm(languages_, shortcutStarts_));
     SetText(Item(idLabelWinStartOther), ShortcutLine(shortcut));
     SettingsChanged = false;
     Enable(idButtonSave, false);
@@ -457,7 +554,13 @@ SaveOutcome TForm1::ButtonSaveClick() {
 
 // This copy's agent applies a save at once; another copy reads its own settings file and goes on as before.
 void TForm1::AfterSave() {
-    SetText(Item(idLabelWinStartOther), ShortcutLine(ReadStartupShortcut()));
+    const TShortcut shortcut = ReadStartupShortcut();
+    shortcutStarts_ = StartsAgent(shortcut);
+    SetText(Item(idLabelWinStartOther), ShortcutLine(shortcut));
+    if (file_.Existed()) {
+        firstRun_ = false;
+        hotkeyOffer_ = {};
+    }
     const TRunningAgent agent = FindRunningAgent();
     if (agent.window == plat::NoWindow) return;
     if (agent.own)
@@ -485,8 +588,7 @@ void TForm1::TimerTrayTimer() {
         window_.FitText(idLabelStatus2, status);
         InvalidateRect(label, nullptr, TRUE);
     }
-    const std::string other = OtherCopyLine(agent);
-    if (WindowText(Item(idLabelOtherCopy)) != other) SetText(Item(idLabelOtherCopy), other);
+    UpdateFormNote(agent);
     UpdateHotkeyLine(agent);
 }
 

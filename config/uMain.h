@@ -54,6 +54,12 @@ private:
     void ButtonSelectClick();
     void ButtonTestClick();
     void ButtonProfileBrowseClick();
+    void ButtonGuideClick();
+    // The first run (no settings file yet): Detect by itself for an empty path, and a hotkey that can work.
+    void FirstRun();
+    // The note beside the Thunderbird path and the line on the form, as what they tell stands now.
+    void UpdatePathNote();
+    void UpdateFormNote(const TRunningAgent& agent);
     // The folder chosen in the shell's folder dialog; empty when cancelled.
     std::string BrowseFolder(const wchar_t* title);
     // The unread count's settings as the dialog shows them now, saved or not.
@@ -84,4 +90,10 @@ private:
     TStartGuard startGuard_;
     bool loading_ = false;  // notifications raised while the controls are being filled change nothing
     bool SettingsChanged = false;
+    bool firstRun_ = false;        // no settings file when the dialog opened, and nothing saved since
+    std::string detected_;         // the path the first run's Detect found
+    bool detectFailed_ = false;    // it found none
+    PathNote pathNote_ = PathNote::Blank;
+    bool shortcutStarts_ = false;  // the Startup shortcut starts this copy's agent
+    THotkeyOffer hotkeyOffer_;     // what the first run did about the default hotkey
 };

@@ -23,6 +23,7 @@ enum ControlId : int {
     idButtonSave,
     idButtonExit,
     idLabelOtherCopy,
+    idButtonGuide,
     // TabSheet1 "Thunderbird"
     idLabelPath = 200,
     idLabelPath2,
@@ -134,6 +135,12 @@ constexpr const char* kHotkeyOwnAgent = "This hotkey is in use by the running M-
 // Whether this copy's running agent holds the combination chosen: it registered what the file said when it
 // read it, by the settings file's rule.
 bool HeldByOwnAgent(bool agentIsOwn, const THotkeySetting& saved, std::uint32_t modifiers, std::uint32_t key);
+
+// The note beside the Thunderbird path (PathNoteFor in uDialogRules): red while the path is blank, or Detect found
+// nothing; "Found: " and the path Detect found on the first run.
+constexpr const char* kPathNoteBlank = "(Only leave blank if M-Perch is in the same dir as TB)";
+constexpr const char* kPathNoteNotFound = "Not found: choose Thunderbird's folder.";
+constexpr const char* kPathNoteDetected = "Found: ";
 
 // "Start M-Perch" when the shortcut is to be there.
 constexpr int kWinStartShortcut = 1;

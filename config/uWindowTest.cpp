@@ -75,8 +75,8 @@ TTestAnswer ComposeTestAnswer(const std::vector<TCandidate>& candidates, std::si
 
     if (holds) {
         const TCandidate& h = candidates[held];
-        t += h.Verdict.Rank == rkMain ? "M-Perch would take this window for Thunderbird's:"
-                                      : "M-Perch would take this window for Thunderbird's, as no main window is open:";
+        t += h.Verdict.Rank == rkMain ? "Thunderbird's main window, as M-Perch would take it:"
+                                      : "No main window of Thunderbird is open, so M-Perch would take this one instead:";
         t += kBreak;
         t += kBullet + WindowLine(h) + kBreak;
         if (mains > 1) {
@@ -160,6 +160,9 @@ TTestAnswer RunWindowTest(const TTestValues& values, const TUnreadSettings& unre
     answer.text += kBreak;
     answer.text += kBreak;
     answer.text += ComposeUnreadSection(source.ReportLines());
+    // A message box shows a final line break as an empty last line.
+    while (answer.text.size() >= 2 && answer.text.compare(answer.text.size() - 2, 2, kBreak) == 0)
+        answer.text.resize(answer.text.size() - 2);
     return answer;
 }
 

@@ -925,6 +925,20 @@ TEST_F(ConfigE2E, AboutBoxCarriesTheCredit) {
     EXPECT_FALSE(c.Enabled(idButtonSave));
 }
 
+// The guide lies beside the programs; where it is missing, the button says where it was looked for.
+TEST_F(ConfigE2E, TheGuideButtonNamesAMissingGuide) {
+    DeleteFileA((kRun + "MPerch-Guide.html").c_str());
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Click(idButtonGuide);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find(kRun + "MPerch-Guide.html"), std::string::npos) << box.text;
+    box.Answer(IDOK);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+}
+
 // Thunderbird's folder -------------------------------------------------------------------------------
 
 constexpr const char* kMozilla = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
@@ -961,6 +975,88 @@ void PlaceProgram(const std::string& folder) {
 void RemoveProgram(const std::string& folder) {
     DeleteFileA((folder + "\\thunderbird.exe").c_str());
     RemoveDirectoryA(folder.c_str());
+}
+
+std::vector<std::string> Unreadable(HWND form, int dpi);
+void ShowSheetByArrows(const Config& c, int sheet);
+
+// The first run (no settings file): Detect runs by itself for the empty path, and the path it found is shown
+// whole beside the field, its middle given way to an ellipsis when it is long; once the user sets a path of
+// their own the note goes. The form's line says what happens at sign-in.
+TEST_F(ConfigE2E, TheFirstRunDetectsByItselfAndShowsTheFoundPath) {
+    ClearInstallDirs();
+    const std::string folder =
+        "C:\\Programs\\Mozilla Thunderbird for the whole family\\Release channel 153 (x64)\\Installed for everyone";
+    PlaceProgram(folder);
+    SetInstallDir(HKEY_LOCAL_MACHINE, "153.0 (en-US)", folder.c_str());
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.Text(idEditPath), folder);
+        const std::string note = c.Text(idLabelPath2);
+        EXPECT_EQ(note.rfind("Found: C:\\", 0), 0u) << note;
+        EXPECT_NE(note.find("\x85"), std::string::npos) << note;  // the ellipsis, as the A functions give it
+        EXPECT_EQ(note.substr(note.size() - 10), "r everyone") << note;
+        EXPECT_TRUE(c.Enabled(idButtonSave));  // the path found is a change to save
+        EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelOtherCopy).find("sign in") != std::string::npos; }))
+            << c.Text(idLabelOtherCopy);
+        EXPECT_EQ(c.Text(idLabelOtherCopy).rfind("Nothing starts when you sign in to Windows", 0), 0u);
+        for (const auto& fault : Unreadable(c.Form(), 96)) ADD_FAILURE() << fault;
+        c.Type(idEditPath, "D:\\Mine");
+        EXPECT_EQ(c.Text(idLabelPath2), "");
+        c.Click(idButtonSave);
+        c.Settle();
+        EXPECT_NE(ReadFile(kIni).find("ThunderbirdPath=D:\\Mine\r\n"), std::string::npos);
+        // Saved: no longer the first run.
+        EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelOtherCopy).empty(); })) << c.Text(idLabelOtherCopy);
+    }
+    ClearInstallDirs();
+    RemoveProgram(folder);
+}
+
+// No Thunderbird found: the dialog warns before Start is pressed, in red beside the path and on the form; the red
+// note goes once a path is there.
+TEST_F(ConfigE2E, TheFirstRunWithoutThunderbirdWarnsBeforeStart) {
+    ClearInstallDirs();
+    RemoveProgram(FolderPath(CSIDL_PROGRAM_FILES) + "\\Mozilla Thunderbird");
+    RemoveProgram(FolderPath(CSIDL_LOCAL_APPDATA) + "\\Microsoft\\WindowsApps");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.Text(idEditPath), "");
+    EXPECT_EQ(c.Text(idLabelPath2), kPathNoteNotFound);
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelOtherCopy).find("not found") != std::string::npos; }))
+        << c.Text(idLabelOtherCopy);
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    c.Type(idEditPath, "D:\\TB");
+    EXPECT_EQ(c.Text(idLabelPath2), "");
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelOtherCopy).rfind("Nothing starts when you sign in", 0) == 0; }))
+        << c.Text(idLabelOtherCopy);
+}
+
+// Windows 10 and 11 hold Win+T: the first run offers a free Win combination (here the test's thread holds Win+T
+// and Win+J, as Windows would), says why, and a save stores it.
+TEST_F(ConfigE2E, TheFirstRunOffersAFreeHotkeyWhenWinTIsTaken) {
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_WIN | MOD_NOREPEAT, 'T'));
+    ASSERT_TRUE(RegisterHotKey(nullptr, 2, MOD_WIN | MOD_NOREPEAT, 'J'));
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_TRUE(c.Checked(idCheckBoxHotkey));
+        EXPECT_EQ(c.SelectedText(idComboBoxMod), "WIN");
+        EXPECT_EQ(c.SelectedText(idComboBoxKey), "Y");
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+        EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree).find("Windows holds Win+T") == 0; }))
+            << c.Text(idLabelHotkeyFree);
+        EXPECT_NE(c.Text(idLabelHotkeyFree).find("Win+Y"), std::string::npos) << c.Text(idLabelHotkeyFree);
+        ShowSheetByArrows(c, 3);
+        for (const auto& fault : Unreadable(c.Form(), 96)) ADD_FAILURE() << fault;
+        c.Click(idButtonSave);
+        c.Settle();
+        const std::string saved = ReadFile(kIni);
+        EXPECT_NE(saved.find("HotkeyMod=WIN\r\nHotkeyKey=Y\r\n"), std::string::npos) << saved;
+    }
+    UnregisterHotKey(nullptr, 1);
+    UnregisterHotKey(nullptr, 2);
 }
 
 TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesThenTheStoreAliasElseWarns) {
@@ -1139,6 +1235,7 @@ bool Closed(const Config& c) {
 }
 
 TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
+    WriteFile(kIni, "[M-Perch]\r\n");  // not the first run, whose line would stand there
     Config c;
     ASSERT_TRUE(c.Form());
     EXPECT_TRUE(Closed(c));
@@ -1155,6 +1252,31 @@ TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
     EXPECT_TRUE(agent.Ended(5000));
     EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
     EXPECT_EQ(c.Text(idLabelOtherCopy), "");
+}
+
+// Another copy started from a long folder (a clone under a deep path): the line shortens the folder in its
+// middle, the whole folder in its hint, and every text still fits at 96 DPI.
+TEST_F(ConfigE2E, AnotherCopyFromALongFolderIsShortenedInItsMiddle) {
+    WriteFile(kIni, "[M-Perch]\r\n");
+    const std::string folder = HereFolder() +
+                               "clones\\a-rather-long-folder-name-of-a-clone\\of-the-mailperch-sources-for-testing"
+                               "\\under-a-deep-path-of-about-two-hundred\\characters";
+    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    ASSERT_GT(folder.size(), 150u);
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (folder + "\\MPerch.exe").c_str(), FALSE));
+    {
+        Agent other("", folder + "\\");
+        Config c;
+        ASSERT_TRUE(c.Form());
+        ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !c.Text(idLabelOtherCopy).empty(); }));
+        const std::string line = c.Text(idLabelOtherCopy);
+        EXPECT_EQ(line.rfind("Another copy of M-Perch runs, from " + HereFolder().substr(0, 3), 0), 0u) << line;
+        EXPECT_NE(line.find("\x85"), std::string::npos) << line;  // the ellipsis
+        EXPECT_EQ(line.substr(line.size() - 10), "characters") << line;
+        for (const auto& fault : Unreadable(c.Form(), 96)) ADD_FAILURE() << fault;
+    }
+    DeleteFileA((folder + "\\MPerch.exe").c_str());
 }
 
 TEST_F(ConfigE2E, StartLaunchesTheAgentBesideTheProgram) {
@@ -1505,6 +1627,20 @@ std::vector<std::string> Unreadable(HWND form, int dpi) {
     const std::vector<HWND> controls = VisibleControls(form);
     for (HWND control : controls) {
         const std::string cls = ClassOf(control);
+        if (cls == "ComboBox") {
+            // The closed list shows its entry whole beside its arrow ("Launch and hide Thunderbi" at 144 DPI): the
+            // client area less the arrow and the frame and margin on each side.
+            const RECT client = ScreenClient(control);
+            const int room = (client.right - client.left) - MetricAtDpi(SM_CXVSCROLL, dpi) - 4 * MetricAtDpi(SM_CXEDGE, dpi);
+            const int count = static_cast<int>(SendMessageA(control, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                char entry[256] = {};
+                if (SendMessageA(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof entry)) continue;
+                SendMessageA(control, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+                if (font.Extent(entry).cx > room) faults.push_back("entry clipped: " + std::string(entry));
+            }
+            continue;
+        }
         if (cls != "Static" && cls != "Button") continue;
         const std::string caption = TextOf(control);
         RECT text{};
@@ -1673,7 +1809,7 @@ TEST_F(ConfigE2E, TabAndShiftTabReachTheStripAndEveryControlOfTheShownSheet) {
     ASSERT_TRUE(c.Form());
     const std::vector<int> order = {idPageControl1, idEditPath,    idButtonDetect, idButtonSelect, idButtonTest,
                                     idCheckBoxCheckExe, idCheckBoxMax, idEditExeName, idEditProfile,
-                                    idButtonStart,  idButtonExit,  idButtonAbout,  idPageControl1};
+                                    idButtonStart,  idButtonExit,  idButtonAbout,  idButtonGuide, idPageControl1};
     FocusOn(c, idPageControl1);
     for (std::size_t i = 1; i < order.size() && !HasFailure(); ++i) ExpectFocusAfter(c, {VK_TAB}, order[i]);
     for (std::size_t i = order.size() - 1; i-- > 0 && !HasFailure();) ExpectFocusAfter(c, {VK_SHIFT, VK_TAB}, order[i]);
@@ -1911,7 +2047,7 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
         std::vector<std::string> says;
     } cases[] = {
         {"found", "thunderbird.exe", "", 1, false, standins,
-         {"M-Perch would take this window for Thunderbird's:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
+         {"Thunderbird's main window, as M-Perch would take it:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
           "M-Perch starts Thunderbird as:\r\n" + program + "\r\nThis file exists."}},
         {"refused by title", "thunderbird.exe", "--title=Inbox", 1, false, standins,
          {"would find no Thunderbird window",
@@ -1921,10 +2057,10 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
          {"would find no Thunderbird window",
           "\"Inbox - Mozilla Thunderbird\" (otherapp.exe)\r\n    its program is \"otherapp.exe\", not \"thunderbird.exe\""}},
         {"only a compose window", "thunderbird.exe", "\"--title=Write: (no subject) - Thunderbird\"", 1, false, standins,
-         {"as no main window is open:\r\n\u2022 \"Write: (no subject) - Thunderbird\" (thunderbird.exe)"}},
+         {"so M-Perch would take this one instead:\r\n\u2022 \"Write: (no subject) - Thunderbird\" (thunderbird.exe)"}},
         {"two main-like windows", "thunderbird.exe", "\"--extra=Lunch on Friday - Mozilla Thunderbird\"", 2, false,
          standins,
-         {"Thunderbird's:\r\n\u2022 \"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)",
+         {"would take it:\r\n\u2022 \"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)",
           "2 windows look like Thunderbird's main window",
           "close the message window, and M-Perch takes the main window for sure",
           "\"Inbox - Mozilla Thunderbird\" (thunderbird.exe)\r\n    also looks like the main window"}},
@@ -1939,9 +2075,9 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
          false, standins, {"\"\xD0\x92\xD1\x85\xD1\x96\xD0\xB4\xE2\x80\x93Mozilla\" (thunderbird.exe)\r\n    its title"}},
         {"CJK with an em dash", "thunderbird.exe", "\"--title={u+53D7}{u+4FE1} {em} Mozilla Thunderbird\"", 1, false,
          standins,
-         {"Thunderbird's:\r\n\u2022 \"\xE5\x8F\x97\xE4\xBF\xA1 \xE2\x80\x94 Mozilla Thunderbird\" (thunderbird.exe)"}},
+         {"would take it:\r\n\u2022 \"\xE5\x8F\x97\xE4\xBF\xA1 \xE2\x80\x94 Mozilla Thunderbird\" (thunderbird.exe)"}},
         {"10,000 characters", "thunderbird.exe", "--title-length=10000", 1, false, standins,
-         {"Thunderbird's:\r\n\u2022 \"" + std::string(80, 's') + "\xE2\x80\xA6\" (thunderbird.exe)"}},
+         {"would take it:\r\n\u2022 \"" + std::string(80, 's') + "\xE2\x80\xA6\" (thunderbird.exe)"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1992,7 +2128,7 @@ TEST_F(ConfigE2E, TestUsesAddTitleAsSavedAndLeavesAnUnchangedDialogUnchanged) {
     Config c;
     ASSERT_TRUE(c.Form());
     const std::string answer = TestAnswer(c);
-    EXPECT_NE(answer.find("Thunderbird's:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("would take it:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << answer;
     EXPECT_FALSE(c.Enabled(idButtonSave));
     EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nAddTitle=My Mail\r\n");
     c.Close();  // nothing changed: no prompt

@@ -1,6 +1,9 @@
 // The dialog's rules without its window: what is in use, what a notification means, the hotkey line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "PlatText.h"
 #include "uDialogRules.h"
 
 namespace {
@@ -56,7 +59,10 @@ TEST(ReactionTo, WhichNotificationsAreChanges) {
         {idComboBoxKey, Notice::Changed, false, Reaction::HotkeyChoice},
         {idComboBoxTrayStart, Notice::Changed, false, Reaction::TrayStartChoice},
         {idComboBoxTbExit, Notice::Changed, false, Reaction::Change},
-        {idComboBoxTbExit, Notice::Other, false, Reaction::None},  // a list opened, not changed
+        {idComboBoxTbExit, Notice::Other, false, Reaction::None},
+        // The focus hint would cover an open list.
+        {idComboBoxTbExit, Notice::ListOpened, false, Reaction::HideHint},
+        {idComboBoxTbExit, Notice::ListClosed, false, Reaction::ShowHint},
         {idListUnreadFolders, Notice::Changed, false, Reaction::Change},
         {idListUnreadFolders, Notice::Changed, true, Reaction::None},
         {idLabelStatus2, Notice::Clicked, false, Reaction::None},
@@ -95,6 +101,80 @@ TEST(HotkeyLineFor, FreeHeldByThisCopysAgentOrTaken) {
     THotkeyFacts off = facts(true, true, true, HotkeyState::Held, savedWinT);
     off.on = false;
     EXPECT_EQ(HotkeyLineFor(off), "");
+}
+
+// Windows 10 and 11 hold Win+T: the first run offers the first free Win combination, or turns the hotkey off,
+// and says why.
+TEST(OfferHotkey, KeepsAFreeDefaultElseTheFirstFreeWinCombinationElseOff) {
+    const THotkeyOffer kept = OfferHotkey([](const TCombination&) { return true; });
+    EXPECT_FALSE(kept.changed);
+    EXPECT_EQ(kept.combination.modifiers, kModWin);
+    EXPECT_EQ(kept.combination.key, std::uint32_t('T'));
+
+    const THotkeyOffer other = OfferHotkey([](const TCombination& c) { return c.key == 'Y' || c.key == 'Q'; });
+    EXPECT_TRUE(other.changed);
+    EXPECT_TRUE(other.on);
+    EXPECT_EQ(other.combination.modifiers, kModWin);
+    EXPECT_EQ(other.combination.key, std::uint32_t('Y'));  // Y before Q: the letters most often free come first
+    EXPECT_EQ(other.line, "Windows holds Win+T, so Win+Y is chosen here instead.");
+
+    const THotkeyOffer off = OfferHotkey([](const TCombination&) { return false; });
+    EXPECT_TRUE(off.changed);
+    EXPECT_FALSE(off.on);
+    EXPECT_NE(off.line.find("the hotkey is off"), std::string::npos) << off.line;
+}
+
+TEST(HotkeyCandidates, OnlyWinCombinationsTheListsOffer) {
+    const auto candidates = HotkeyCandidates();
+    EXPECT_EQ(candidates.size(), 35u);  // every letter but T, and the ten digits
+    for (const auto& c : candidates) {
+        EXPECT_EQ(c.modifiers, kModWin);
+        const std::string key(1, static_cast<char>(c.key));
+        EXPECT_NE(std::find(kKeyItems.begin(), kKeyItems.end(), key), kKeyItems.end()) << key;
+        EXPECT_NE(key, "T");
+    }
+}
+
+TEST(FormNote, AnotherCopyThenThunderbirdNotFoundThenTheSignInLine) {
+    EXPECT_EQ(FormNote("Another copy", true, true, false), "Another copy");
+    EXPECT_NE(FormNote("", true, true, false).find("Thunderbird was not found"), std::string::npos);
+    EXPECT_NE(FormNote("", false, true, false).find("Thunderbird was not found"), std::string::npos);
+    EXPECT_EQ(FormNote("", true, false, false), SignInLine(false));
+    EXPECT_EQ(FormNote("", true, false, true), SignInLine(true));
+    EXPECT_EQ(FormNote("", false, false, false), "");  // once saved, the first run's line goes
+    EXPECT_NE(SignInLine(false).find("Nothing starts"), std::string::npos);
+    EXPECT_NE(SignInLine(true).find("M-Perch starts"), std::string::npos);
+}
+
+TEST(PathNoteFor, RedWhileBlankOrNotFoundTheFoundPathUntilEditedThenNothing) {
+    EXPECT_EQ(PathNoteFor("", "", false), PathNote::Blank);
+    EXPECT_EQ(PathNoteFor("  ", "", true), PathNote::NotFound);
+    EXPECT_EQ(PathNoteFor("C:\\TB", "C:\\TB", false), PathNote::Detected);
+    EXPECT_EQ(PathNoteFor("C:\\TB2", "C:\\TB", false), PathNote::None);
+    EXPECT_EQ(PathNoteFor("D:\\Mine", "", true), PathNote::None);
+}
+
+// As wide as it fits, the middle of the path gives way to an ellipsis; the end is kept at least as long as the
+// start, and a character is never cut.
+TEST(ShortenPathToFit, TheMiddleGivesWay) {
+    const auto within = [](std::size_t bytes) {
+        return [bytes](const std::string& text) { return text.size() <= bytes; };
+    };
+    const std::string path = "C:\\Users\\someone\\src\\very\\deep\\clone\\Mailperch";
+    EXPECT_EQ(ShortenPathToFit("from ", path, within(200)), "from " + path);
+    const std::string cut = ShortenPathToFit("from ", path, within(30));
+    EXPECT_LE(cut.size(), 30u);
+    EXPECT_EQ(cut.rfind("from C:\\Us", 0), 0u) << cut;
+    EXPECT_NE(cut.find("\xE2\x80\xA6"), std::string::npos) << cut;
+    EXPECT_EQ(cut.substr(cut.size() - 9), "Mailperch") << cut;
+    // Nothing fits: the head and the ellipsis.
+    EXPECT_EQ(ShortenPathToFit("from ", path, within(0)), "from \xE2\x80\xA6");
+    // A two-byte character is never split.
+    const std::string umlauts = "C:\\\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\\x";
+    for (std::size_t limit = 6; limit < umlauts.size(); ++limit) {
+        const std::string t = ShortenPathToFit("", umlauts, within(limit));
+        EXPECT_TRUE(plat::IsUtf8(t)) << limit;
+    }
 }
 
 }  // namespace
