@@ -10,73 +10,43 @@
 
 namespace plat {
 
+// Traits of a handle kind: its type, its failure value (null, or INVALID_HANDLE_VALUE) and the call that closes it.
+template <class H, auto CloseFunction>
+struct NullEmptyTraits {
+    using Handle = H;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { CloseFunction(h); }
+};
+template <auto CloseFunction>
+struct InvalidEmptyTraits {
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) noexcept { CloseFunction(h); }
+};
+
 // Processes, tokens, mutexes, events: their failure value is null.
-struct KernelHandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
+using KernelHandleTraits = NullEmptyTraits<HANDLE, &CloseHandle>;
 using KernelHandle = Unique<KernelHandleTraits>;
-
-// CreateFile's failure value is INVALID_HANDLE_VALUE, not null.
-struct FileHandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { CloseHandle(h); }
-};
+// CreateFile's failure value is INVALID_HANDLE_VALUE, not null; FindFirstFile's too.
+using FileHandleTraits = InvalidEmptyTraits<&CloseHandle>;
 using FileHandle = Unique<FileHandleTraits>;
-
-struct FindTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { FindClose(h); }
-};
-
-struct KeyTraits {
-    using Handle = HKEY;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { RegCloseKey(h); }
-};
+using FindTraits = InvalidEmptyTraits<&FindClose>;
+using KeyTraits = NullEmptyTraits<HKEY, &RegCloseKey>;
 using UniqueKey = Unique<KeyTraits>;
-
 // An icon of the program's own (LoadImage, CreateIconIndirect), which DestroyIcon ends.
-struct HiconTraits {
-    using Handle = HICON;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DestroyIcon(h); }
-};
+using HiconTraits = NullEmptyTraits<HICON, &DestroyIcon>;
 using IconHandle = Unique<HiconTraits>;
-
 // Memory the shell hands over (an item list, a path) for CoTaskMemFree.
 template <class Pointer>
-struct CoTaskMemTraits {
-    using Handle = Pointer;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle p) noexcept { CoTaskMemFree(p); }
-};
-
-struct BstrTraits {
-    using Handle = BSTR;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { SysFreeString(h); }
-};
+using CoTaskMemTraits = NullEmptyTraits<Pointer, &CoTaskMemFree>;
+using BstrTraits = NullEmptyTraits<BSTR, &SysFreeString>;
 using Bstr = Unique<BstrTraits>;
-
 // GDI objects (fonts, brushes, pens, bitmaps), held as the type the caller passes on.
 template <class Object>
-struct GdiTraits {
-    using Handle = Object;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteObject(h); }
-};
+using GdiTraits = NullEmptyTraits<Object, &DeleteObject>;
 using GdiObject = Unique<GdiTraits<HGDIOBJ>>;
-
 // Memory device contexts (CreateCompatibleDC), which DeleteDC ends, not ReleaseDC.
-struct MemoryDcTraits {
-    using Handle = HDC;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteDC(h); }
-};
+using MemoryDcTraits = NullEmptyTraits<HDC, &DeleteDC>;
 using MemoryDc = Unique<MemoryDcTraits>;
 
 // A window's device context (GetDC), given back with ReleaseDC to the same window; null window: the screen's.
@@ -123,6 +93,7 @@ inline BITMAPINFO TopDownBitmap(int size) {
     return info;
 }
 
+// A COM interface, which Release ends.
 template <class Interface>
 struct ComTraits {
     using Handle = Interface*;
