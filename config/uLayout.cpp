@@ -203,6 +203,12 @@ void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure)
             for (const auto& entry : ListItems(item.layout->id, {}))
                 r.w = std::max(r.w, measure(entry, 0).cx + metrics.dropDownExtra);
     }
+    // Lists of one column (the same place and width in the table) stay as wide as each other.
+    for (auto& item : group.items)
+        for (const auto& other : group.items)
+            if (item.layout->kind == Kind::DropDown && other.layout->kind == Kind::DropDown &&
+                item.base.x == other.base.x && item.base.w == other.base.w)
+                item.rect.w = std::max(item.rect.w, other.rect.w);
     auto byX = group.items;
     std::stable_sort(byX.begin(), byX.end(), [](const Placed& a, const Placed& b) { return a.base.x < b.base.x; });
     // Pushed right by a wider neighbour on its row; a control of the table's column (the same left edge, as the

@@ -142,6 +142,13 @@ TEST(FitLayout, WideFontsFitEveryTextWithoutOverlap) {
             if (layout.kind == Kind::DropDown) {
                 for (const auto& entry : ListItems(layout.id, {}))
                     EXPECT_LE(measure(entry, 0).cx + metrics.dropDownExtra, r.w) << entry << " in " << Show(r);
+                // A column of lists keeps one width.
+                for (const auto& other : kControls) {
+                    if (other.kind == Kind::DropDown && other.sheet == layout.sheet && other.x == layout.x &&
+                        other.w == layout.w) {
+                        EXPECT_EQ(fitted.controls.at(other.id).w, r.w) << layout.id << " and " << other.id;
+                    }
+                }
             }
             const int width = layout.sheet == kFormSheet ? fitted.clientWidth : fitted.sheet.w;
             const int height = layout.sheet == kFormSheet ? fitted.clientHeight : fitted.sheet.h;
