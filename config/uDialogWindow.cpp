@@ -483,3 +483,8 @@ bool TDialogWindow::TextFits(int id, const std::string& text) const {
     const TTextSize size = MeasureText(text, client.right);
     return size.cx <= client.right && size.cy <= client.bottom;
 }
+
+void TDialogWindow::HideHints() {
+    ShowFocusHint(0);
+    SendMessageW(tooltip_, TTM_POP, 0, 0);
+}

@@ -53,6 +53,8 @@ public:
     void DpiChanged(int dpi, const RECT* suggested);
     // Shows the hint of the control under it while the keyboard user is there; 0 hides it.
     void ShowFocusHint(int id);
+    // Hides the focus hint and the mouse's (an opened drop-down list lies where they show).
+    void HideHints();
     // A hint for a control with the mouse over it: a label that shows another control's hint.
     void AddHint(HWND control, const char* hint);
     // A hint whose text the dialog sets as it goes (a long path shown shortened); empty removes it.

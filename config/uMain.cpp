@@ -25,6 +25,8 @@ namespace {
 constexpr UINT_PTR kTimerTray = 1;
 constexpr UINT kWmDpiChanged = 0x02E0;  // WM_DPICHANGED
 constexpr UINT kTimerTrayInterval = 250;
+// How long the running agent's answer about its hotkey stands.
+constexpr DWORD kHotkeyAskAgain = 2000;
 constexpr const char* kCaption = kDialogCaption;
 
 // The folder dialog opens centred on the monitor that shows the configuration dialog.
@@ -256,7 +258,7 @@ void TForm1::OnCommand(int id, int code, HWND) {
     switch (ReactionTo(id, layout ? NoticeOf(layout->kind, code) : Notice::Other, loading_)) {
         case Reaction::None: return;
         case Reaction::ShowHint: window_.ShowFocusHint(id); return;
-        case Reaction::HideHint: window_.ShowFocusHint(0); return;
+        case Reaction::HideHint: window_.HideHints(); return;
         case Reaction::Change:
             OnChanged();
             if (id == idEditPath) UpdatePathNote();
@@ -322,7 +324,17 @@ void TForm1::UpdateHotkeyLine(const TRunningAgent& agent) {
         facts.free = plat::HotkeyFree(facts.modifiers, facts.key);
         facts.ownAgent = agent.own;
         if (!facts.free && agent.own) {
-            facts.answered = AskAgentHotkey(agent, facts.answer);
+            // Asked again only after a while, or of another agent: a busy agent may take its second to answer,
+            // and the dialog asks four times a second.
+            const DWORD now = GetTickCount();
+            if (!hotkeyAsked_ || hotkeyAskedOf_ != agent.window || now - hotkeyAskedAt_ >= kHotkeyAskAgain) {
+                hotkeyAnswered_ = AskAgentHotkey(agent, hotkeyAnswer_);
+                hotkeyAsked_ = true;
+                hotkeyAskedOf_ = agent.window;
+                hotkeyAskedAt_ = now;
+            }
+            facts.answered = hotkeyAnswered_;
+            facts.answer = hotkeyAnswer_;
             if (!facts.answered) facts.saved = TSettingsReader(SettingsPath()).Hotkey();
         }
         line = HotkeyLineFor(facts);
@@ -563,8 +575,10 @@ void TForm1::AfterSave() {
     }
     const TRunningAgent agent = FindRunningAgent();
     if (agent.window == plat::NoWindow) return;
-    if (agent.own)
+    if (agent.own) {
         TellAgentToReload(agent);
+        hotkeyAsked_ = false;  // it may hold another hotkey now
+    }
     else
         MessageBoxUtf8(form_, OtherCopySaveText(agent), kCaption, MB_OK | MB_ICONINFORMATION);
 }

@@ -96,4 +96,9 @@ private:
     PathNote pathNote_ = PathNote::Blank;
     bool shortcutStarts_ = false;  // the Startup shortcut starts this copy's agent
     THotkeyOffer hotkeyOffer_;     // what the first run did about the default hotkey
+    // The running agent's last answer about its hotkey: whether asked, of which window, when, and what it said.
+    bool hotkeyAsked_ = false, hotkeyAnswered_ = false;
+    plat::Window hotkeyAskedOf_ = plat::NoWindow;
+    DWORD hotkeyAskedAt_ = 0;
+    THotkeyAnswer hotkeyAnswer_;
 };

@@ -198,4 +198,24 @@ TEST_F(ParamsTest, FirstSectionAndFirstKeyWin) {
     EXPECT_EQ(Loaded().TBExe, "first.exe");
 }
 
+// The agent reads its settings again while it runs (after a save, or when the file changes): a second Load gives
+// what the file holds now, keys gone included.
+TEST_F(ParamsTest, LoadingAgainReplacesEveryField) {
+    Settings("Hotkey=0\r\nHotkeyMod=CTRL\r\nHotkeyKey=M\r\nTBExe=tb.exe\r\nUnreadFolders=a|b\r\nThunderbirdPath=D:\\TB\r\n");
+    TParams p;
+    p.Load();
+    EXPECT_EQ(p.HotkeyMod, kModControl);
+    EXPECT_TRUE(p.HotkeyNamed);
+    fake::world().AddFile("C:\\MPerch\\MPerch.ini", "[M-Perch]\r\nOnStart=1\r\n");
+    p.Load();
+    EXPECT_TRUE(p.Hotkey);
+    EXPECT_EQ(p.HotkeyMod, kModWin);
+    EXPECT_EQ(p.HotkeyKey, std::uint32_t('T'));
+    EXPECT_FALSE(p.HotkeyNamed);
+    EXPECT_EQ(p.TBExe, "thunderbird.exe");
+    EXPECT_EQ(p.UnreadFolders, "");
+    EXPECT_EQ(p.ThunderbirdPath, "");
+    EXPECT_EQ(p.OnStart, 1);
+}
+
 }  // namespace
