@@ -373,7 +373,11 @@ void TForm1::FirstRun() {
     if (TrimText(WindowText(Item(idEditPath))).empty()) {
         detected_ = DetectInstallDir();
         detectFailed_ = detected_.empty();
-        if (!detected_.empty()) SetPath(detected_);
+        if (!detected_.empty()) {
+            loading_ = true;
+            SetPath(detected_);
+            loading_ = false;
+        }
     }
     // Windows 10 and 11 hold Win+T: a first save would otherwise store a hotkey that never works.
     if (SendMessageA(Item(idCheckBoxHotkey), BM_GETCHECK, 0, 0) == BST_CHECKED) {
@@ -395,9 +399,11 @@ void TForm1::FirstRun() {
             }
             loading_ = false;
             EnableInUse();
-            OnChanged();
         }
     }
+    // What the first run proposes can be saved; closing without it loses nothing, since the next first run
+    // proposes it again, so it asks no "Save changes?".
+    if (!detected_.empty() || hotkeyOffer_.changed) Enable(idButtonSave, true);
     UpdatePathNote();
     TimerTrayTimer();
 }

@@ -990,6 +990,16 @@ TEST_F(ConfigE2E, TheFirstRunDetectsByItselfAndShowsTheFoundPath) {
     PlaceProgram(folder);
     SetInstallDir(HKEY_LOCAL_MACHINE, "153.0 (en-US)", folder.c_str());
     {
+        // What the first run proposes can be saved, but closing without it asks nothing: the next first run
+        // proposes it again.
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+        c.Close();
+        EXPECT_TRUE(c.WaitForExit());
+        EXPECT_FALSE(Exists(kIni));
+    }
+    {
         Config c;
         ASSERT_TRUE(c.Form());
         EXPECT_EQ(c.Text(idEditPath), folder);
