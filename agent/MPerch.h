@@ -13,11 +13,9 @@
 #include "uTray.h"
 #include "uUnreadWatch.h"
 
-inline constexpr const char* kAgentClass = "MPerch";
-inline constexpr const char* kAgentTitle = "MPerch";
+// kAgentClass, kAgentTitle and the messages the dialog and the installer send are in uSettingsContract.h.
 inline constexpr const char* kStartedMessage = "MPerchStarted";
-// Sent by the installer before it replaces the program files; the answer tells it the agent is ending.
-inline constexpr const char* kUpdateMessage = "MPerchUpdate";
+// The answer to the installer's kUpdateMessage tells it the agent is ending.
 inline constexpr std::intptr_t kUpdateAnswer = 1;
 inline constexpr int kHotkeyId = 1;
 // Per session: agents of other users on the same machine are theirs.

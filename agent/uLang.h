@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "uSettingsContract.h"
+
 class TParams;
 
-inline constexpr const char* kLanguageFolder = "MPerch-lang";
 inline constexpr const char* kFallbackLanguage = "English";
 
 class TLang {

@@ -1,13 +1,10 @@
 #include "uMisc.h"
 
 #include "Plat.h"
-#include "uParams.h"
 
 namespace {
 
 std::string AgentRelative(const std::string& fileName) { return ExtractPath(plat::ModuleFileName()) + fileName; }
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
 
@@ -38,13 +35,7 @@ std::string ExtractPath(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(0, slash + 1));
 }
 
-std::string TrimText(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
-bool ByteToBool(std::uint8_t value) { return value != 0; }
+bool ByteToBool(std::uint8_t value) { return FlagValue(value); }
 
 std::string HotkeyText(std::uint32_t modifiers, std::uint32_t key) {
     static const struct {

@@ -1,11 +1,14 @@
 // Routines the agent's units share: initialisation-file readers relative to the agent's folder,
-// a file test, text helpers and the locale-aware comparison behind title endings.
+// a file test, text helpers and the locale-aware comparison behind title endings. The settings file's own
+// rules (trimming, yes/no, the hotkey) are in uSettingsContract.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "uSettingsContract.h"
 
 // fileName is relative to the agent's folder and may name a subfolder ("MPerch-lang\\Deutsch.ini").
 std::int32_t ReadIniInt(const char* section, const char* key, const char* fileName, std::uint16_t def);
@@ -22,8 +25,7 @@ int LocaleCompare(const char* first, const char* second);
 
 // The path up to and including its last backslash; a path without one is returned whole.
 std::string ExtractPath(std::string_view path);
-// Strips characters with codes 0 to 32 at both ends.
-std::string TrimText(std::string_view text);
+// A yes/no value of the settings file's rule: any of the low 8 bits set.
 bool ByteToBool(std::uint8_t value);
 
 // The keys of a hotkey as the user reads them: modifiers (RegisterHotKey's flags) and a virtual-key code,

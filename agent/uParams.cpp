@@ -1,58 +1,58 @@
 #include "uParams.h"
 
-#include "PlatText.h"
+#include "Plat.h"
 #include "uMisc.h"
 
-std::uint16_t TParams::ReadInt(const char* key, std::uint16_t def) {
-    return static_cast<std::uint16_t>(ReadIniInt(kSettingsSection, key, kSettingsFile, def));
-}
+namespace {
 
-bool TParams::ReadBool(const char* key, std::uint16_t def) {
-    return ByteToBool(static_cast<std::uint8_t>(ReadInt(key, def)));
-}
+// Where each key of the settings file lands; the hotkey's three keys are read together.
+struct TParamField {
+    SettingKey key;
+    bool TParams::*flag = nullptr;
+    std::uint8_t TParams::*choice = nullptr;
+    std::uint16_t TParams::*number16 = nullptr;
+    std::uint32_t TParams::*number32 = nullptr;
+    std::string TParams::*text = nullptr;
+};
 
-std::string TParams::ReadText(const char* key, const char* def, std::size_t bufferSize) {
-    return TrimText(ReadIniString(kSettingsSection, key, kSettingsFile, def, bufferSize));
-}
+const TParamField kParamFields[] = {
+    {SettingKey::AlwaysMax, &TParams::AlwaysMax},
+    {SettingKey::CheckInterval, nullptr, nullptr, &TParams::CheckInterval},
+    {SettingKey::ExeCheck, &TParams::ExeCheck},
+    {SettingKey::Language, nullptr, nullptr, nullptr, nullptr, &TParams::Language},
+    {SettingKey::OnStart, nullptr, &TParams::OnStart},
+    {SettingKey::OnTBClose, nullptr, &TParams::OnTBClose},
+    {SettingKey::OnMPClose, nullptr, &TParams::OnMPClose},
+    {SettingKey::NoIconShow, &TParams::NoIconShow},
+    {SettingKey::SingeClick, &TParams::SingeClick},
+    {SettingKey::TBExe, nullptr, nullptr, nullptr, nullptr, &TParams::TBExe},
+    {SettingKey::AddTitle, nullptr, nullptr, nullptr, nullptr, &TParams::AddTitle},
+    {SettingKey::MenuWriteMail, &TParams::MenuWriteMail},
+    {SettingKey::MenuAddressBook, &TParams::MenuAddressBook},
+    {SettingKey::ThunderbirdPath, nullptr, nullptr, nullptr, nullptr, &TParams::ThunderbirdPath},
+    {SettingKey::ProfileName, nullptr, nullptr, nullptr, nullptr, &TParams::ProfileName},
+    {SettingKey::TBStartDelay, nullptr, nullptr, nullptr, &TParams::TBStartDelay},
+    {SettingKey::UnreadShow, &TParams::UnreadShow},
+    {SettingKey::UnreadFolders, nullptr, nullptr, nullptr, nullptr, &TParams::UnreadFolders},
+    {SettingKey::ProfilePath, nullptr, nullptr, nullptr, nullptr, &TParams::ProfilePath},
+};
 
-std::uint32_t TParams::ParseModifier(const std::string& text) {
-    if (plat::EqualNoCase(text, "ALT")) return kModAlt;
-    if (plat::EqualNoCase(text, "CTRL")) return kModControl;
-    if (plat::EqualNoCase(text, "SHIFT")) return kModShift;
-    return kModWin;
-}
-
-std::uint32_t TParams::ParseKey(unsigned char c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    if ((c >= 0x30 && c <= 0x3F) || (c >= 0x41 && c <= 0x5A)) return c;
-    return 'T';
-}
+}  // namespace
 
 void TParams::Load() {
-    AlwaysMax = ReadBool("AlwaysMax", 0);
-    CheckInterval = ReadInt("CheckInterval", 100);
-    ExeCheck = ReadBool("ExeCheck", 0);
-    Hotkey = ReadBool("Hotkey", 1);
-    HotkeyMod = ParseModifier(ReadText("HotkeyMod", "WIN"));
-    std::string key = ReadText("HotkeyKey", "T");
-    if (key.empty()) key = "T";
-    HotkeyKey = ParseKey(static_cast<unsigned char>(key.front()));
-    HotkeyNamed = !ReadText("HotkeyMod", "").empty() || !ReadText("HotkeyKey", "").empty();
-    Language = ReadText("Language", "English");
-    OnStart = static_cast<std::uint8_t>(ReadInt("OnStart", 0));
-    OnTBClose = static_cast<std::uint8_t>(ReadInt("OnTBClose", 0));
-    OnMPClose = static_cast<std::uint8_t>(ReadInt("OnMPClose", 0));
-    NoIconShow = ReadBool("NoIconShow", 0);
-    SingeClick = ReadBool("SingeClick", 0);
-    TBExe = ReadText("TBExe", "thunderbird.exe");
-    AddTitle = ReadText("AddTitle", "");
-    MenuWriteMail = ReadBool("MenuWriteMail", 1);
-    MenuAddressBook = ReadBool("MenuAddressBook", 0);
-    ThunderbirdPath = ReadText("ThunderbirdPath", "");
+    const TSettingsReader file(ExtractPath(plat::ModuleFileName()) + kSettingsFile);
+    for (const TParamField& field : kParamFields) {
+        if (field.flag) this->*field.flag = file.Flag(field.key);
+        if (field.choice) this->*field.choice = file.Choice(field.key);
+        if (field.number16) this->*field.number16 = file.Number(field.key);
+        if (field.number32) this->*field.number32 = file.Number(field.key);
+        if (field.text) this->*field.text = file.Text(field.key);
+    }
+    const THotkeySetting hotkey = file.Hotkey();
+    Hotkey = hotkey.on;
+    HotkeyMod = hotkey.modifiers;
+    HotkeyKey = hotkey.key;
+    HotkeyNamed = hotkey.named;
+    // A program folder: the program's name is appended to it.
     if (!ThunderbirdPath.empty() && ThunderbirdPath.back() != '\\') ThunderbirdPath += '\\';
-    ProfileName = ReadText("ProfileName", "");
-    TBStartDelay = ReadInt("TBStartDelay", 0);
-    UnreadShow = ReadBool("UnreadShow", 1);
-    UnreadFolders = ReadText("UnreadFolders", "", kLongTextBuffer);
-    ProfilePath = ReadText("ProfilePath", "");
 }

@@ -1,19 +1,10 @@
-// The agent's settings record, read once from MPerch.ini beside the agent.
+// The agent's settings record, read from MPerch.ini beside the agent by the rules both programs share.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
-inline constexpr const char* kSettingsSection = "M-Perch";
-inline constexpr const char* kSettingsFile = "MPerch.ini";
-// A list of folders outgrows a path's 259 characters; this is the longest value the ini functions hand back whole.
-inline constexpr std::size_t kLongTextBuffer = 32767;
-
-// Hotkey modifier flags as RegisterHotKey takes them.
-inline constexpr std::uint32_t kModAlt = 1, kModControl = 2, kModShift = 4, kModWin = 8;
-// Windows 7 and later: a held key gives one WM_HOTKEY, not one per auto-repeat.
-inline constexpr std::uint32_t kModNoRepeat = 0x4000;
+#include "uSettingsContract.h"
 
 class TParams {
 public:
@@ -45,18 +36,11 @@ public:
     // A profile folder of the user's choice; empty lets the count source find the profile itself.
     std::string ProfilePath;
 
-    // Every field from the settings file; a missing file, section or key gives that key's default.
+    // Every field from the settings file; a missing file, section or key gives that key's default. Called
+    // again at any time, it replaces every field with what the file holds now.
     void Load();
 
-    // The whole text without letter case, as the dialog shows it: "ALT", "CTRL", "SHIFT"; anything else is the
-    // Windows key.
-    static std::uint32_t ParseModifier(const std::string& text);
-    // Digits, letters of either case (as their upper-case key code) and the six signs between digits and letters
-    // pass; anything else is 'T'.
-    static std::uint32_t ParseKey(unsigned char c);
-
-private:
-    static std::uint16_t ReadInt(const char* key, std::uint16_t def);
-    static bool ReadBool(const char* key, std::uint16_t def);
-    static std::string ReadText(const char* key, const char* def, std::size_t bufferSize = 260);
+    // The settings file's rules, under the names the agent has always used.
+    static std::uint32_t ParseModifier(const std::string& text) { return ::ParseModifier(text); }
+    static std::uint32_t ParseKey(unsigned char c) { return ::ParseKey(c); }
 };

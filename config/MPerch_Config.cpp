@@ -9,26 +9,6 @@
 #include "uMain.h"
 #include "uSettings.h"
 
-namespace {
-
-// COM for the shell link object, single-threaded on this thread. S_FALSE (already initialised) still needs
-// its CoUninitialize; a failure such as RPC_E_CHANGED_MODE does not.
-class ComScope {
-public:
-    ComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~ComScope() {
-        if (initialised_) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    bool initialised_;
-};
-
-
-}  // namespace
-
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     // One dialog per copy: two would each save over what the other loaded. A second start brings the first
     // one forward instead; another copy's dialog has its own settings file and runs beside this one.
@@ -40,7 +20,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         }
         return 0;
     }
-    ComScope com;
+    // COM for the shell link object, single-threaded on this thread.
+    const plat::ComScope com;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 

@@ -3,10 +3,9 @@
 #include "PlatConfig.h"
 #include "PlatText.h"
 #include "uSettings.h"
+#include "uSettingsContract.h"
 
 namespace {
-
-constexpr const char* kAgentName = "MPerch";
 
 std::string FolderOf(const std::string& program) {
     const auto slash = program.find_last_of("\\/");
@@ -15,16 +14,16 @@ std::string FolderOf(const std::string& program) {
 
 }  // namespace
 
-std::string OwnAgentPath() { return ProgramFolder() + "MPerch.exe"; }
+std::string OwnAgentPath() { return ProgramFolder() + kAgentProgram; }
 
 TRunningAgent FindRunningAgent() {
     const std::string own = OwnAgentPath();
     TRunningAgent first;
-    for (plat::Window w = plat::FindClassWindow(kAgentName, plat::NoWindow); w != plat::NoWindow;
-         w = plat::FindClassWindow(kAgentName, w)) {
+    for (plat::Window w = plat::FindClassWindow(kAgentClass, plat::NoWindow); w != plat::NoWindow;
+         w = plat::FindClassWindow(kAgentClass, w)) {
         plat::WindowTitle title;
         plat::ReadWindowTitle(w, title);
-        if (title.utf8 != kAgentName) continue;
+        if (title.utf8 != kAgentTitle) continue;
         TRunningAgent agent;
         agent.window = w;
         agent.program = plat::ProcessImagePath(plat::WindowProcessId(w));
@@ -35,16 +34,31 @@ TRunningAgent FindRunningAgent() {
     return first;
 }
 
+std::string AgentFolder(const TRunningAgent& agent) { return agent.program.empty() ? std::string() : FolderOf(agent.program); }
+
 std::string OtherCopyLine(const TRunningAgent& agent) {
     if (agent.window == plat::NoWindow || agent.own) return {};
     if (agent.program.empty()) return "Another copy of M-Perch runs (its folder is not known).";
-    return "Another copy of M-Perch runs, from " + FolderOf(agent.program);
+    return kOtherCopyFrom + FolderOf(agent.program);
 }
 
 std::string OtherCopySaveText(const TRunningAgent& agent) {
     const std::string from = agent.program.empty() ? std::string() : " (" + FolderOf(agent.program) + ")";
     return "The running M-Perch is another copy" + from +
-           ". It reads its own settings file, not this one, so it was not restarted.";
+           ". It reads its own settings file, not this one, so it goes on as before.";
+}
+
+bool AskAgentHotkey(const TRunningAgent& agent, THotkeyAnswer& answer) {
+    std::uintptr_t raw = 0;
+    if (agent.window == plat::NoWindow || !agent.own ||
+        !plat::AskRegistered(agent.window, kHotkeyQueryMessage, kHotkeyQueryTimeout, raw))
+        return false;
+    answer = UnpackHotkeyAnswer(raw);
+    return true;
+}
+
+bool TellAgentToReload(const TRunningAgent& agent) {
+    return agent.window != plat::NoWindow && agent.own && plat::PostRegistered(agent.window, kReloadMessage);
 }
 
 std::string StartOwnAgent(plat::Window owner) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Plat.h"
+#include "uSettingsContract.h"
 
 // This copy's agent: MPerch.exe beside the dialog.
 std::string OwnAgentPath();
@@ -19,12 +20,26 @@ struct TRunningAgent {
 // This copy's agent when it runs, else the first other agent window (class and title "MPerch").
 TRunningAgent FindRunningAgent();
 
+// The folder the running agent's program lies in, without its final backslash; empty when not known.
+std::string AgentFolder(const TRunningAgent& agent);
+// The start of the line about another copy, before its folder.
+constexpr const char* kOtherCopyFrom = "Another copy of M-Perch runs, from ";
+
 // The line shown beside the status: empty while no agent or this copy's own runs; otherwise it names the
 // folder the running copy was started from.
 std::string OtherCopyLine(const TRunningAgent& agent);
 
-// Said after a save while another copy's agent runs: it reads its own settings file, so no restart is offered.
+// Said after a save while another copy's agent runs: it reads its own settings file, so it is not told.
 std::string OtherCopySaveText(const TRunningAgent& agent);
+
+// How long the dialog waits for the agent's answer to MPerchHotkey.
+constexpr std::uint32_t kHotkeyQueryTimeout = 1000;
+// Asks this copy's running agent which hotkey it holds (MPerchHotkey); false when none of this copy runs or it
+// gave no answer in time.
+bool AskAgentHotkey(const TRunningAgent& agent, THotkeyAnswer& answer);
+// Tells this copy's running agent to read its settings again (MPerchReload, posted: the dialog does not wait
+// for it); false when none of this copy runs or the message could not be posted.
+bool TellAgentToReload(const TRunningAgent& agent);
 
 // Starts this copy's agent; empty when it started, else what to tell the user: the program and the system's
 // reason.

@@ -7,8 +7,8 @@ namespace {
 constexpr const char* kHintPath =
     "Path to the folder where Mozilla Thunderbird is installed (Example: C:\\Program files\\Mozilla Thunderbird\\)";
 constexpr const char* kHintCheckExe =
-    "M-Perch can get the exe names which belong to the windows. This is a good way to detect the Thunderbird "
-    "window.\r\nBut in some cases this doesn't work so you might want to disable it.";
+    "M-Perch tells Thunderbird's window by its title (off, the default) or also by the program that owns it "
+    "(on).\r\nTurn it on when M-Perch takes another program's window for Thunderbird's.";
 
 }  // namespace
 
@@ -17,7 +17,8 @@ constexpr const char* kHintCheckExe =
 const std::vector<ControlLayout> kControls = {
     {idLabelStatus1, kFormSheet, Kind::Label, "MPerch Status:", 8, 16, 72, 13, nullptr, 0, false},
     {idLabelStatus2, kFormSheet, Kind::Label, "Closed", 88, 16, 32, 13, nullptr, 0, false},
-    // Shown only while another copy's agent runs; two lines hold its folder.
+    // Another copy's agent running, else Thunderbird not found, else on the first run what happens at sign-in;
+    // two lines hold each.
     {idLabelOtherCopy, kFormSheet, Kind::Note, "Another copy of M-Perch runs, from C:\\Program Files\\Mailperch", 8,
      34, 366, 26, nullptr, 0, false},
     {idLabel2, kFormSheet, Kind::Note,
@@ -28,10 +29,11 @@ const std::vector<ControlLayout> kControls = {
     {idButtonSave, kFormSheet, Kind::DefaultButton, "Sa&ve", 224, 374, 75, 25, nullptr, 0, true},
     {idButtonExit, kFormSheet, Kind::Button, "E&xit", 312, 374, 75, 25, nullptr, 0, false},
     {idButtonAbout, kFormSheet, Kind::Button, "&About", 8, 374, 75, 25, nullptr, 0, false},
+    {idButtonGuide, kFormSheet, Kind::Button, "User &guide", 91, 374, 75, 25,
+     "Opens the user guide, which lies beside this program.", 0, false},
 
     // A screen reader names a field by the label created just before it.
-    {idLabelPath2, 0, Kind::Note, "(Only leave blank if M-Perch is in the same dir as TB)", 104, 8, 249, 13, nullptr,
-     idEditPath, false},
+    {idLabelPath2, 0, Kind::Note, kPathNoteBlank, 104, 8, 249, 13, nullptr, idEditPath, false},
     {idLabelPath, 0, Kind::Label, "Thunderbird &Path:", 8, 8, 87, 13, nullptr, idEditPath, false},
     // The path edit gives up room so that Test sits in the row of the two buttons that fill it.
     {idEditPath, 0, Kind::Edit, "", 8, 24, 180, 21, kHintPath, 0, false},
@@ -43,7 +45,7 @@ const std::vector<ControlLayout> kControls = {
      0, false},
     {idCheckBoxCheckExe, 0, Kind::Check, "&Use the exe name to detect the Thunderbird window", 8, 64, 281, 16,
      kHintCheckExe, 0, false},
-    {idLabelExe, 0, Kind::Note, "Only turn off if M-Perch doesn't detect Thunderbird correctly", 8, 80, 290, 13,
+    {idLabelExe, 0, Kind::Note, "Turn on if M-Perch takes another window for Thunderbird's", 8, 80, 290, 13,
      nullptr, idCheckBoxCheckExe, false},
     {idCheckBoxMax, 0, Kind::Check, "Always &maximize Thunderbird", 8, 112, 169, 17,
      "Always maximize the Thunderbird window when it's restored.", 0, false},
@@ -82,14 +84,15 @@ const std::vector<ControlLayout> kControls = {
     {idLabelWinStartOther, 2, Kind::Note, "Windows starts another copy of M-Perch, from C:\\Program Files\\Mailperch",
      8, 220, 366, 26, nullptr, 0, false},
 
-    {idCheckBoxHotkey, 3, Kind::Check, "&Global hotkey", 8, 8, 89, 16,
+    {idCheckBoxHotkey, 3, Kind::Check, "Global &hotkey", 8, 8, 89, 16,
      "Enable global hotkey to hide/restore Thunderbird.", 0, false},
     {idLabelMod, 3, Kind::Label, "&Modifier:", 32, 32, 42, 13, nullptr, idComboBoxMod, false},
     {idComboBoxMod, 3, Kind::DropDown, "", 88, 24, 73, 21, "The key you have to keep pressed.", 0, true},
     {idLabelKey, 3, Kind::Label, "&Key:", 32, 56, 22, 13, nullptr, idComboBoxKey, false},
     {idComboBoxKey, 3, Kind::DropDown, "", 88, 48, 73, 21, "The key you have to press.", 0, true},
-    // Whether the combination is free right now; empty while the hotkey is off.
-    {idLabelHotkeyFree, 3, Kind::Note, kHotkeyTaken, 32, 80, 342, 13, nullptr, 0, false},
+    // Whether the combination is free right now, and on the first run why it is not Win+T; empty while the
+    // hotkey is off.
+    {idLabelHotkeyFree, 3, Kind::Note, kHotkeyTaken, 32, 80, 342, 26, nullptr, 0, false},
 
     {idCheckBoxUnreadShow, 4, Kind::Check, "Show the &unread count on the tray icon", 8, 8, 230, 16,
      "A badge with the number of unread messages on the tray icon, and a line per account in its tooltip.", 0,
@@ -135,6 +138,7 @@ int ScaleToDpi(int pixels, int dpi) { return (pixels * dpi + (pixels >= 0 ? 48 :
 std::vector<std::string> TextsOf(const ControlLayout& layout) {
     if (layout.id == idLabelStatus2) return {kStatusClosed, kStatusRunning};
     if (layout.id == idLabelHotkeyFree) return {kHotkeyFree, kHotkeyTaken, kHotkeyOwnAgent};
+    if (layout.id == idLabelPath2) return {kPathNoteBlank, kPathNoteNotFound};
     return {layout.text};
 }
 
@@ -194,7 +198,17 @@ void FitGroup(Group& group, const TFitMetrics& metrics, const TMeasure& measure)
                 default: break;
             }
         }
+        // A list as wide as its longest entry and its arrow (the language list is filled at run time).
+        if (item.layout->kind == Kind::DropDown)
+            for (const auto& entry : ListItems(item.layout->id, {}))
+                r.w = std::max(r.w, measure(entry, 0).cx + metrics.dropDownExtra);
     }
+    // Lists of one column (the same place and width in the table) stay as wide as each other.
+    for (auto& item : group.items)
+        for (const auto& other : group.items)
+            if (item.layout->kind == Kind::DropDown && other.layout->kind == Kind::DropDown &&
+                item.base.x == other.base.x && item.base.w == other.base.w)
+                item.rect.w = std::max(item.rect.w, other.rect.w);
     auto byX = group.items;
     std::stable_sort(byX.begin(), byX.end(), [](const Placed& a, const Placed& b) { return a.base.x < b.base.x; });
     // Pushed right by a wider neighbour on its row; a control of the table's column (the same left edge, as the
@@ -259,7 +273,7 @@ TFitted FitLayout(const TFitMetrics& metrics, const TMeasure& measure) {
     const int insetsX = metrics.insetLeft + metrics.insetRight, insetsY = metrics.insetTop + metrics.insetBottom;
     TFitted fitted;
 
-    // The sheets first: all four take the size the largest needs.
+    // The sheets first: all take the size the largest needs.
     int sheetWidth = 0, sheetHeight = 0;
     Group sheets[kSheetCount];
     for (auto& sheet : sheets) {

@@ -65,6 +65,7 @@ struct TFitMetrics {
     int dpi = 96;
     int checkExtra = 0;   // beside a check box's text: the box, the gap and the focus frame
     int buttonExtra = 0;  // beside a push button's text, both sides together: frame and focus frame
+    int dropDownExtra = 0;  // beside a drop-down list's entry: its frame, the entry's margins and the arrow
     // The page control's display area: insets from its left, top, right and bottom edges.
     int insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
 };

@@ -2,32 +2,32 @@
 
 #include <algorithm>
 
+#include "PlatText.h"
 #include "uSettings.h"
 #include "uSettingsFile.h"
 
 const std::vector<TBinding> kBindings = {
-    {idEditPath, "ThunderbirdPath", BindKind::Text, 0, ""},
-    {idCheckBoxCheckExe, "ExeCheck", BindKind::Flag, 0, nullptr},
-    {idCheckBoxMax, "AlwaysMax", BindKind::Flag, 0, nullptr},
-    {idEditExeName, "TBExe", BindKind::Text, 0, "thunderbird.exe"},
-    {idEditProfile, "ProfileName", BindKind::Text, 0, ""},
-    {idComboBoxLang, "Language", BindKind::Pick, 0, "English"},
-    {idCheckBoxClick, "SingeClick", BindKind::Flag, 0, nullptr},
-    {idCheckBoxHide, "NoIconShow", BindKind::Flag, 0, nullptr},
-    {idCheckBoxWrite, "MenuWriteMail", BindKind::Flag, 1, nullptr},
-    {idCheckBoxAdrBook, "MenuAddressBook", BindKind::Flag, 0, nullptr},
-    {idComboBoxTrayStart, "OnStart", BindKind::Index, 0, nullptr},
-    {idEditDelay, "TBStartDelay", BindKind::Delay, 0, nullptr},
-    {idComboBoxTrayExit, "OnMPClose", BindKind::Index, 0, nullptr},
-    {idComboBoxTbExit, "OnTBClose", BindKind::TbExit, 0, nullptr},
-    {idComboBoxWinStart, nullptr, BindKind::Shortcut, 0, nullptr},
-    {idCheckBoxHotkey, "Hotkey", BindKind::Flag, 1, nullptr},
-    {idComboBoxMod, "HotkeyMod", BindKind::Pick, 0, "WIN"},
-    {idComboBoxKey, "HotkeyKey", BindKind::Pick, 0, "T"},
-    // The unread count: on by default, the Inbox of every account, the profile found from the profile name.
-    {idCheckBoxUnreadShow, "UnreadShow", BindKind::Flag, 1, nullptr},
-    {idListUnreadFolders, "UnreadFolders", BindKind::Folders, 0, ""},
-    {idEditProfilePath, "ProfilePath", BindKind::Text, 0, ""},
+    {idEditPath, SettingKey::ThunderbirdPath, BindKind::Text},
+    {idCheckBoxCheckExe, SettingKey::ExeCheck, BindKind::Flag},
+    {idCheckBoxMax, SettingKey::AlwaysMax, BindKind::Flag},
+    {idEditExeName, SettingKey::TBExe, BindKind::Text},
+    {idEditProfile, SettingKey::ProfileName, BindKind::Text},
+    {idComboBoxLang, SettingKey::Language, BindKind::Pick},
+    {idCheckBoxClick, SettingKey::SingeClick, BindKind::Flag},
+    {idCheckBoxHide, SettingKey::NoIconShow, BindKind::Flag},
+    {idCheckBoxWrite, SettingKey::MenuWriteMail, BindKind::Flag},
+    {idCheckBoxAdrBook, SettingKey::MenuAddressBook, BindKind::Flag},
+    {idComboBoxTrayStart, SettingKey::OnStart, BindKind::Index},
+    {idEditDelay, SettingKey::TBStartDelay, BindKind::Delay},
+    {idComboBoxTrayExit, SettingKey::OnMPClose, BindKind::Index},
+    {idComboBoxTbExit, SettingKey::OnTBClose, BindKind::TbExit},
+    {idComboBoxWinStart, SettingKey::Count, BindKind::Shortcut},
+    {idCheckBoxHotkey, SettingKey::Hotkey, BindKind::Flag},
+    {idComboBoxMod, SettingKey::HotkeyMod, BindKind::Modifier},
+    {idComboBoxKey, SettingKey::HotkeyKey, BindKind::Key},
+    {idCheckBoxUnreadShow, SettingKey::UnreadShow, BindKind::Flag},
+    {idListUnreadFolders, SettingKey::UnreadFolders, BindKind::Folders},
+    {idEditProfilePath, SettingKey::ProfilePath, BindKind::Text},
 };
 
 const std::vector<std::string> kTrayStartItems = {"Do nothing", "Launch Thunderbird", "Launch and hide Thunderbird"};
@@ -58,13 +58,6 @@ std::vector<std::string> ListItems(int control, const std::vector<std::string>& 
 
 namespace {
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The list index of each stored OnTBClose number: the agent's 2 (close itself) is the list's last entry.
 constexpr int kTbExitIndexOfStored[] = {0, 1, 3, 2};
 
@@ -91,7 +84,7 @@ bool ConvertDelay(const std::string& text, std::int32_t& value) {
     const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int digit = DigitValue(text[i]);
+        const int digit = HexDigit(text[i]);
         if (digit < 0 || digit >= base) return false;
         magnitude = magnitude * base + digit;
         if (magnitude > limit) return false;
@@ -111,50 +104,56 @@ std::int32_t TbExitStoredFromIndex(int index) {
     return -1;
 }
 
-std::string HotkeyLine(bool on, bool free, bool heldByOwnAgent) {
-    if (!on) return {};
-    if (free) return kHotkeyFree;
-    return heldByOwnAgent ? kHotkeyOwnAgent : kHotkeyTaken;
-}
-
-std::uint32_t HotkeyModifierFlags(const std::string& item) {
-    if (EqualIgnoringCase(item, "ALT")) return 1;
-    if (EqualIgnoringCase(item, "CTRL")) return 2;
-    if (EqualIgnoringCase(item, "SHIFT")) return 4;
-    return 8;
+bool HeldByOwnAgent(bool agentIsOwn, const THotkeySetting& saved, std::uint32_t modifiers, std::uint32_t key) {
+    return agentIsOwn && saved.on && saved.modifiers == modifiers && saved.key == key;
 }
 
 int SelectByText(const std::vector<std::string>& items, const std::string& text, const std::string& fallback) {
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (EqualIgnoringCase(items[i], text)) return static_cast<int>(i);
+        if (plat::EqualNoCase(items[i], text)) return static_cast<int>(i);
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i] == fallback) return static_cast<int>(i);
     return 0;
 }
 
 TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExists) {
+    const TSettingsReader file(SettingsPath());
+    const THotkeySetting hotkey = file.Hotkey();
     TFormValues values;
     for (const auto& b : kBindings) {
         TControlValue& v = values[b.control];
+        const std::vector<std::string> items = ListItems(b.control, languages);
+        // The entry the agent's reading of the value gives, else the default's.
+        const auto entryFor = [&](auto&& reads) {
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (reads(items[i])) return static_cast<int>(i);
+            return SelectByText(items, Setting(b.setting).text, Setting(b.setting).text);
+        };
         switch (b.kind) {
             case BindKind::Text:
-            case BindKind::Folders: v.text = ReadSettingString(b.key, b.textDefault); break;
-            case BindKind::Flag: v.checked = ReadSettingBool(b.key, b.numberDefault); break;
+            case BindKind::Folders: v.text = file.Text(b.setting); break;
+            case BindKind::Flag: v.checked = file.Flag(b.setting); break;
             case BindKind::Index: {
-                const std::int32_t stored = ReadSettingInt(b.key, b.numberDefault);
-                const auto count = static_cast<std::int32_t>(ListItems(b.control, languages).size());
-                v.index = stored >= 0 && stored < count ? stored : -1;
+                const std::uint8_t stored = file.Choice(b.setting);
+                v.index = stored < items.size() ? stored : -1;
                 break;
             }
             case BindKind::TbExit: {
-                const int index = TbExitIndexFromStored(ReadSettingInt(b.key, b.numberDefault));
+                const int index = TbExitIndexFromStored(file.Choice(b.setting));
                 v.index = index >= 0 ? index : 0;
                 break;
             }
-            case BindKind::Delay: v.text = std::to_string(ReadSettingInt(b.key, b.numberDefault)); break;
+            case BindKind::Delay: v.text = std::to_string(file.Number(b.setting)); break;
             case BindKind::Pick:
-                v.index = SelectByText(ListItems(b.control, languages), ReadSettingString(b.key, b.textDefault),
-                                       b.textDefault);
+                v.index = SelectByText(items, file.Text(b.setting), Setting(b.setting).text);
+                break;
+            case BindKind::Modifier:
+                v.index = entryFor([&](const std::string& item) { return ParseModifier(item) == hotkey.modifiers; });
+                break;
+            case BindKind::Key:
+                v.index = entryFor([&](const std::string& item) {
+                    return ParseKey(static_cast<unsigned char>(item.front())) == hotkey.key;
+                });
                 break;
             case BindKind::Shortcut: v.index = shortcutExists ? kWinStartShortcut : 0; break;
         }
@@ -164,30 +163,17 @@ TFormValues LoadForm(const std::vector<std::string>& languages, bool shortcutExi
 
 namespace {
 
-std::vector<std::string> SplitEntries(const std::string& stored) {
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    while (start <= stored.size()) {
-        const std::size_t bar = std::min(stored.find('|', start), stored.size());
-        std::string entry = stored.substr(start, bar - start);
-        while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
-        while (!entry.empty() && entry.back() == ' ') entry.pop_back();
-        if (!entry.empty()) entries.push_back(entry);
-        start = bar + 1;
-    }
-    return entries;
-}
 
 bool Holds(const std::vector<std::string>& entries, const std::string& entry) {
     for (const auto& e : entries)
-        if (EqualIgnoringCase(e, entry)) return true;
+        if (plat::EqualNoCase(e, entry)) return true;
     return false;
 }
 
 }  // namespace
 
 std::vector<bool> PickedFolders(const std::vector<std::string>& offered, const std::string& stored) {
-    const std::vector<std::string> entries = SplitEntries(stored);
+    const std::vector<std::string> entries = SplitList(stored);
     std::vector<bool> picked;
     for (const auto& entry : offered) picked.push_back(Holds(entries, entry));
     return picked;
@@ -198,11 +184,9 @@ std::string FoldersValue(const std::vector<std::string>& offered, const std::vec
     std::vector<std::string> entries;
     for (std::size_t i = 0; i < offered.size() && i < picked.size(); ++i)
         if (picked[i] && !Holds(entries, offered[i])) entries.push_back(offered[i]);
-    for (const auto& entry : SplitEntries(stored))
+    for (const auto& entry : SplitList(stored))
         if (!Holds(offered, entry) && !Holds(entries, entry)) entries.push_back(entry);
-    std::string value;
-    for (const auto& entry : entries) value += (value.empty() ? "" : "|") + entry;
-    return value;
+    return JoinList(entries);
 }
 
 bool DelayInUse(const TFormValues& values) {
@@ -231,22 +215,25 @@ SaveOutcome SaveForm(const TFormValues& values, const std::vector<std::string>& 
         const auto number = [](std::int32_t n) { return std::to_string(n); };
         for (const auto& b : kBindings) {
             const TControlValue v = value(b.control);
+            const char* key = b.key();
             bool written = true;
             switch (b.kind) {
                 case BindKind::Text:
-                case BindKind::Folders: written = write(b.key, v.text); break;
-                case BindKind::Flag: written = write(b.key, v.checked ? "1" : "0"); break;
-                case BindKind::Index: written = write(b.key, number(v.index < 0 ? -1 : v.index)); break;
-                case BindKind::TbExit: written = write(b.key, number(TbExitStoredFromIndex(v.index))); break;
+                case BindKind::Folders: written = write(key, v.text); break;
+                case BindKind::Flag: written = write(key, v.checked ? "1" : "0"); break;
+                case BindKind::Index: written = write(key, number(v.index < 0 ? -1 : v.index)); break;
+                case BindKind::TbExit: written = write(key, number(TbExitStoredFromIndex(v.index))); break;
                 case BindKind::Delay:
                     // The user cannot edit an unused delay, so its stored text goes back as it was.
-                    written = write(b.key, delayInUse ? number(delay)
-                                                      : ReadSettingStringFrom(path, b.key, number(b.numberDefault)));
+                    written = write(key, delayInUse ? number(delay)
+                                                    : ReadSettingStringFrom(path, key, number(Setting(b.setting).number)));
                     break;
-                case BindKind::Pick: {
+                case BindKind::Pick:
+                case BindKind::Modifier:
+                case BindKind::Key: {
                     const auto items = ListItems(b.control, languages);
                     const bool selected = v.index >= 0 && v.index < static_cast<int>(items.size());
-                    written = write(b.key, selected ? items[static_cast<std::size_t>(v.index)] : "");
+                    written = write(key, selected ? items[static_cast<std::size_t>(v.index)] : "");
                     break;
                 }
                 case BindKind::Shortcut: break;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "uSettingsContract.h"
+
 // Control identifiers of the dialog; the Windows side creates its controls under these ids.
 enum ControlId : int {
     idLabelStatus1 = 100,
@@ -21,6 +23,7 @@ enum ControlId : int {
     idButtonSave,
     idButtonExit,
     idLabelOtherCopy,
+    idButtonGuide,
     // TabSheet1 "Thunderbird"
     idLabelPath = 200,
     idLabelPath2,
@@ -71,28 +74,32 @@ enum ControlId : int {
     idButtonProfileBrowse,
 };
 
-// How a key is read, shown and written.
+// How a key is read, shown and written. Every key is read by the settings file's rules (uSettingsContract), so
+// the dialog shows what the agent does with the value.
 enum class BindKind : std::uint8_t {
-    Text,      // an edit's text, as it stands
-    Flag,      // a check box; read as a number, checked when not 0, written 1 or 0
+    Text,      // an edit's text, trimmed
+    Flag,      // a check box; checked when the agent reads yes, written 1 or 0
     Index,     // a list whose selected index is the stored number; -1 for no selection
     TbExit,    // the OnTBClose list: items 2 and 3 store 3 and 2
     Delay,     // the delay edit: a number shown in decimal, converted back before saving
     Pick,      // a list selected by its entry's text, ignoring case; the default entry when none matches
+    Modifier,  // the hotkey's modifier list: the entry the agent's reading of the stored text gives
+    Key,       // the hotkey's key list: likewise; the default entry for a key the list does not offer
     Shortcut,  // the Windows-start list: no key, the Startup shortcut's presence
-    Folders,   // the unread folders: the stored text as it stands; the list shows which of it it offers
+    Folders,   // the unread folders: the stored text; the list shows which of it it offers
 };
 
 struct TBinding {
     int control;
-    const char* key;  // nullptr for the shortcut
+    SettingKey setting;  // SettingKey::Count for the shortcut, which is no key
     BindKind kind;
-    std::int32_t numberDefault;
-    const char* textDefault;  // for Text and Pick
+    // The key's name in the file; nullptr for the shortcut.
+    const char* key() const { return setting == SettingKey::Count ? nullptr : Setting(setting).name; }
 };
 
-// Load and save order of the keys (the seventeen of the first sheets, then the unread count's three); the shortcut row sits between OnTBClose and Hotkey for loading,
-// and a save brings the shortcut in line only once every key is written.
+// Load and save order of the keys (the seventeen of the first sheets, then the unread count's three); the
+// shortcut row sits between OnTBClose and Hotkey for loading, and a save brings the shortcut in line only once
+// every key is written.
 extern const std::vector<TBinding> kBindings;
 
 // What one control holds: an edit's text, a box's check, a list's selected index (-1: none).
@@ -120,15 +127,20 @@ std::vector<bool> PickedFolders(const std::vector<std::string>& offered, const s
 std::string FoldersValue(const std::vector<std::string>& offered, const std::vector<bool>& picked,
                          const std::string& stored);
 
-// The line under the hotkey: whether the chosen combination is free right now. The running agent of this copy
-// holds the combination it read from the file, which is no conflict. Empty while the hotkey is off.
+// The line under the hotkey (HotkeyLineFor in uDialogRules): whether the chosen combination is free right now.
+// The running agent of this copy holding it is no conflict.
 constexpr const char* kHotkeyFree = "This hotkey is free right now.";
 constexpr const char* kHotkeyTaken = "This hotkey is taken right now by another program.";
 constexpr const char* kHotkeyOwnAgent = "This hotkey is in use by the running M-Perch.";
-std::string HotkeyLine(bool on, bool free, bool heldByOwnAgent);
-// RegisterHotKey's modifier flags for a Modifier entry (the entry's whole text, without letter case, as the
-// agent reads it); the Windows key for anything else.
-std::uint32_t HotkeyModifierFlags(const std::string& item);
+// Whether this copy's running agent holds the combination chosen: it registered what the file said when it
+// read it, by the settings file's rule.
+bool HeldByOwnAgent(bool agentIsOwn, const THotkeySetting& saved, std::uint32_t modifiers, std::uint32_t key);
+
+// The note beside the Thunderbird path (PathNoteFor in uDialogRules): red while the path is blank, or Detect found
+// nothing; "Found: " and the path Detect found on the first run.
+constexpr const char* kPathNoteBlank = "(Only leave blank if M-Perch is in the same dir as TB)";
+constexpr const char* kPathNoteNotFound = "Not found: choose Thunderbird's folder.";
+constexpr const char* kPathNoteDetected = "Found: ";
 
 // "Start M-Perch" when the shortcut is to be there.
 constexpr int kWinStartShortcut = 1;

@@ -1,22 +1,13 @@
 #include "uSettings.h"
 
-#include <cctype>
-
 #include "Plat.h"
+#include "uSettingsContract.h"
 
 namespace {
 
-constexpr const char* kSection = "M-Perch";
+constexpr const char* kSection = kSettingsSection;
 
 }  // namespace
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string ProgramFolder() {
     const std::string path = plat::ModuleFileName();
@@ -24,17 +15,19 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? path : path.substr(0, slash + 1);
 }
 
-std::string SettingsPath() { return ProgramFolder() + "MPerch.ini"; }
+std::string SettingsPath() { return ProgramFolder() + kSettingsFile; }
 
 std::string ReadSettingString(const char* key, const std::string& def) {
-    return plat::ProfileString(kSection, key, def, SettingsPath());
+    return plat::ProfileString(kSection, key, def, SettingsPath(), kLongTextBuffer);
 }
 
 std::int32_t ReadSettingInt(const char* key, std::int32_t def) {
     return static_cast<std::int32_t>(plat::ProfileInt(kSection, key, def, SettingsPath()));
 }
 
-bool ReadSettingBool(const char* key, std::int32_t def) { return ReadSettingInt(key, def) != 0; }
+bool ReadSettingBool(const char* key, std::int32_t def) {
+    return FlagValue(static_cast<std::uint32_t>(ReadSettingInt(key, def)));
+}
 
 bool WriteSettingString(const char* key, const std::string& value) {
     return plat::ProfileWrite(kSection, key, value, SettingsPath());
@@ -45,7 +38,7 @@ bool WriteSettingStringTo(const std::string& path, const char* key, const std::s
 }
 
 std::string ReadSettingStringFrom(const std::string& path, const char* key, const std::string& def) {
-    return plat::ProfileString(kSection, key, def, path);
+    return plat::ProfileString(kSection, key, def, path, kLongTextBuffer);
 }
 
 bool WriteSettingInt(const char* key, std::int32_t number) { return WriteSettingString(key, std::to_string(number)); }
@@ -65,4 +58,4 @@ std::vector<std::string> LanguageList(const std::vector<std::string>& fileNames)
     return languages;
 }
 
-std::vector<std::string> AvailableLanguages() { return LanguageList(ListFiles(ProgramFolder() + "MPerch-lang\\*.ini")); }
+std::vector<std::string> AvailableLanguages() { return LanguageList(ListFiles(ProgramFolder() + kLanguageFolder + "\\*.ini")); }

@@ -10,6 +10,9 @@ std::string SettingsPath();
 // The configuration program's folder, with its final backslash.
 std::string ProgramFolder();
 
+// One key of the settings file as the platform reads it; the dialog's loading reads through TSettingsReader
+// (uSettingsContract), which applies the agent's rules on top. A text comes back whole, however long, untrimmed;
+// a yes/no is the settings file's rule (the low 8 bits).
 std::string ReadSettingString(const char* key, const std::string& def);
 std::int32_t ReadSettingInt(const char* key, std::int32_t def);
 bool ReadSettingBool(const char* key, std::int32_t def);
@@ -21,9 +24,6 @@ bool WriteSettingBool(const char* key, bool flag);
 // The same into another file of the same form (a save's new file).
 bool WriteSettingStringTo(const std::string& path, const char* key, const std::string& value);
 std::string ReadSettingStringFrom(const std::string& path, const char* key, const std::string& def);
-
-// ASCII letters compared without case, as Windows compares file names and as list items are matched.
-bool EqualIgnoringCase(const std::string& a, const std::string& b);
 
 // Names (without folder) of every entry matching the wildcard pattern, in the file system's order.
 std::vector<std::string> ListFiles(const std::string& pattern);

@@ -15,6 +15,8 @@ public:
 
     // Takes the file as it stands as what the dialog shows; called just before its values are read.
     void Loaded();
+    // Whether the file was there at the last load or save: without it this is the dialog's first run.
+    bool Existed() const { return existed_; }
     // Whether the file is no longer what was loaded: edited by hand, by another program, created or deleted.
     bool ChangedSinceLoad() const;
 

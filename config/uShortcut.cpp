@@ -1,13 +1,13 @@
 #include "uShortcut.h"
 
 #include "PlatConfig.h"
+#include "PlatText.h"
 #include "uMainLogic.h"
 #include "uSettings.h"
 
 namespace {
 
 constexpr const char* kLinkName = "M-Perch.lnk";
-constexpr const char* kAgentName = "MPerch.exe";
 constexpr const char* kApprovedKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
 // Switched on, with no time of switching off: the form Windows writes when the user turns an entry on.
@@ -23,10 +23,10 @@ bool CreateShortcut(const std::string& target, const std::string& linkFile, cons
 
 LinkTarget ClassifyTarget(const std::string& target, const std::string& agentPath) {
     if (target.empty()) return LinkTarget::Nothing;
-    if (EqualIgnoringCase(target, agentPath)) return LinkTarget::Agent;
+    if (plat::EqualNoCase(target, agentPath)) return LinkTarget::Agent;
     const auto slash = target.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return EqualIgnoringCase(name, kAgentName) ? LinkTarget::MovedAgent : LinkTarget::OtherProgram;
+    return plat::EqualNoCase(name, kAgentProgram) ? LinkTarget::MovedAgent : LinkTarget::OtherProgram;
 }
 
 bool SwitchedOffByWindows(const std::vector<std::uint8_t>& approved) {
@@ -43,7 +43,7 @@ TShortcut ReadStartupShortcut() {
     shortcut.switchedOff = SwitchedOffByWindows(plat::RegistryBinary(plat::Hive::CurrentUser, kApprovedKey, kLinkName));
     if (shortcut.exists) {
         shortcut.targetPath = plat::ShellLinkTarget(shortcut.file);
-        shortcut.target = ClassifyTarget(shortcut.targetPath, ProgramFolder() + kAgentName);
+        shortcut.target = ClassifyTarget(shortcut.targetPath, ProgramFolder() + kAgentProgram);
         if (shortcut.target == LinkTarget::MovedAgent && plat::FileExists(shortcut.targetPath))
             shortcut.target = LinkTarget::OtherCopy;
     }
@@ -82,7 +82,7 @@ TShortcutResult SaveStartupShortcut(bool wantShortcut) {
         result.fault = ShortcutFault::NotRemoved;
         return result;
     }
-    if (plan.write && !CreateShortcut(ProgramFolder() + kAgentName, shortcut.file, "Mailperch")) {
+    if (plan.write && !CreateShortcut(ProgramFolder() + kAgentProgram, shortcut.file, "Mailperch")) {
         result.fault = ShortcutFault::NotWritten;
         return result;
     }

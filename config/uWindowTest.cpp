@@ -4,6 +4,7 @@
 
 #include "PlatConfig.h"
 #include "uSettings.h"
+#include "uSettingsContract.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ TTestAnswer ComposeTestAnswer(const std::vector<TCandidate>& candidates, std::si
 
     if (holds) {
         const TCandidate& h = candidates[held];
-        t += h.Verdict.Rank == rkMain ? "M-Perch would take this window for Thunderbird's:"
-                                      : "M-Perch would take this window for Thunderbird's, as no main window is open:";
+        t += h.Verdict.Rank == rkMain ? "Thunderbird's main window, as M-Perch would take it:"
+                                      : "No main window of Thunderbird is open, so M-Perch would take this one instead:";
         t += kBreak;
         t += kBullet + WindowLine(h) + kBreak;
         if (mains > 1) {
@@ -163,6 +164,9 @@ TTestAnswer RunWindowTest(const TTestValues& values, const TUnreadSettings& unre
     answer.text += ComposeUnreadSection(source.ReportLines());
     answer.text += kBreak;
     answer.text += ComposeTrayPrefsSection(TrayPrefsLines(ReadTrayPrefs(ReadProfilePrefs(unread))));
+    // A message box shows a final line break as an empty last line.
+    while (answer.text.size() >= 2 && answer.text.compare(answer.text.size() - 2, 2, kBreak) == 0)
+        answer.text.resize(answer.text.size() - 2);
     return answer;
 }
 
@@ -177,7 +181,7 @@ TTestAnswer RunWindowTest(const TTestValues& values) {
     TRule rule;
     rule.ExeCheck = values.exeCheck;
     rule.TBExe = values.exeName;
-    rule.AddTitle = ReadSettingString("AddTitle", "");
+    rule.AddTitle = TSettingsReader(SettingsPath()).Text(SettingKey::AddTitle);  // as the agent reads it
     std::size_t held = static_cast<std::size_t>(-1);
     std::vector<TCandidate> candidates = ListCandidates(rule, held);
 

@@ -18,6 +18,7 @@
 #include "PlatBadge.h"
 #include "PlatText.h"
 #include "PlatWinText.h"
+#include "WinDpi.h"
 #include "WinHandles.h"
 
 namespace plat {
@@ -37,18 +38,7 @@ Icon LoadIconSized(const char* resourceName, int size) {
 
 namespace {
 
-// Selects an object into a DC for one scope and puts the old one back, so the object can be deleted after.
-class Selected {
-public:
-    Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~Selected() { SelectObject(dc_, old_); }
-    Selected(const Selected&) = delete;
-    Selected& operator=(const Selected&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
+using Selected = SelectedObject;
 
 // A top-down 32-bit DIB section; bits points at its size * size pixels.
 GdiObject NewImage(int size, std::uint32_t*& bits) {
@@ -263,35 +253,17 @@ WatchThread StartWatchThread(const std::vector<ChangeWatch>& watches, Window win
 
 namespace {
 
-// Looked up by name: both exist from Windows 10 1607 only, and a static import would stop the program from
-// loading on anything older.
-using DpiForWindow = UINT(WINAPI*)(HWND);
-using MetricsForDpi = int(WINAPI*)(int, UINT);
-
-FARPROC User32Function(const char* name) { return GetProcAddress(GetModuleHandleA("user32.dll"), name); }
-
-MetricsForDpi SystemMetricsForDpi() {
-    static const auto metricsForDpi =
-        reinterpret_cast<MetricsForDpi>(reinterpret_cast<void*>(User32Function("GetSystemMetricsForDpi")));
-    return metricsForDpi;
-}
-
 }  // namespace
 
+// The DPI look-ups are WinDpi.h's.
 int SmallIconSize(Window window) {
-    static const auto dpiForWindow =
-        reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(User32Function("GetDpiForWindow")));
-    const auto metricsForDpi = SystemMetricsForDpi();
-    if (window != NoWindow && dpiForWindow && metricsForDpi) {
-        const UINT dpi = dpiForWindow(AsHwnd(window));
-        if (dpi != 0) return metricsForDpi(SM_CXSMICON, dpi);
-    }
+    if (window != NoWindow && HasMetricsForDpi())
+        if (const UINT dpi = DpiOfWindow(AsHwnd(window))) return MetricAtDpi(SM_CXSMICON, dpi);
     return GetSystemMetrics(SM_CXSMICON);
 }
 
 int SmallIconSizeForDpi(Window window, unsigned dpi) {
-    const auto metricsForDpi = SystemMetricsForDpi();
-    if (dpi != 0 && metricsForDpi) return metricsForDpi(SM_CXSMICON, dpi);
+    if (dpi != 0 && HasMetricsForDpi()) return MetricAtDpi(SM_CXSMICON, dpi);
     return SmallIconSize(window);
 }
 
@@ -463,33 +435,7 @@ bool ShellExecuteFile(const char* operation, const std::string& file, const char
 
 namespace {
 
-struct BstrTraits {
-    using Handle = BSTR;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { SysFreeString(h); }
-};
-using Bstr = Unique<BstrTraits>;
-
-// COM for this thread for one call. A thread that already has COM in the other apartment model
-// (RPC_E_CHANGED_MODE) can still make the calls, but must not uninitialise what it did not initialise; S_FALSE
-// (already initialised the same way) must be balanced like S_OK.
-class ComScope {
-public:
-    ComScope() {
-        const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        initialised_ = SUCCEEDED(hr);
-        usable_ = initialised_ || hr == RPC_E_CHANGED_MODE;
-    }
-    ~ComScope() {
-        if (initialised_) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    explicit operator bool() const { return usable_; }
-
-private:
-    bool initialised_ = false, usable_ = false;
-};
+// Bstr and ComScope (COM for this thread for one call) are WinHandles.h's.
 
 template <class Interface>
 ComPtr<Interface> QueryAs(IUnknown* from, REFIID iid) {

@@ -87,6 +87,16 @@ ProgramStart StartProgram(const std::string& path, Window owner);
 enum class CloseReply : std::uint8_t { Answered, NoAnswer, Gone };
 CloseReply AskToClose(Window window, std::uint32_t timeoutMs);
 
+// The agent's registered messages (RegisterWindowMessageW of the name). AskRegistered sends it with
+// SendMessageTimeoutW (SMTO_ABORTIFHUNG) and gives the answer; false when the window did not answer in time
+// (hung, gone, busy for longer). PostRegistered posts it (PostMessageW); false when it could not be posted.
+bool AskRegistered(Window window, const char* messageName, std::uint32_t timeoutMs, std::uintptr_t& answer);
+bool PostRegistered(Window window, const char* messageName);
+
+// ShellExecuteExW "open" of a document (the user guide) with the program Windows associates with it; false
+// when there is none or it failed.
+bool OpenDocument(const std::string& path, Window owner);
+
 // RegisterHotKey of the combination for no window, then UnregisterHotKey: whether nobody holds it right now.
 // Modifiers as RegisterHotKey takes them (1 Alt, 2 Ctrl, 4 Shift, 8 Win), the key as a virtual-key code.
 bool HotkeyFree(std::uint32_t modifiers, std::uint32_t virtualKey);

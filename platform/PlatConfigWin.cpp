@@ -15,13 +15,6 @@ namespace plat {
 
 namespace {
 
-struct KeyTraits {
-    using Handle = HKEY;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { RegCloseKey(h); }
-};
-using UniqueKey = Unique<KeyTraits>;
-
 HKEY RootOf(Hive hive) { return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
 // The other view is the one a program of the other bitness sees; on a 32-bit Windows both flags are ignored.
@@ -238,6 +231,34 @@ CloseReply AskToClose(Window window, std::uint32_t timeoutMs) {
     DWORD_PTR result = 0;
     if (SendMessageTimeoutW(hwnd, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, timeoutMs, &result)) return CloseReply::Answered;
     return IsWindow(hwnd) ? CloseReply::NoAnswer : CloseReply::Gone;
+}
+
+bool AskRegistered(Window window, const char* messageName, std::uint32_t timeoutMs, std::uintptr_t& answer) {
+    const UINT message = RegisterWindowMessageW(Wide(messageName).c_str());
+    HWND hwnd = reinterpret_cast<HWND>(window);
+    DWORD_PTR result = 0;
+    if (message == 0 || !IsWindow(hwnd) ||
+        !SendMessageTimeoutW(hwnd, message, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, timeoutMs, &result))
+        return false;
+    answer = static_cast<std::uintptr_t>(result);
+    return true;
+}
+
+bool PostRegistered(Window window, const char* messageName) {
+    const UINT message = RegisterWindowMessageW(Wide(messageName).c_str());
+    return message != 0 && PostMessageW(reinterpret_cast<HWND>(window), message, 0, 0) != FALSE;
+}
+
+bool OpenDocument(const std::string& path, Window owner) {
+    const std::wstring file = Wide(path);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.hwnd = reinterpret_cast<HWND>(owner);
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != FALSE;
 }
 
 bool HotkeyFree(std::uint32_t modifiers, std::uint32_t virtualKey) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes the five tab sheets of MPerch-Config.exe under Wine at each DPI given (default: 96 144 192) and writes
-# docs/config-dpi/<sheet>-<dpi>.png for thunderbird, traymenu, events, misc and unread; misc and unread show the
-# agent's status "Running". Each DPI gets a fresh prefix and Xvfb, its LogPixels set before the dialog starts
+# Takes the five tab sheets of MPerch-Config.exe's first run (no MPerch.ini; Thunderbird where Detect finds it)
+# under Wine at each DPI given (default: 96 144 192) and writes docs/config-dpi/<sheet>-<dpi>.png for thunderbird,
+# traymenu, events, misc and unread; misc and unread show the agent's status "Running". Each DPI gets a fresh prefix and Xvfb, its LogPixels set before the dialog starts
 # (Wine's DPI, read when a program starts), and a virtual desktop large enough for the dialog at 200 %, so the
 # window has its frame. At 96 DPI the sheets also go to docs/config-<sheet>.png (the README's table), and
 # docs/config-test.png is the Test button's answer on a desktop where Thunderbird's title was changed by an
@@ -41,6 +41,10 @@ shoot() {  # DPI
     mkdir -p "$app/MPerch-lang"
     cp "$build/config/MPerch-Config.exe" "$build/e2e_config/MPerch.exe" "$app/"
     touch "$app/MPerch-lang/Deutsch.ini" "$app/MPerch-lang/Nederlands.ini"
+    # Thunderbird installed where Detect finds it: the dialog's first run (no MPerch.ini) detects it by itself.
+    tb="$WINEPREFIX/drive_c/Program Files/Mozilla Thunderbird"
+    mkdir -p "$tb"
+    cp "$build/standin/thunderbird.exe" "$tb/"
     desktop=shots$dpi,1700x1100
     (cd "$app" && setsid "$WINE" explorer /desktop=$desktop MPerch-Config.exe > /dev/null 2>&1 < /dev/null &)
     wid=
@@ -76,10 +80,7 @@ shoot() {  # DPI
     done
     [ "$dpi" = 96 ] || exit 0
 
-    # Thunderbird installed where Detect finds it, its title changed; a browser window of the same class.
-    tb="$WINEPREFIX/drive_c/Program Files/Mozilla Thunderbird"
-    mkdir -p "$tb"
-    cp "$build/standin/thunderbird.exe" "$tb/"
+    # Thunderbird's title changed; a browser window of the same class.
     cp "$build/standin/thunderbird.exe" "$state/firefox.exe"
     # The stand-in reads its options from <exe name>.options beside it.
     echo '"--title=Inbox - Mozilla Thunderbird Beta"' > "$tb/thunderbird.options"

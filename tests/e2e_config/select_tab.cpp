@@ -1,4 +1,4 @@
-// Screenshot helper: brings tab sheet N (0 to 3) of a running configuration dialog to the front, the way the
+// Screenshot helper: brings tab sheet N (0 to 4) of a running configuration dialog to the front, the way the
 // arrow keys do on the tab control, and writes the dialog's screen rectangle ("WxH+X+Y") to a file.
 // "test FILE FOLDER" instead puts FOLDER into the Thunderbird path, presses Test and writes the rectangle of
 // the answer's box.

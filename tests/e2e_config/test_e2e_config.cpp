@@ -284,9 +284,9 @@ TEST_F(ConfigE2E, APreparedSettingsFileIsShownInEveryControl) {
     ASSERT_TRUE(c.Form());
     EXPECT_EQ(c.Text(idEditPath), "D:\\Mail\\TB");
     EXPECT_TRUE(c.Checked(idCheckBoxCheckExe));
-    EXPECT_TRUE(c.Checked(idCheckBoxMax));
+    EXPECT_FALSE(c.Checked(idCheckBoxMax));  // 256: the low 8 bits are clear, so the agent reads no
     EXPECT_EQ(c.Text(idEditExeName), "tb.exe");
-    EXPECT_EQ(c.Text(idEditProfile), std::string(259, 'p'));
+    EXPECT_EQ(c.Text(idEditProfile), std::string(300, 'p'));  // whole
     const auto languages = c.Items(idComboBoxLang);
     ASSERT_EQ(languages.size(), 4u);  // English, then Deutsch, Pt and the folder Folder.ini in the listing's order
     EXPECT_EQ(languages[0], "English");
@@ -430,8 +430,9 @@ TEST_F(ConfigE2E, ASecondStartOfThisCopyLeavesTheOpenDialogAlone) {
     EXPECT_TRUE(c.Enabled(idButtonSave));
 }
 
-// The unread count's sheet: the folders of the profile named by ProfilePath, picked as stored.
-TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
+// A profile under the run folder with one IMAP account, alice@example.com, holding empty summary files of these
+// names; its folder.
+std::string OneAccountProfile(std::initializer_list<const char*> summaries) {
     const std::string profile = kRun + "profile";
     const std::string mail = profile + "\\ImapMail\\imap.example.com";
     CreateDirectoryA(profile.c_str(), nullptr);
@@ -442,7 +443,13 @@ TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
               "user_pref(\"mail.account.account1.server\", \"server1\");\n"
               "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/imap.example.com\");\n"
               "user_pref(\"mail.server.server1.name\", \"alice@example.com\");\n");
-    for (const char* name : {"INBOX.msf", "Sent.msf"}) WriteFile(mail + "\\" + name, "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    for (const char* name : summaries) WriteFile(mail + "\\" + name, "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    return profile;
+}
+
+// The unread count's sheet: the folders of the profile named by ProfilePath, picked as stored.
+TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
+    const std::string profile = OneAccountProfile({"INBOX.msf", "Sent.msf"});
     WriteFile(kIni, "[M-Perch]\r\nProfilePath=" + profile +
                         "\r\nUnreadFolders=imap.example.com/sent|gone.example.com/INBOX\r\n");
     Config c;
@@ -476,6 +483,26 @@ TEST_F(ConfigE2E, TheUnreadSheetListsTheProfilesFoldersAndSavesThePicks) {
               std::string::npos) << saved;
     EXPECT_NE(saved.find("UnreadShow=0\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("ProfilePath=" + profile + "\r\n"), std::string::npos) << saved;
+}
+
+// Many picked folders, most of them not in the profile now: a save of another setting keeps the list whole.
+TEST_F(ConfigE2E, ASaveOfAnotherSettingKeepsAManyFoldersListWhole) {
+    const std::string profile = OneAccountProfile({"INBOX.msf"});
+    std::string folders = "imap.example.com/INBOX";
+    for (int i = 0; i < 30; ++i)
+        folders += "|archive" + std::to_string(i) + ".example.org/Projects/Customer correspondence " + std::to_string(2000 + i);
+    ASSERT_GT(folders.size(), 1500u);
+    WriteFile(kIni, "[M-Perch]\r\nProfilePath=" + profile + "\r\nUnreadFolders=" + folders + "\r\n");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_GT(SendMessageA(c.Item(idListUnreadFolders), LB_GETSEL, 0, 0), 0);
+    c.Click(idCheckBoxMax);
+    c.Click(idButtonSave);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    const std::string saved = ReadFile(kIni);
+    EXPECT_NE(saved.find("UnreadFolders=" + folders + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("AlwaysMax=1\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(ConfigE2E, RefusedDelaysLeaveTheFileAndTheChangeMarkAlone) {
@@ -898,6 +925,20 @@ TEST_F(ConfigE2E, AboutBoxCarriesTheCredit) {
     EXPECT_FALSE(c.Enabled(idButtonSave));
 }
 
+// The guide lies beside the programs; where it is missing, the button says where it was looked for.
+TEST_F(ConfigE2E, TheGuideButtonNamesAMissingGuide) {
+    DeleteFileA((kRun + "MPerch-Guide.html").c_str());
+    Config c;
+    ASSERT_TRUE(c.Form());
+    c.Click(idButtonGuide);
+    Box box = c.WaitForBox(Config::kCaption);
+    ASSERT_TRUE(box.window);
+    EXPECT_NE(box.text.find(kRun + "MPerch-Guide.html"), std::string::npos) << box.text;
+    box.Answer(IDOK);
+    c.Settle();
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+}
+
 // Thunderbird's folder -------------------------------------------------------------------------------
 
 constexpr const char* kMozilla = "SOFTWARE\\Mozilla\\Mozilla Thunderbird";
@@ -934,6 +975,98 @@ void PlaceProgram(const std::string& folder) {
 void RemoveProgram(const std::string& folder) {
     DeleteFileA((folder + "\\thunderbird.exe").c_str());
     RemoveDirectoryA(folder.c_str());
+}
+
+std::vector<std::string> Unreadable(HWND form, int dpi);
+void ShowSheetByArrows(const Config& c, int sheet);
+
+// The first run (no settings file): Detect runs by itself for the empty path, and the path it found is shown
+// whole beside the field, its middle given way to an ellipsis when it is long; once the user sets a path of
+// their own the note goes. The form's line says what happens at sign-in.
+TEST_F(ConfigE2E, TheFirstRunDetectsByItselfAndShowsTheFoundPath) {
+    ClearInstallDirs();
+    const std::string folder =
+        "C:\\Programs\\Mozilla Thunderbird for the whole family\\Release channel 153 (x64)\\Installed for everyone";
+    PlaceProgram(folder);
+    SetInstallDir(HKEY_LOCAL_MACHINE, "153.0 (en-US)", folder.c_str());
+    {
+        // What the first run proposes can be saved, but closing without it asks nothing: the next first run
+        // proposes it again.
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+        c.Close();
+        EXPECT_TRUE(c.WaitForExit());
+        EXPECT_FALSE(Exists(kIni));
+    }
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.Text(idEditPath), folder);
+        const std::string note = c.Text(idLabelPath2);
+        EXPECT_EQ(note.rfind("Found: C:\\", 0), 0u) << note;
+        EXPECT_NE(note.find("\x85"), std::string::npos) << note;  // the ellipsis, as the A functions give it
+        EXPECT_EQ(note.substr(note.size() - 10), "r everyone") << note;
+        EXPECT_TRUE(c.Enabled(idButtonSave));  // the path found is a change to save
+        EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelOtherCopy).find("sign in") != std::string::npos; }))
+            << c.Text(idLabelOtherCopy);
+        EXPECT_EQ(c.Text(idLabelOtherCopy).rfind("Nothing starts when you sign in to Windows", 0), 0u);
+        for (const auto& fault : Unreadable(c.Form(), 96)) ADD_FAILURE() << fault;
+        c.Type(idEditPath, "D:\\Mine");
+        EXPECT_EQ(c.Text(idLabelPath2), "");
+        c.Click(idButtonSave);
+        c.Settle();
+        EXPECT_NE(ReadFile(kIni).find("ThunderbirdPath=D:\\Mine\r\n"), std::string::npos);
+        // Saved: no longer the first run.
+        EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelOtherCopy).empty(); })) << c.Text(idLabelOtherCopy);
+    }
+    ClearInstallDirs();
+    RemoveProgram(folder);
+}
+
+// No Thunderbird found: the dialog warns before Start is pressed, in red beside the path and on the form; the red
+// note goes once a path is there.
+TEST_F(ConfigE2E, TheFirstRunWithoutThunderbirdWarnsBeforeStart) {
+    ClearInstallDirs();
+    RemoveProgram(FolderPath(CSIDL_PROGRAM_FILES) + "\\Mozilla Thunderbird");
+    RemoveProgram(FolderPath(CSIDL_LOCAL_APPDATA) + "\\Microsoft\\WindowsApps");
+    Config c;
+    ASSERT_TRUE(c.Form());
+    EXPECT_EQ(c.Text(idEditPath), "");
+    EXPECT_EQ(c.Text(idLabelPath2), kPathNoteNotFound);
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelOtherCopy).find("not found") != std::string::npos; }))
+        << c.Text(idLabelOtherCopy);
+    EXPECT_FALSE(c.Enabled(idButtonSave));
+    c.Type(idEditPath, "D:\\TB");
+    EXPECT_EQ(c.Text(idLabelPath2), "");
+    EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelOtherCopy).rfind("Nothing starts when you sign in", 0) == 0; }))
+        << c.Text(idLabelOtherCopy);
+}
+
+// Windows 10 and 11 hold Win+T: the first run offers a free Win combination (here the test's thread holds Win+T
+// and Win+J, as Windows would), says why, and a save stores it.
+TEST_F(ConfigE2E, TheFirstRunOffersAFreeHotkeyWhenWinTIsTaken) {
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_WIN | MOD_NOREPEAT, 'T'));
+    ASSERT_TRUE(RegisterHotKey(nullptr, 2, MOD_WIN | MOD_NOREPEAT, 'J'));
+    {
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_TRUE(c.Checked(idCheckBoxHotkey));
+        EXPECT_EQ(c.SelectedText(idComboBoxMod), "WIN");
+        EXPECT_EQ(c.SelectedText(idComboBoxKey), "Y");
+        EXPECT_TRUE(c.Enabled(idButtonSave));
+        EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree).find("Windows holds Win+T") == 0; }))
+            << c.Text(idLabelHotkeyFree);
+        EXPECT_NE(c.Text(idLabelHotkeyFree).find("Win+Y"), std::string::npos) << c.Text(idLabelHotkeyFree);
+        ShowSheetByArrows(c, 3);
+        for (const auto& fault : Unreadable(c.Form(), 96)) ADD_FAILURE() << fault;
+        c.Click(idButtonSave);
+        c.Settle();
+        const std::string saved = ReadFile(kIni);
+        EXPECT_NE(saved.find("HotkeyMod=WIN\r\nHotkeyKey=Y\r\n"), std::string::npos) << saved;
+    }
+    UnregisterHotKey(nullptr, 1);
+    UnregisterHotKey(nullptr, 2);
 }
 
 TEST_F(ConfigE2E, DetectReadsTheRegistryThenProgramFilesThenTheStoreAliasElseWarns) {
@@ -1112,6 +1245,7 @@ bool Closed(const Config& c) {
 }
 
 TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
+    WriteFile(kIni, "[M-Perch]\r\n");  // not the first run, whose line would stand there
     Config c;
     ASSERT_TRUE(c.Form());
     EXPECT_TRUE(Closed(c));
@@ -1128,6 +1262,31 @@ TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
     EXPECT_TRUE(agent.Ended(5000));
     EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
     EXPECT_EQ(c.Text(idLabelOtherCopy), "");
+}
+
+// Another copy started from a long folder (a clone under a deep path): the line shortens the folder in its
+// middle, the whole folder in its hint, and every text still fits at 96 DPI.
+TEST_F(ConfigE2E, AnotherCopyFromALongFolderIsShortenedInItsMiddle) {
+    WriteFile(kIni, "[M-Perch]\r\n");
+    const std::string folder = HereFolder() +
+                               "clones\\a-rather-long-folder-name-of-a-clone\\of-the-mailperch-sources-for-testing"
+                               "\\under-a-deep-path-of-about-two-hundred\\characters";
+    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    ASSERT_GT(folder.size(), 150u);
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (folder + "\\MPerch.exe").c_str(), FALSE));
+    {
+        Agent other("", folder + "\\");
+        Config c;
+        ASSERT_TRUE(c.Form());
+        ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !c.Text(idLabelOtherCopy).empty(); }));
+        const std::string line = c.Text(idLabelOtherCopy);
+        EXPECT_EQ(line.rfind("Another copy of M-Perch runs, from " + HereFolder().substr(0, 3), 0), 0u) << line;
+        EXPECT_NE(line.find("\x85"), std::string::npos) << line;  // the ellipsis
+        EXPECT_EQ(line.substr(line.size() - 10), "characters") << line;
+        for (const auto& fault : Unreadable(c.Form(), 96)) ADD_FAILURE() << fault;
+    }
+    DeleteFileA((folder + "\\MPerch.exe").c_str());
 }
 
 TEST_F(ConfigE2E, StartLaunchesTheAgentBesideTheProgram) {
@@ -1184,6 +1343,27 @@ TEST_F(ConfigE2E, TheHotkeyLineSaysWhetherTheChosenHotkeyIsFreeRightNow) {
     EXPECT_TRUE(WaitFor([&] { return c.Text(idLabelHotkeyFree) == kHotkeyOwnAgent; })) << c.Text(idLabelHotkeyFree);
     c.Choose(idComboBoxKey, kW);
     EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyFree);
+}
+
+// The line asks the running agent what it holds instead of predicting it from the file: an agent whose Win+T
+// Windows refused does not "use" it, though the file names it.
+TEST_F(ConfigE2E, TheHotkeyLineAsksThisCopysAgentWhatItHolds) {
+    // Windows holds Win+T, as on Windows 10 and 11; here this test's thread stands in for it.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_WIN | MOD_NOREPEAT, 'T'));
+    WriteFile(kIni, "[M-Perch]\r\nHotkey=1\r\nHotkeyMod=WIN\r\nHotkeyKey=T\r\n");
+    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
+    {
+        Agent refused("--refused=8,84", kRun);
+        Config c;
+        ASSERT_TRUE(c.Form());
+        EXPECT_EQ(c.SelectedText(idComboBoxKey), "T");
+        EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return !c.Text(idLabelHotkeyFree).empty(); }));
+        EXPECT_EQ(c.Text(idLabelHotkeyFree), kHotkeyTaken);
+        c.Close();
+        EXPECT_TRUE(c.WaitForExit());
+    }
+    UnregisterHotKey(nullptr, 1);
 }
 
 // The agent stand-ins running from the run folder, and the starts and close requests they logged.
@@ -1252,43 +1432,28 @@ TEST_F(ConfigE2E, ASaveWhileAnotherCopysAgentRunsOffersNoRestartAndLeavesItRunni
     EXPECT_EQ(AgentsRunning(), 1);  // nothing of this copy started either
 }
 
-TEST_F(ConfigE2E, ASaveWhileTheAgentRunsOffersToRestartIt) {
+// A save applies to this copy's running agent at once: the dialog tells it to read its settings again, and asks
+// nothing. The agent runs on (no restart).
+TEST_F(ConfigE2E, ASaveTellsThisCopysAgentToReadItsSettingsAgain) {
     ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
     Config c;
     ASSERT_TRUE(c.Form());
     c.Click(idButtonStart);
     ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
     const HWND first = FindWindowA("MPerch", "MPerch");
-
-    // No: the agent runs on, untouched.
     c.Click(idCheckBoxMax);
     c.Click(idButtonSave);
-    Box offer = c.WaitForBox(Config::kCaption);
-    ASSERT_TRUE(offer.window);
-    EXPECT_EQ(offer.text,
-              "M-Perch reads its settings only when it starts, so the running M-Perch does not use these changes "
-              "yet.\r\n\r\nRestart M-Perch now?");
-    offer.Answer(IDNO);
     c.Settle();
     EXPECT_FALSE(c.Enabled(idButtonSave));
+    EXPECT_TRUE(WaitFor([] { return LogCount("reload") == 1; })) << ReadFile(kRun + "MPerch.log");
+    EXPECT_FALSE(c.WaitForBox(Config::kCaption, 300).window) << "no question after a save";
     EXPECT_EQ(FindWindowA("MPerch", "MPerch"), first);
     EXPECT_EQ(LogCount("close"), 0);
-
-    // Yes: the close request, then a new start.
+    EXPECT_EQ(LogCount("start"), 1);
     c.Click(idCheckBoxMax);
     c.Click(idButtonSave);
-    offer = c.WaitForBox(Config::kCaption);
-    ASSERT_TRUE(offer.window);
-    offer.Answer(IDYES);
     c.Settle();
-    EXPECT_TRUE(WaitFor([] {
-        HWND now = FindWindowA("MPerch", "MPerch");
-        return LogCount("start") == 2 && now != nullptr;
-    }));
-    EXPECT_EQ(LogCount("close"), 1);
-    EXPECT_NE(FindWindowA("MPerch", "MPerch"), first);
-    EXPECT_TRUE(WaitFor([] { return AgentsRunning() == 1; }));  // the closed one ends soon after its window
-    EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
+    EXPECT_TRUE(WaitFor([] { return LogCount("reload") == 2; }));
     EndAgents();
 }
 
@@ -1472,6 +1637,20 @@ std::vector<std::string> Unreadable(HWND form, int dpi) {
     const std::vector<HWND> controls = VisibleControls(form);
     for (HWND control : controls) {
         const std::string cls = ClassOf(control);
+        if (cls == "ComboBox") {
+            // The closed list shows its entry whole beside its arrow ("Launch and hide Thunderbi" at 144 DPI): the
+            // client area less the arrow and the frame and margin on each side.
+            const RECT client = ScreenClient(control);
+            const int room = (client.right - client.left) - MetricAtDpi(SM_CXVSCROLL, dpi) - 4 * MetricAtDpi(SM_CXEDGE, dpi);
+            const int count = static_cast<int>(SendMessageA(control, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                char entry[256] = {};
+                if (SendMessageA(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof entry)) continue;
+                SendMessageA(control, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+                if (font.Extent(entry).cx > room) faults.push_back("entry clipped: " + std::string(entry));
+            }
+            continue;
+        }
         if (cls != "Static" && cls != "Button") continue;
         const std::string caption = TextOf(control);
         RECT text{};
@@ -1640,7 +1819,7 @@ TEST_F(ConfigE2E, TabAndShiftTabReachTheStripAndEveryControlOfTheShownSheet) {
     ASSERT_TRUE(c.Form());
     const std::vector<int> order = {idPageControl1, idEditPath,    idButtonDetect, idButtonSelect, idButtonTest,
                                     idCheckBoxCheckExe, idCheckBoxMax, idEditExeName, idEditProfile,
-                                    idButtonStart,  idButtonExit,  idButtonAbout,  idPageControl1};
+                                    idButtonStart,  idButtonExit,  idButtonAbout,  idButtonGuide, idPageControl1};
     FocusOn(c, idPageControl1);
     for (std::size_t i = 1; i < order.size() && !HasFailure(); ++i) ExpectFocusAfter(c, {VK_TAB}, order[i]);
     for (std::size_t i = order.size() - 1; i-- > 0 && !HasFailure();) ExpectFocusAfter(c, {VK_SHIFT, VK_TAB}, order[i]);
@@ -1834,49 +2013,6 @@ TEST_F(ConfigE2E, AShortcutThatCannotBeWrittenIsReportedAndItsChangeStaysMarked)
     EXPECT_FALSE(c.Enabled(idButtonSave));
 }
 
-// The restart after a save ------------------------------------------------------------------------
-
-TEST_F(ConfigE2E, TheRestartWaitsForTheOldAgentWhileTheDialogKeepsAnswering) {
-    ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (kRun + "MPerch.exe").c_str(), FALSE));
-    Agent old("--linger=3000", kRun);  // answers the close request at once, and keeps its window for 3 s
-    const HWND first = FindWindowA("MPerch", "MPerch");
-    ASSERT_TRUE(first);
-    Config c;
-    ASSERT_TRUE(c.Form());
-    ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
-    c.Click(idCheckBoxMax);
-    c.Click(idButtonSave);
-    Box offer = c.WaitForBox(Config::kCaption);
-    ASSERT_TRUE(offer.window);
-    offer.Answer(IDYES);
-    // While the old agent's window is still there, the dialog answers at once and takes no input. The box
-    // disables the form too: the wait has begun once the box is gone and the form is disabled again.
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(offer.window) && !IsWindowEnabled(c.Form()); }, 10000));
-    int answered = 0;
-    while (IsWindow(first)) {
-        DWORD_PTR result = 0;
-        if (SendMessageTimeoutA(c.Form(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) {
-            ++answered;
-        } else {
-            ADD_FAILURE() << "the dialog did not answer within a second while it waited";
-            break;
-        }
-        if (IsWindow(first)) {
-            EXPECT_FALSE(IsWindowEnabled(c.Form()));
-        }
-        Sleep(100);
-    }
-    EXPECT_GT(answered, 3);
-    // Then a new agent, and the dialog in use again.
-    EXPECT_TRUE(WaitFor([&] {
-        HWND now = FindWindowA("MPerch", "MPerch");
-        return now != nullptr && now != first;
-    }));
-    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(c.Form()) != FALSE; }));
-    c.Settle();
-    EXPECT_TRUE(WaitFor([&] { return Running(c); }, 5000));
-    EndAgents();
-}
 
 // The Test button ---------------------------------------------------------------------------------
 
@@ -1921,7 +2057,7 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
         std::vector<std::string> says;
     } cases[] = {
         {"found", "thunderbird.exe", "", 1, false, standins,
-         {"M-Perch would take this window for Thunderbird's:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
+         {"Thunderbird's main window, as M-Perch would take it:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
           "M-Perch starts Thunderbird as:\r\n" + program + "\r\nThis file exists."}},
         {"refused by title", "thunderbird.exe", "--title=Inbox", 1, false, standins,
          {"would find no Thunderbird window",
@@ -1931,10 +2067,10 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
          {"would find no Thunderbird window",
           "\"Inbox - Mozilla Thunderbird\" (otherapp.exe)\r\n    its program is \"otherapp.exe\", not \"thunderbird.exe\""}},
         {"only a compose window", "thunderbird.exe", "\"--title=Write: (no subject) - Thunderbird\"", 1, false, standins,
-         {"as no main window is open:\r\n\u2022 \"Write: (no subject) - Thunderbird\" (thunderbird.exe)"}},
+         {"so M-Perch would take this one instead:\r\n\u2022 \"Write: (no subject) - Thunderbird\" (thunderbird.exe)"}},
         {"two main-like windows", "thunderbird.exe", "\"--extra=Lunch on Friday - Mozilla Thunderbird\"", 2, false,
          standins,
-         {"Thunderbird's:\r\n\u2022 \"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)",
+         {"would take it:\r\n\u2022 \"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)",
           "2 windows look like Thunderbird's main window",
           "close the message window, and M-Perch takes the main window for sure",
           "\"Inbox - Mozilla Thunderbird\" (thunderbird.exe)\r\n    also looks like the main window"}},
@@ -1949,9 +2085,9 @@ TEST_F(ConfigE2E, TestSaysWhichWindowWouldBeTakenAndWhyOthersAreNot) {
          false, standins, {"\"\xD0\x92\xD1\x85\xD1\x96\xD0\xB4\xE2\x80\x93Mozilla\" (thunderbird.exe)\r\n    its title"}},
         {"CJK with an em dash", "thunderbird.exe", "\"--title={u+53D7}{u+4FE1} {em} Mozilla Thunderbird\"", 1, false,
          standins,
-         {"Thunderbird's:\r\n\u2022 \"\xE5\x8F\x97\xE4\xBF\xA1 \xE2\x80\x94 Mozilla Thunderbird\" (thunderbird.exe)"}},
+         {"would take it:\r\n\u2022 \"\xE5\x8F\x97\xE4\xBF\xA1 \xE2\x80\x94 Mozilla Thunderbird\" (thunderbird.exe)"}},
         {"10,000 characters", "thunderbird.exe", "--title-length=10000", 1, false, standins,
-         {"Thunderbird's:\r\n\u2022 \"" + std::string(80, 's') + "\xE2\x80\xA6\" (thunderbird.exe)"}},
+         {"would take it:\r\n\u2022 \"" + std::string(80, 's') + "\xE2\x80\xA6\" (thunderbird.exe)"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -2002,7 +2138,7 @@ TEST_F(ConfigE2E, TestUsesAddTitleAsSavedAndLeavesAnUnchangedDialogUnchanged) {
     Config c;
     ASSERT_TRUE(c.Form());
     const std::string answer = TestAnswer(c);
-    EXPECT_NE(answer.find("Thunderbird's:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("would take it:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << answer;
     EXPECT_FALSE(c.Enabled(idButtonSave));
     EXPECT_EQ(ReadFile(kIni), "[M-Perch]\r\nAddTitle=My Mail\r\n");
     c.Close();  // nothing changed: no prompt

@@ -150,6 +150,24 @@ CloseReply AskToClose(Window window, std::uint32_t) {
     return g_config.closeAnswer;
 }
 
+bool AskRegistered(Window, const char* messageName, std::uint32_t, std::uintptr_t& answer) {
+    g_config.registeredAsked.push_back(messageName);
+    const auto found = g_config.registeredAnswers.find(messageName);
+    if (found == g_config.registeredAnswers.end()) return false;
+    answer = found->second;
+    return true;
+}
+
+bool PostRegistered(Window, const char* messageName) {
+    g_config.registeredPosted.push_back(messageName);
+    return true;
+}
+
+bool OpenDocument(const std::string& path, Window) {
+    g_config.documentsOpened.push_back(path);
+    return FileExists(path);
+}
+
 bool HotkeyFree(std::uint32_t modifiers, std::uint32_t virtualKey) {
     const std::uint32_t combination = (modifiers << 16) | virtualKey;
     return std::find(g_config.hotkeysTaken.begin(), g_config.hotkeysTaken.end(), combination) ==

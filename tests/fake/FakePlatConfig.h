@@ -35,6 +35,10 @@ struct ConfigWorld {
     plat::CloseReply closeAnswer = plat::CloseReply::Answered;
     std::vector<plat::Window> closeAsked;
     std::vector<std::uint32_t> hotkeysTaken;  // (modifiers << 16) | key of combinations someone holds
+    // The registered messages sent (with the answer given, or none: no answer in time) and posted.
+    std::map<std::string, std::uintptr_t> registeredAnswers;
+    std::vector<std::string> registeredAsked, registeredPosted;
+    std::vector<std::string> documentsOpened;
 
     // Adds the key with a string value, listing it under its parent so the subkey walk finds it.
     void SetString(plat::Hive hive, const std::string& path, const std::string& name, const std::string& value,

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Conversions that must hold whatever the file says.
     if (p.HotkeyMod != 1 && p.HotkeyMod != 2 && p.HotkeyMod != 4 && p.HotkeyMod != 8) __builtin_trap();
     if (!((p.HotkeyKey >= 0x30 && p.HotkeyKey <= 0x3F) || (p.HotkeyKey >= 0x41 && p.HotkeyKey <= 0x5A))) __builtin_trap();
-    if (p.TBStartDelay > 0xFFFF || p.Language.size() > 259) __builtin_trap();
+    if (p.TBStartDelay > 0xFFFF || p.Language.size() >= kLongTextBuffer) __builtin_trap();
     if (!p.ThunderbirdPath.empty() && p.ThunderbirdPath.back() != '\\') __builtin_trap();
     return 0;
 }

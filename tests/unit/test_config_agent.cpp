@@ -91,4 +91,25 @@ TEST_F(AgentControl, ASecondStartFindsThisCopysOtherDialogOnly) {
     EXPECT_EQ(FindOtherDialog("M-Perch Configuration"), mine);
 }
 
+// Only this copy's agent is asked and told: another copy reads its own settings file.
+TEST_F(AgentControl, OnlyThisCopysAgentIsAskedForItsHotkeyAndToldToReload) {
+    TRunningAgent own{7, true, "C:\\MPerch\\MPerch.exe"}, other{8, false, "D:\\Other\\MPerch.exe"}, none;
+    fake::configWorld().registeredAnswers[kHotkeyQueryMessage] = PackHotkeyAnswer({HotkeyState::Held, kModAlt, 'Q'});
+    THotkeyAnswer answer;
+    EXPECT_FALSE(AskAgentHotkey(other, answer));
+    EXPECT_FALSE(AskAgentHotkey(none, answer));
+    ASSERT_TRUE(AskAgentHotkey(own, answer));
+    EXPECT_EQ(answer.state, HotkeyState::Held);
+    EXPECT_EQ(answer.modifiers, kModAlt);
+    EXPECT_EQ(answer.key, std::uint32_t('Q'));
+    EXPECT_EQ(fake::configWorld().registeredAsked, std::vector<std::string>{kHotkeyQueryMessage});
+    fake::configWorld().registeredAnswers.clear();  // an agent that does not answer in time
+    EXPECT_FALSE(AskAgentHotkey(own, answer));
+
+    EXPECT_FALSE(TellAgentToReload(other));
+    EXPECT_FALSE(TellAgentToReload(none));
+    EXPECT_TRUE(TellAgentToReload(own));
+    EXPECT_EQ(fake::configWorld().registeredPosted, std::vector<std::string>{kReloadMessage});
+}
+
 }  // namespace

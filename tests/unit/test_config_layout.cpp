@@ -36,6 +36,7 @@ TFitMetrics Metrics(int dpi) {
     metrics.dpi = dpi;
     metrics.checkExtra = ScaleToDpi(19, dpi);
     metrics.buttonExtra = ScaleToDpi(12, dpi);
+    metrics.dropDownExtra = ScaleToDpi(26, dpi);
     metrics.insetLeft = ScaleToDpi(4, dpi);
     metrics.insetTop = ScaleToDpi(24, dpi);
     metrics.insetRight = ScaleToDpi(4, dpi);
@@ -136,6 +137,18 @@ TEST(FitLayout, WideFontsFitEveryTextWithoutOverlap) {
                 if (layout.kind == Kind::Button || layout.kind == Kind::DefaultButton) extra = metrics.buttonExtra;
                 const bool hasText = layout.kind != Kind::Edit && layout.kind != Kind::DropDown;
                 EXPECT_TRUE(!hasText || (size.cx + extra <= r.w && size.cy <= r.h)) << text << " in " << Show(r);
+            }
+            // A list shows its longest entry whole beside its arrow ("Launch and hide Thunderbi" was cut).
+            if (layout.kind == Kind::DropDown) {
+                for (const auto& entry : ListItems(layout.id, {}))
+                    EXPECT_LE(measure(entry, 0).cx + metrics.dropDownExtra, r.w) << entry << " in " << Show(r);
+                // A column of lists keeps one width.
+                for (const auto& other : kControls) {
+                    if (other.kind == Kind::DropDown && other.sheet == layout.sheet && other.x == layout.x &&
+                        other.w == layout.w) {
+                        EXPECT_EQ(fitted.controls.at(other.id).w, r.w) << layout.id << " and " << other.id;
+                    }
+                }
             }
             const int width = layout.sheet == kFormSheet ? fitted.clientWidth : fitted.sheet.w;
             const int height = layout.sheet == kFormSheet ? fitted.clientHeight : fitted.sheet.h;

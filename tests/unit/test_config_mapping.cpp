@@ -112,7 +112,7 @@ TEST_F(ConfigMapping, StoredValuesAndOutOfRangeNumbers) {
         {"OnStart=2", idComboBoxTrayStart, 2},
         {"OnStart=3", idComboBoxTrayStart, -1},
         {"OnStart=-1", idComboBoxTrayStart, -1},
-        {"OnStart=258", idComboBoxTrayStart, -1},
+        {"OnStart=258", idComboBoxTrayStart, 2},  // the agent keeps the low 8 bits
         {"OnMPClose=1", idComboBoxTrayExit, 1},
         {"OnMPClose=2", idComboBoxTrayExit, -1},
         {"OnTBClose=2", idComboBoxTbExit, 3},
@@ -134,9 +134,9 @@ TEST_F(ConfigMapping, StoredValuesAndOutOfRangeNumbers) {
     fake::Reset();
     Settings("AlwaysMax=256\r\nHotkey=0\r\nTBStartDelay=99999999999\r\nProfileName=" + std::string(300, 'p') + "\r\n");
     const TFormValues v = LoadForm(kLanguages, true);
-    EXPECT_TRUE(v.at(idCheckBoxMax).checked);  // all 32 bits count here
+    EXPECT_FALSE(v.at(idCheckBoxMax).checked);  // the low 8 bits, as the agent reads it
     EXPECT_FALSE(v.at(idCheckBoxHotkey).checked);
-    EXPECT_EQ(v.at(idEditProfile).text, std::string(259, 'p'));
+    EXPECT_EQ(v.at(idEditProfile).text, std::string(300, 'p'));  // whole
     EXPECT_EQ(v.at(idComboBoxWinStart).index, kWinStartShortcut);
     std::int32_t delay = 0;
     EXPECT_TRUE(ConvertDelay(v.at(idEditDelay).text, delay));  // whatever the platform read, it saves back
@@ -239,6 +239,25 @@ TEST_F(ConfigMapping, AnUnusedDelayNeverBlocksASaveAndKeepsTheStoredValue) {
         EXPECT_NE(fake::world().FileContent(kIni).find(std::string(c.expected) + "\r\n"), std::string::npos)
             << fake::world().FileContent(kIni);
     }
+}
+
+// The dialog read UnreadFolders through 260 characters: a save of any other setting kept the first few
+// folders and a broken fragment. Every value is read whole now, and what the list does not offer stays.
+TEST_F(ConfigMapping, ASaveKeepsALongFoldersListAndEveryLongTextWhole) {
+    std::string folders;
+    for (int i = 0; i < 60; ++i) folders += (i ? "|" : "") + std::string("Mail/Archive ") + std::to_string(1990 + i) + ":Inbox";
+    ASSERT_GT(folders.size(), 1000u);
+    const std::string longPath = "D:\\" + std::string(400, 'd');
+    Settings("UnreadFolders=" + folders + "\r\nProfilePath=" + longPath + "\r\n");
+    TFormValues v = LoadForm(kLanguages, false);
+    EXPECT_EQ(v.at(idListUnreadFolders).text, folders);
+    // What the list shows with none of these folders offered.
+    v[idListUnreadFolders].text = FoldersValue({"Mail/Local Folders:Inbox"}, {false}, v.at(idListUnreadFolders).text);
+    v[idCheckBoxMax].checked = true;
+    ASSERT_EQ(SaveForm(v, kLanguages, nullptr), SaveOutcome::Saved);
+    const std::string saved = fake::world().FileContent(kIni);
+    EXPECT_NE(saved.find("UnreadFolders=" + folders + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ProfilePath=" + longPath + "\r\n"), std::string::npos);
 }
 
 TEST_F(ConfigMapping, FailedWritesAreReported) {

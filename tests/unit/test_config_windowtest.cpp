@@ -101,7 +101,7 @@ TEST(ComposeTestAnswer, SaysWhatIsTakenWhyTheRestIsNotAndWhetherTheProgramIsTher
         std::vector<std::string> never;
     } cases[] = {
         {"found", {kCompose, kMain}, 1, titles, there, true, true,
-         {"take this window for Thunderbird's:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
+         {"as M-Perch would take it:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (thunderbird.exe)",
           "Other windows of Thunderbird's window classes:\r\n\u2022 \"Write: (no subject) - Thunderbird\" (thunderbird.exe)\r\n    "
           "taken only when no main window is open (a compose or message window).",
           "C:\\Program Files\\Mozilla Thunderbird\\thunderbird.exe\r\nThis file exists."},
@@ -118,7 +118,7 @@ TEST(ComposeTestAnswer, SaysWhatIsTakenWhyTheRestIsNotAndWhetherTheProgramIsTher
           "in the exe name field."},
          {"Whole titles"}},
         {"only a compose window", {kCompose}, 0, titles, there, true, true,
-         {"as no main window is open:\r\n\u2022 \"Write: (no subject) - Thunderbird\""},
+         {"so M-Perch would take this one instead:\r\n\u2022 \"Write: (no subject) - Thunderbird\""},
          {"Other windows"}},
         {"two main-like windows", {kMessage, kMain}, 0, titles, there, true, true,
          {"\"Lunch on Friday - Mozilla Thunderbird\" (thunderbird.exe)\r\n\r\n2 windows look like Thunderbird's main "
@@ -224,14 +224,14 @@ TEST_F(WindowTest, RunsTheAgentsSearchWithTheDialogsValuesAndWritesNothing) {
     EXPECT_TRUE(answer.windowFound);
     EXPECT_TRUE(answer.programFound);
     const std::string& t = answer.text;
-    EXPECT_NE(t.find("Thunderbird's:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << t;
+    EXPECT_NE(t.find("would take it:\r\n\u2022 \"My Mail\" (thunderbird.exe)"), std::string::npos) << t;
     EXPECT_NE(t.find("\"Start Page - Firefox\" (firefox.exe)\r\n    its title does not end in"), std::string::npos) << t;
     EXPECT_NE(t.find("\"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe)\r\n    also looks like"), std::string::npos) << t;
     EXPECT_NE(t.find("C:\\TB\\thunderbird.exe\r\nThis file exists."), std::string::npos) << t;
 
     // Exe-name mode with a name typed but not saved.
     answer = RunWindowTest({true, "Th\xC3\xA9odore.exe", "C:\\TB\\"});
-    EXPECT_NE(answer.text.find("Thunderbird's:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe)"),
+    EXPECT_NE(answer.text.find("would take it:\r\n\u2022 \"Inbox - Mozilla Thunderbird\" (Th\xC3\xA9odore.exe)"),
               std::string::npos)
         << answer.text;
     EXPECT_NE(answer.text.find("(firefox.exe)\r\n    its program is \"firefox.exe\", not \"Th\xC3\xA9odore.exe\""),
@@ -316,6 +316,8 @@ TEST_F(WindowTest, SaysWhereTheUnreadCountComesFrom) {
         ASSERT_NE(section, std::string::npos) << t;
         EXPECT_LT(t.find("M-Perch starts Thunderbird as:"), section);
         for (const auto& part : c.says) EXPECT_NE(t.find(part, section), std::string::npos) << part << "\n" << t;
+        // A message box would show a final line break as an empty last line.
+        EXPECT_NE(t.substr(t.size() - 2), "\r\n") << t;
         EXPECT_EQ(w.files.size(), files);
     }
 }

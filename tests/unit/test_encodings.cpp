@@ -134,8 +134,11 @@ TEST_F(EncodingTest, Utf8FilesReadAsThePlatformReads) {
         }
         fake::world().AddFile(kSettingsFile, head + "Long=" + std::string(300, 'x') + "\r\nCyr=" + std::string(300, 'x') +
                                         "\xD0\x96\r\n" + tail + "[M-Perch]\r\nMissing=second section\r\n");
-        EXPECT_EQ(ReadSettingString("Long", "").size(), 259u);
-        EXPECT_EQ(ReadSettingString("Cyr", ""), std::string(259, 'x'));
+        // The platform's buffer cuts; the dialog reads with the longest one, so its texts come whole.
+        EXPECT_EQ(plat::ProfileString("M-Perch", "Long", "", kSettingsFile).size(), 259u);
+        EXPECT_EQ(plat::ProfileString("M-Perch", "Cyr", "", kSettingsFile), std::string(259, 'x'));
+        EXPECT_EQ(ReadSettingString("Long", ""), std::string(300, 'x'));
+        EXPECT_EQ(ReadSettingString("Cyr", ""), std::string(300, 'x') + "\xD0\x96");
         EXPECT_EQ(ReadSettingString("Missing", "dflt"), "dflt");
         EXPECT_EQ(ReadSettingInt("Missing", -3), -3);
         EXPECT_EQ(plat::ProfileString("Other", "Key", "", kSettingsFile), "other");

@@ -157,12 +157,12 @@ TEST_F(ParamsTest, ThunderbirdPathGetsOneFinalBackslash) {
     }
 }
 
-TEST_F(ParamsTest, TextsAreTrimmedAndCutToTheirBuffers) {
+TEST_F(ParamsTest, TextsAreTrimmedAndReadWhole) {
     Settings("ProfileName=" + std::string(300, 'p') + "\r\nTBExe=\"\ttb.exe \"\r\nLanguage=\r\nUnreadFolders=" +
              std::string(40000, 'f') + "\r\n");
     const TParams p = Loaded();
-    EXPECT_EQ(p.ProfileName, std::string(259, 'p'));
-    // A list of many folders is longer than a path.
+    EXPECT_EQ(p.ProfileName, std::string(300, 'p'));
+    // As long as the ini functions hand back: a list of many folders is longer than a path.
     EXPECT_EQ(p.UnreadFolders, std::string(32766, 'f'));
     EXPECT_EQ(p.TBExe, "tb.exe");
     EXPECT_EQ(p.Language, "");  // present but empty: not the default
@@ -188,7 +188,7 @@ TEST_F(ParamsTest, GarbageSettingsFilesGiveDefaults) {
         EXPECT_EQ(p.CheckInterval, 100);
         EXPECT_EQ(p.TBExe, "thunderbird.exe");
         EXPECT_EQ(p.HotkeyMod, kModWin);
-        EXPECT_LE(p.Language.size(), 259u);
+        EXPECT_LE(p.Language.size(), kLongTextBuffer - 1);
     }
 }
 
@@ -196,6 +196,26 @@ TEST_F(ParamsTest, FirstSectionAndFirstKeyWin) {
     fake::world().AddFile("C:\\MPerch\\MPerch.ini",
                           "[m-perch]\r\nTBExe=first.exe\r\ntbexe=second.exe\r\n[M-Perch]\r\nTBExe=third.exe\r\n");
     EXPECT_EQ(Loaded().TBExe, "first.exe");
+}
+
+// The agent reads its settings again while it runs (after a save, or when the file changes): a second Load gives
+// what the file holds now, keys gone included.
+TEST_F(ParamsTest, LoadingAgainReplacesEveryField) {
+    Settings("Hotkey=0\r\nHotkeyMod=CTRL\r\nHotkeyKey=M\r\nTBExe=tb.exe\r\nUnreadFolders=a|b\r\nThunderbirdPath=D:\\TB\r\n");
+    TParams p;
+    p.Load();
+    EXPECT_EQ(p.HotkeyMod, kModControl);
+    EXPECT_TRUE(p.HotkeyNamed);
+    fake::world().AddFile("C:\\MPerch\\MPerch.ini", "[M-Perch]\r\nOnStart=1\r\n");
+    p.Load();
+    EXPECT_TRUE(p.Hotkey);
+    EXPECT_EQ(p.HotkeyMod, kModWin);
+    EXPECT_EQ(p.HotkeyKey, std::uint32_t('T'));
+    EXPECT_FALSE(p.HotkeyNamed);
+    EXPECT_EQ(p.TBExe, "thunderbird.exe");
+    EXPECT_EQ(p.UnreadFolders, "");
+    EXPECT_EQ(p.ThunderbirdPath, "");
+    EXPECT_EQ(p.OnStart, 1);
 }
 
 }  // namespace

@@ -9,12 +9,12 @@ namespace {
 
 using SettingsTest = FakeTest;
 
-TEST_F(SettingsTest, ReadersUseAllBitsAndNoTrimming) {
+TEST_F(SettingsTest, ReadersReadWholeTextsUntrimmedAndYesNoAsTheAgentDoes) {
     Settings("AlwaysMax=256\r\nOnStart=-5\r\nTBExe=\" tb.exe \"\r\nProfileName=" + std::string(300, 'p') + "\r\n");
-    EXPECT_TRUE(ReadSettingBool("AlwaysMax", 0));  // the agent sees false: it keeps only the low 8 bits
+    EXPECT_FALSE(ReadSettingBool("AlwaysMax", 0));  // the low 8 bits, as the agent reads it
     EXPECT_EQ(ReadSettingInt("OnStart", 0), -5);
     EXPECT_EQ(ReadSettingString("TBExe", "thunderbird.exe"), " tb.exe ");
-    EXPECT_EQ(ReadSettingString("ProfileName", ""), std::string(259, 'p'));
+    EXPECT_EQ(ReadSettingString("ProfileName", ""), std::string(300, 'p'));
     EXPECT_EQ(ReadSettingString("Language", "English"), "English");
     EXPECT_TRUE(ReadSettingBool("MenuWriteMail", 1));
 }

@@ -95,3 +95,12 @@ TEST(WinConfigPlatform, ShellLinksKeepATargetThatNoLongerExists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document that is not there opens nothing and says so; the dialog names the missing guide itself.
+TEST(WinConfigPlatform, OpeningAMissingDocumentFails) {
+    EXPECT_FALSE(plat::OpenDocument(HereFolder() + "no such guide.html", plat::NoWindow));
+}
+
+}  // namespace
