@@ -37,6 +37,18 @@ void TAgent::CreateObjects() {
     Lang = std::make_unique<TLang>();
     Unread = std::make_unique<TUnreadWatch>(*this);
     UpdateMsg = plat::RegisterMessage(kUpdateMessage);
+    HotkeyState = hkOff;
+    HotkeyTriedMod = HotkeyTriedKey = 0;
+    HotkeyQueryMsg = plat::RegisterMessage(kHotkeyQueryMessage);
+    ReloadMsg = plat::RegisterMessage(kReloadMessage);
+}
+
+std::intptr_t HotkeyAnswer(std::uint8_t state, std::uint32_t modifiers, std::uint32_t key) {
+    return static_cast<std::intptr_t>(state | ((modifiers & 0xFFu) << 8) | ((key & 0xFFu) << 16));
+}
+
+bool HotkeyToldWhenRefused(bool named, std::uint32_t modifiers, std::uint32_t key) {
+    return named && !(modifiers == kModWin && key == 'T');
 }
 
 void TAgent::FreeObjects() {
@@ -51,14 +63,44 @@ void TAgent::FreeObjects() {
 
 namespace {
 
-void RegisterHotkey(TAgent& agent, plat::Window window) {
+// tell: a refusal may be told (at the start, or when a reload brings other keys; not when the same keys are
+// only tried again).
+void RegisterHotkey(TAgent& agent, plat::Window window, bool tell = true) {
     const TParams& params = *agent.Params;
+    agent.HotkeyState = hkOff;
+    agent.HotkeyTriedMod = agent.HotkeyTriedKey = 0;
+    if (!params.Hotkey) return;
+    agent.HotkeyTriedMod = params.HotkeyMod;
+    agent.HotkeyTriedKey = params.HotkeyKey;
     // Without MOD_NOREPEAT a held key repeats the hotkey and toggles Thunderbird back and forth.
-    if (plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey)) return;
-    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on. The default
-    // is taken on every Windows, so only a hotkey the user chose is told, or every new user would hear it at each logon.
-    if (!params.HotkeyNamed) return;
+    const bool held = plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey);
+    agent.HotkeyState = held ? hkHeld : hkRefused;
+    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on. Only keys
+    // the user chose are told, or every new user would hear it at each logon.
+    if (held || !tell || !HotkeyToldWhenRefused(params.HotkeyNamed, params.HotkeyMod, params.HotkeyKey)) return;
     agent.Tray->Balloon(kTrayTip, FillIn(agent.Lang->HotkeyTaken, HotkeyText(params.HotkeyMod, params.HotkeyKey)));
+}
+
+std::string SettingsPath() { return ExtractPath(plat::ModuleFileName()) + kSettingsFile; }
+
+bool SameStamp(const plat::FileStamp& a, const plat::FileStamp& b) {
+    return a.exists == b.exists && a.size == b.size && a.lastWrite == b.lastWrite;
+}
+
+// Reads the settings and the texts, remembering which file was read.
+void LoadSettings(TAgent& agent) {
+    // Looked at before the read: a change during it is then seen as one at the next look.
+    agent.SettingsRead = agent.SettingsSeen = plat::LookAtFile(SettingsPath());
+    agent.SettingsLookAt = plat::TickCount();
+    agent.Params->Load();
+    agent.Lang->Load(*agent.Params);
+}
+
+// The first start ever shows where the icon lives (Windows 11 puts a new one out of sight) and what it does.
+// Remembered once the shell has taken the balloon: an icon refused at an early logon carries it later.
+void ShowFirstStartOnce(TAgent& agent) {
+    if (plat::ReadUserNumber(kUserKey, kFirstStartValue, 0) != 0) return;
+    agent.Tray->Balloon(kTrayTip, agent.Lang->FirstStart, [] { plat::WriteUserNumber(kUserKey, kFirstStartValue, 1); });
 }
 
 std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
@@ -66,11 +108,11 @@ std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
     agent.AgentWindow = window;
     // Settings and texts before the first icon call: a shell busy at logon keeps that call waiting, and other
     // programs' sent messages are handled meanwhile.
-    agent.Params->Load();
-    agent.Lang->Load(*agent.Params);
+    LoadSettings(agent);
     agent.Tray->SetWindow(window);
     const TParams& params = *agent.Params;
-    if (params.Hotkey) RegisterHotkey(agent, window);
+    ShowFirstStartOnce(agent);
+    RegisterHotkey(agent, window);
     agent.Thunderbird->Check();
     agent.Thunderbird->AgentStarts(params.OnStart);
     agent.Thunderbird->Check();
@@ -134,9 +176,46 @@ std::intptr_t OnUpdate(TAgent& agent, plat::Window window) {
     return kUpdateAnswer;
 }
 
+// Every setting anew, applied now. What only the agent's start does (OnStart, TBStartDelay) waits for the next
+// start; a Thunderbird window already held is kept until it goes, and the next search follows the new rule.
+void ReloadSettings(TAgent& agent, plat::Window window) {
+    const TParams before = *agent.Params;
+    LoadSettings(agent);
+    const TParams& now = *agent.Params;
+    const bool newKeys =
+        now.Hotkey != before.Hotkey || now.HotkeyMod != before.HotkeyMod || now.HotkeyKey != before.HotkeyKey;
+    // Keys refused before are tried again: the program that held them may have let go.
+    if (newKeys || agent.HotkeyState == hkRefused) {
+        if (agent.HotkeyState == hkHeld) plat::UnregisterHotKey(window, kHotkeyId);
+        RegisterHotkey(agent, window, newKeys);
+    }
+    if (now.CheckInterval != before.CheckInterval) plat::SetTimer(window, kCheckTimer, now.CheckInterval);
+    // The count reads its profile anew, which takes a while on a large one: only when its settings or the
+    // tooltip's language changed.
+    if (now.UnreadShow != before.UnreadShow || now.UnreadFolders != before.UnreadFolders ||
+        now.ProfilePath != before.ProfilePath || now.ProfileName != before.ProfileName ||
+        now.ThunderbirdPath != before.ThunderbirdPath || now.Language != before.Language)
+        agent.Unread->Configure();
+    // NoIconShow; the menu and the click read the settings at each use.
+    agent.Tray->UpdateIcon();
+}
+
+// A cheap look at MPerch.ini every kSettingsLookMs, for a change the dialog did not announce (an edit by hand).
+void LookAtSettings(TAgent& agent, plat::Window window) {
+    // Unsigned difference: right across the tick count's wrap.
+    if (plat::TickCount() - agent.SettingsLookAt < kSettingsLookMs) return;
+    agent.SettingsLookAt = plat::TickCount();
+    const plat::FileStamp now = plat::LookAtFile(SettingsPath());
+    if (SameStamp(now, agent.SettingsRead)) return;
+    const bool settled = SameStamp(now, agent.SettingsSeen);
+    agent.SettingsSeen = now;
+    if (settled) ReloadSettings(agent, window);
+}
+
 std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     switch (id) {
     case kCheckTimer:
+        LookAtSettings(agent, window);
         agent.Thunderbird->Check();
         // The controller updates the icon with each change of state; this one retries an add the shell refused
         // and ends a balloon's hold (no shell call when the icon is already in line).
@@ -236,6 +315,9 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
     case kUnreadWatchMessage:
         agent.Unread->WatchNotice(wParam, lParam);
         return 0;
+    case plat::kWmHelp:  // the about box's Help button
+        agent.Menu->OpenGuide();
+        return 1;
     default: break;
     }
     // Registered messages have no fixed number, so they are compared here.
@@ -244,6 +326,12 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
         return 0;
     }
     if (msg == agent.UpdateMsg && msg != 0) return OnUpdate(agent, window);
+    if (msg == agent.HotkeyQueryMsg && msg != 0)
+        return HotkeyAnswer(agent.HotkeyState, agent.HotkeyTriedMod, agent.HotkeyTriedKey);
+    if (msg == agent.ReloadMsg && msg != 0) {
+        ReloadSettings(agent, window);
+        return 0;
+    }
     if (msg == agent.StartedMsg) {
         DefaultActionNow(agent);
         return 0;

@@ -19,7 +19,23 @@ inline constexpr const char* kStartedMessage = "MPerchStarted";
 // Sent by the installer before it replaces the program files; the answer tells it the agent is ending.
 inline constexpr const char* kUpdateMessage = "MPerchUpdate";
 inline constexpr std::intptr_t kUpdateAnswer = 1;
+// Sent by the dialog (SendMessageTimeout): the answer is HotkeyAnswer of what the agent holds.
+inline constexpr const char* kHotkeyQueryMessage = "MPerchHotkey";
+// Posted by the dialog after a save: the agent reads MPerch.ini again and applies it at once.
+inline constexpr const char* kReloadMessage = "MPerchReload";
 inline constexpr int kHotkeyId = 1;
+// The hotkey as registered: not asked for (off), held by this agent, or refused (Windows or another program has it).
+enum : std::uint8_t { hkOff = 0, hkHeld = 1, hkRefused = 2 };
+// Bits 0..7 the state, 8..15 the modifiers (ALT 1, CTRL 2, SHIFT 4, WIN 8), 16..23 the virtual-key code tried.
+std::intptr_t HotkeyAnswer(std::uint8_t state, std::uint32_t modifiers, std::uint32_t key);
+// Whether a refused hotkey is told in a balloon: only one the user chose. Win+T, the default, is Explorer's on
+// every Windows from 7 on, also when the dialog wrote it into the file; the dialog asks and shows what is held.
+bool HotkeyToldWhenRefused(bool named, std::uint32_t modifiers, std::uint32_t key);
+// Where the first start's balloon is remembered: per user, since the agent writes nothing beside itself.
+inline constexpr const char* kUserKey = "Software\\Mailperch";
+inline constexpr const char* kFirstStartValue = "FirstStartShown";
+// How often the check timer looks whether MPerch.ini changed (one attribute read, no handle).
+inline constexpr std::uint32_t kSettingsLookMs = 2000;
 // Per session: agents of other users on the same machine are theirs.
 inline constexpr const char* kInstanceMutex = "Local\\MPerch.Agent";
 // A second start waits this long for the first agent's window, and for its answer.
@@ -29,6 +45,13 @@ struct TAgent {
     plat::Window AgentWindow = plat::NoWindow;
     std::uint32_t StartedMsg = 0;
     std::uint32_t UpdateMsg = 0;
+    std::uint32_t HotkeyQueryMsg = 0, ReloadMsg = 0;
+    std::uint8_t HotkeyState = hkOff;
+    std::uint32_t HotkeyTriedMod = 0, HotkeyTriedKey = 0;
+    // MPerch.ini as last read, and as the last look saw it: a change is read once two looks agree, so a file
+    // the dialog is still writing key by key is not read half-way.
+    plat::FileStamp SettingsRead, SettingsSeen;
+    std::uint32_t SettingsLookAt = 0;
     std::unique_ptr<TThunderbird> Thunderbird;
     std::unique_ptr<TTray> Tray;
     std::unique_ptr<TMenu> Menu;
@@ -45,7 +68,7 @@ struct TAgent {
     // Registers "MPerchStarted", takes the instance mutex and looks for a running agent; true when another agent
     // runs (it was notified when its window could be found), in which case this process creates nothing and ends.
     bool NotifyRunningAgent();
-    // In this order, then registers "MPerchUpdate"; no file is read here.
+    // In this order, then registers "MPerchUpdate", "MPerchHotkey" and "MPerchReload"; no file is read here.
     void CreateObjects();
     // In the same order as created; the tray's Destroy takes the icon out of the notification area.
     void FreeObjects();

@@ -20,6 +20,8 @@ public:
     std::string AddrBookTB;
     std::string AboutMP;
     std::string CloseMP;
+    // The menu item that opens the configuration dialog.
+    std::string SettingsMP;
     std::string TranslatedBy;
     // Balloon text when the hotkey cannot be registered; "%1" stands for the keys.
     std::string HotkeyTaken;
@@ -32,6 +34,8 @@ public:
     std::string ElevatedLaunch;
     // The tooltip's second line while mail is unread; "%1" stands for the count.
     std::string Unread;
+    // The one balloon of the agent's first start ever: where its icon is and what it does.
+    std::string FirstStart;
 
     // Falls back to English.ini when the chosen file is missing, and to the built-in text key by key.
     void Load(const TParams& params);

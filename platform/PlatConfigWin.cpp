@@ -15,12 +15,7 @@ namespace plat {
 
 namespace {
 
-struct KeyTraits {
-    using Handle = HKEY;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { RegCloseKey(h); }
-};
-using UniqueKey = Unique<KeyTraits>;
+using UniqueKey = RegKey;
 
 HKEY RootOf(Hive hive) { return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 

@@ -28,6 +28,13 @@ struct FindTraits {
     static void Close(Handle h) noexcept { FindClose(h); }
 };
 
+struct RegKeyTraits {
+    using Handle = HKEY;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { RegCloseKey(h); }
+};
+using RegKey = Unique<RegKeyTraits>;
+
 // GDI objects (fonts, brushes, pens, bitmaps), held as the type the caller passes on.
 template <class Object>
 struct GdiTraits {
