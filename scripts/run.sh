@@ -88,7 +88,8 @@ rm -rf "$tour"
 mkdir -p "$tour"
 echo "== tour"
 wait_for "Mozilla Thunderbird"
-shot 1-started 2
+shot 1-started 2                          # with the first start's balloon (a fresh prefix is a new user)
+sleep 11                                  # Wine's shell shows a balloon for 10 s
 poke MPerch MPerch 1034 0 0x203          # a double click on the icon: hide
 shot 2-hidden
 poke MPerch MPerch 1034 0 0x203          # again: show
