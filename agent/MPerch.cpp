@@ -38,17 +38,8 @@ void TAgent::CreateObjects() {
     Unread = std::make_unique<TUnreadWatch>(*this);
     UpdateMsg = plat::RegisterMessage(kUpdateMessage);
     HotkeyState = hkOff;
-    HotkeyTriedMod = HotkeyTriedKey = 0;
     HotkeyQueryMsg = plat::RegisterMessage(kHotkeyQueryMessage);
     ReloadMsg = plat::RegisterMessage(kReloadMessage);
-}
-
-std::intptr_t HotkeyAnswer(std::uint8_t state, std::uint32_t modifiers, std::uint32_t key) {
-    return static_cast<std::intptr_t>(state | ((modifiers & 0xFFu) << 8) | ((key & 0xFFu) << 16));
-}
-
-bool HotkeyToldWhenRefused(bool named, std::uint32_t modifiers, std::uint32_t key) {
-    return named && !(modifiers == kModWin && key == 'T');
 }
 
 void TAgent::FreeObjects() {
@@ -68,10 +59,7 @@ namespace {
 void RegisterHotkey(TAgent& agent, plat::Window window, bool tell = true) {
     const TParams& params = *agent.Params;
     agent.HotkeyState = hkOff;
-    agent.HotkeyTriedMod = agent.HotkeyTriedKey = 0;
     if (!params.Hotkey) return;
-    agent.HotkeyTriedMod = params.HotkeyMod;
-    agent.HotkeyTriedKey = params.HotkeyKey;
     // Without MOD_NOREPEAT a held key repeats the hotkey and toggles Thunderbird back and forth.
     const bool held = plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey);
     agent.HotkeyState = held ? hkHeld : hkRefused;
@@ -81,16 +69,15 @@ void RegisterHotkey(TAgent& agent, plat::Window window, bool tell = true) {
     agent.Tray->Balloon(kTrayTip, FillIn(agent.Lang->HotkeyTaken, HotkeyText(params.HotkeyMod, params.HotkeyKey)));
 }
 
-std::string SettingsPath() { return ExtractPath(plat::ModuleFileName()) + kSettingsFile; }
-
 bool SameStamp(const plat::FileStamp& a, const plat::FileStamp& b) {
     return a.exists == b.exists && a.size == b.size && a.lastWrite == b.lastWrite;
 }
 
 // Reads the settings and the texts, remembering which file was read.
 void LoadSettings(TAgent& agent) {
+    if (agent.SettingsPath.empty()) agent.SettingsPath = ExtractPath(plat::ModuleFileName()) + kSettingsFile;
     // Looked at before the read: a change during it is then seen as one at the next look.
-    agent.SettingsRead = agent.SettingsSeen = plat::LookAtFile(SettingsPath());
+    agent.SettingsRead = agent.SettingsSeen = plat::LookAtFile(agent.SettingsPath);
     agent.SettingsLookAt = plat::TickCount();
     agent.Params->Load();
     agent.Lang->Load(*agent.Params);
@@ -100,7 +87,8 @@ void LoadSettings(TAgent& agent) {
 // Remembered once the shell has taken the balloon: an icon refused at an early logon carries it later.
 void ShowFirstStartOnce(TAgent& agent) {
     if (plat::ReadUserNumber(kUserKey, kFirstStartValue, 0) != 0) return;
-    agent.Tray->Balloon(kTrayTip, agent.Lang->FirstStart, [] { plat::WriteUserNumber(kUserKey, kFirstStartValue, 1); });
+    agent.Tray->Balloon(kTrayTip, agent.Lang->FirstStart,
+                        [] { plat::WriteUserNumber(kUserKey, kFirstStartValue, 1); });
 }
 
 std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
@@ -179,22 +167,26 @@ std::intptr_t OnUpdate(TAgent& agent, plat::Window window) {
 // Every setting anew, applied now. What only the agent's start does (OnStart, TBStartDelay) waits for the next
 // start; a Thunderbird window already held is kept until it goes, and the next search follows the new rule.
 void ReloadSettings(TAgent& agent, plat::Window window) {
-    const TParams before = *agent.Params;
-    LoadSettings(agent);
     const TParams& now = *agent.Params;
-    const bool newKeys =
-        now.Hotkey != before.Hotkey || now.HotkeyMod != before.HotkeyMod || now.HotkeyKey != before.HotkeyKey;
+    const bool hotkey = now.Hotkey;
+    const std::uint32_t mod = now.HotkeyMod, key = now.HotkeyKey;
+    const std::uint16_t interval = now.CheckInterval;
+    const bool unreadShow = now.UnreadShow;
+    // What the count reads, and the language of its tooltip line.
+    const std::string count[] = {now.UnreadFolders, now.ProfilePath, now.ProfileName, now.ThunderbirdPath,
+                                 now.Language};
+    LoadSettings(agent);
+    const bool newKeys = now.Hotkey != hotkey || now.HotkeyMod != mod || now.HotkeyKey != key;
     // Keys refused before are tried again: the program that held them may have let go.
     if (newKeys || agent.HotkeyState == hkRefused) {
         if (agent.HotkeyState == hkHeld) plat::UnregisterHotKey(window, kHotkeyId);
         RegisterHotkey(agent, window, newKeys);
     }
-    if (now.CheckInterval != before.CheckInterval) plat::SetTimer(window, kCheckTimer, now.CheckInterval);
+    if (now.CheckInterval != interval) plat::SetTimer(window, kCheckTimer, now.CheckInterval);
     // The count reads its profile anew, which takes a while on a large one: only when its settings or the
     // tooltip's language changed.
-    if (now.UnreadShow != before.UnreadShow || now.UnreadFolders != before.UnreadFolders ||
-        now.ProfilePath != before.ProfilePath || now.ProfileName != before.ProfileName ||
-        now.ThunderbirdPath != before.ThunderbirdPath || now.Language != before.Language)
+    if (now.UnreadShow != unreadShow || now.UnreadFolders != count[0] || now.ProfilePath != count[1] ||
+        now.ProfileName != count[2] || now.ThunderbirdPath != count[3] || now.Language != count[4])
         agent.Unread->Configure();
     // NoIconShow; the menu and the click read the settings at each use.
     agent.Tray->UpdateIcon();
@@ -205,7 +197,7 @@ void LookAtSettings(TAgent& agent, plat::Window window) {
     // Unsigned difference: right across the tick count's wrap.
     if (plat::TickCount() - agent.SettingsLookAt < kSettingsLookMs) return;
     agent.SettingsLookAt = plat::TickCount();
-    const plat::FileStamp now = plat::LookAtFile(SettingsPath());
+    const plat::FileStamp now = plat::LookAtFile(agent.SettingsPath);
     if (SameStamp(now, agent.SettingsRead)) return;
     const bool settled = SameStamp(now, agent.SettingsSeen);
     agent.SettingsSeen = now;
@@ -326,8 +318,11 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
         return 0;
     }
     if (msg == agent.UpdateMsg && msg != 0) return OnUpdate(agent, window);
-    if (msg == agent.HotkeyQueryMsg && msg != 0)
-        return HotkeyAnswer(agent.HotkeyState, agent.HotkeyTriedMod, agent.HotkeyTriedKey);
+    // The keys tried are those of the settings as read: every read registers them anew when they changed.
+    if (msg == agent.HotkeyQueryMsg && msg != 0) {
+        const TParams& params = *agent.Params;
+        return agent.HotkeyState == hkOff ? 0 : HotkeyAnswer(agent.HotkeyState, params.HotkeyMod, params.HotkeyKey);
+    }
     if (msg == agent.ReloadMsg && msg != 0) {
         ReloadSettings(agent, window);
         return 0;

@@ -27,10 +27,14 @@ inline constexpr int kHotkeyId = 1;
 // The hotkey as registered: not asked for (off), held by this agent, or refused (Windows or another program has it).
 enum : std::uint8_t { hkOff = 0, hkHeld = 1, hkRefused = 2 };
 // Bits 0..7 the state, 8..15 the modifiers (ALT 1, CTRL 2, SHIFT 4, WIN 8), 16..23 the virtual-key code tried.
-std::intptr_t HotkeyAnswer(std::uint8_t state, std::uint32_t modifiers, std::uint32_t key);
+constexpr std::intptr_t HotkeyAnswer(std::uint8_t state, std::uint32_t modifiers, std::uint32_t key) {
+    return static_cast<std::intptr_t>(state | ((modifiers & 0xFFu) << 8) | ((key & 0xFFu) << 16));
+}
 // Whether a refused hotkey is told in a balloon: only one the user chose. Win+T, the default, is Explorer's on
 // every Windows from 7 on, also when the dialog wrote it into the file; the dialog asks and shows what is held.
-bool HotkeyToldWhenRefused(bool named, std::uint32_t modifiers, std::uint32_t key);
+constexpr bool HotkeyToldWhenRefused(bool named, std::uint32_t modifiers, std::uint32_t key) {
+    return named && !(modifiers == kModWin && key == 'T');
+}
 // Where the first start's balloon is remembered: per user, since the agent writes nothing beside itself.
 inline constexpr const char* kUserKey = "Software\\Mailperch";
 inline constexpr const char* kFirstStartValue = "FirstStartShown";
@@ -47,10 +51,10 @@ struct TAgent {
     std::uint32_t UpdateMsg = 0;
     std::uint32_t HotkeyQueryMsg = 0, ReloadMsg = 0;
     std::uint8_t HotkeyState = hkOff;
-    std::uint32_t HotkeyTriedMod = 0, HotkeyTriedKey = 0;
     // MPerch.ini as last read, and as the last look saw it: a change is read once two looks agree, so a file
     // the dialog is still writing key by key is not read half-way.
     plat::FileStamp SettingsRead, SettingsSeen;
+    std::string SettingsPath;
     std::uint32_t SettingsLookAt = 0;
     std::unique_ptr<TThunderbird> Thunderbird;
     std::unique_ptr<TTray> Tray;

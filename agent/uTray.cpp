@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 #include "MPerch.h"
 #include "PlatText.h"
@@ -122,15 +121,15 @@ void TTray::Remove() {
     AddRefused = false;
 }
 
-void TTray::Balloon(const std::string& title, const std::string& text, std::function<void()> shown) {
+void TTray::Balloon(const std::string& title, const std::string& text, void (*shown)()) {
     BalloonUp = true;
     BalloonAt = plat::TickCount();
     if (IconStatus != isNone && !AddRefused) {
-        ShowBalloon({title, text, std::move(shown)});
+        ShowBalloon({title, text, shown});
         return;
     }
     if (PendingBalloons.size() == kMaxPendingBalloons) PendingBalloons.erase(PendingBalloons.begin());
-    PendingBalloons.push_back({title, text, std::move(shown)});
+    PendingBalloons.push_back({title, text, shown});
     // With NoIconShow there may be no icon to carry it: one is added for it, once the window is known.
     if (IconData.hWnd != plat::NoWindow) UpdateIcon();
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,14 +48,14 @@ public:
     // A notification balloon with the information sign on the icon; texts longer than the record's fields are
     // cut. With no icon in the notification area it waits and is shown once the icon is added. shown runs once
     // the shell has taken it (not when it was dropped as the oldest of too many waiting, nor refused).
-    void Balloon(const std::string& title, const std::string& text, std::function<void()> shown = {});
+    void Balloon(const std::string& title, const std::string& text, void (*shown)() = nullptr);
     // The shell says the balloon has gone (timed out, clicked or closed): the icon may follow NoIconShow again.
     void BalloonGone();
 
 private:
     struct PendingBalloon {
         std::string title, text;
-        std::function<void()> shown;
+        void (*shown)() = nullptr;
     };
     // A few are enough: one per start-up problem, and the oldest is dropped past that.
     static constexpr std::size_t kMaxPendingBalloons = 4;

@@ -210,7 +210,7 @@ FileStamp LookAtFile(const std::string& path);
 
 // The user's own registry ------------------------------------------------------------------------
 
-// A REG_DWORD value under HKEY_CURRENT_USER\subKey; def when the key or the value is missing or of another type.
+// A REG_DWORD value under HKEY_CURRENT_USER\subKey (ASCII names); def when the key or the value is missing or of another type.
 std::uint32_t ReadUserNumber(const char* subKey, const char* name, std::uint32_t def);
 // RegCreateKeyExW and RegSetValueExW(REG_DWORD) under HKEY_CURRENT_USER; false when either is refused.
 bool WriteUserNumber(const char* subKey, const char* name, std::uint32_t value);

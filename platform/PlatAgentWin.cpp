@@ -603,13 +603,13 @@ FileStamp LookAtFile(const std::string& path) {
     return stamp;
 }
 
+// The names are the program's own ASCII constants, so the A functions take them as they are.
 std::uint32_t ReadUserNumber(const char* subKey, const char* name, std::uint32_t def) {
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(subKey).c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return def;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return def;
     const RegKey key(raw);
     DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExW(key.get(), Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value)
         return def;
     return value;
@@ -617,13 +617,12 @@ std::uint32_t ReadUserNumber(const char* subKey, const char* name, std::uint32_t
 
 bool WriteUserNumber(const char* subKey, const char* name, std::uint32_t value) {
     HKEY raw = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, Wide(subKey).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
         return false;
     const RegKey key(raw);
     const DWORD data = value;
-    return RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                          sizeof data) == ERROR_SUCCESS;
+    return RegSetValueExA(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+           ERROR_SUCCESS;
 }
 
 std::uint32_t TickCount() { return GetTickCount(); }
