@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -79,6 +81,27 @@ int Balloons(DWORD agentPid) {
     EnumWindows(CountBalloon, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
+
+// Takes the taskbar's place and takes every icon call, counting the balloons asked for: a balloon reaches
+// Wine's shell seconds after the call, so only the call tells at once that none was asked for. Wine's shell32
+// hands the record over as WM_COPYDATA, the action in dwData and the flags in the record's third field.
+class CountingTray {
+public:
+    CountingTray()
+        : tray_([this](const COPYDATASTRUCT& data) -> LRESULT {
+              UINT flags = 0;
+              if (data.dwData == NIM_MODIFY && data.cbData >= 3 * sizeof(UINT)) {
+                  std::memcpy(&flags, static_cast<const char*>(data.lpData) + 2 * sizeof(UINT), sizeof flags);
+                  if (flags & NIF_INFO) ++balloons_;
+              }
+              return TRUE;
+          }) {}
+    int Balloons() const { return balloons_; }
+
+private:
+    std::atomic<int> balloons_{0};
+    wintest::TaskbarWindow tray_;
+};
 
 // Holds a combination for the test, as Explorer holds Win+T on Windows.
 class HeldKeys {
@@ -195,15 +218,21 @@ TEST_F(FirstHour, TheDefaultHotkeyWindowsHoldsIsAnsweredRefusedWithoutABalloon) 
     ASSERT_TRUE(explorer.Held()) << "Win+T is already taken in this desktop";
     for (const char* settings : {"", "HotkeyMod=WIN\r\nHotkeyKey=T\r\n"}) {
         SCOPED_TRACE(settings);
-        ASSERT_TRUE(WaitFor([] { return Balloons(0) == 0; }));
+        CountingTray tray;
         Settings(settings);
         StartAgent();
         AgentCaughtUp();
         EXPECT_EQ(AskHotkey(), Answer(2, MOD_WIN, 'T'));
-        EXPECT_TRUE(IconShown());
-        EXPECT_EQ(Balloons(agentPid), 0);
+        EXPECT_EQ(tray.Balloons(), 0);
         StopAgent();
     }
+    // Keys the user chose, taken: asked for at once, as the shell is called.
+    HeldKeys other(MOD_ALT, 'Q');
+    CountingTray tray;
+    Settings("HotkeyMod=ALT\r\nHotkeyKey=Q\r\n");
+    StartAgent();
+    AgentCaughtUp();
+    EXPECT_EQ(tray.Balloons(), 1);
 }
 
 TEST_F(FirstHour, AHotkeyTheUserChoseIsAnsweredHeldOrRefusedAndARefusalIsTold) {
@@ -246,11 +275,10 @@ TEST_F(FirstHour, TheFirstStartShowsOneBalloonOnceTheIconIsInAndNeverAgain) {
     EXPECT_TRUE(WaitFor([] { return FirstStartShown() == 1; }));
     StopAgent();
 
-    ASSERT_TRUE(WaitFor([] { return Balloons(0) == 0; }));
+    CountingTray tray;
     StartAgent();
     AgentCaughtUp();
-    EXPECT_TRUE(IconShown());
-    EXPECT_EQ(Balloons(agentPid), 0) << "the first start's balloon came again";
+    EXPECT_EQ(tray.Balloons(), 0) << "the first start's balloon came again";
 }
 
 TEST_F(FirstHour, SettingsStartsTheDialogBesideTheAgentAndBringsItsOpenWindowForward) {
