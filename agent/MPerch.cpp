@@ -37,6 +37,9 @@ void TAgent::CreateObjects() {
     Lang = std::make_unique<TLang>();
     Unread = std::make_unique<TUnreadWatch>(*this);
     UpdateMsg = plat::RegisterMessage(kUpdateMessage);
+    Hotkey = HotkeyState::Off;
+    HotkeyQueryMsg = plat::RegisterMessage(kHotkeyQueryMessage);
+    ReloadMsg = plat::RegisterMessage(kReloadMessage);
 }
 
 void TAgent::FreeObjects() {
@@ -51,14 +54,41 @@ void TAgent::FreeObjects() {
 
 namespace {
 
-void RegisterHotkey(TAgent& agent, plat::Window window) {
+// tell: a refusal may be told (at the start, or when a reload brings other keys; not when the same keys are
+// only tried again).
+void RegisterHotkey(TAgent& agent, plat::Window window, bool tell = true) {
     const TParams& params = *agent.Params;
+    agent.Hotkey = HotkeyState::Off;
+    if (!params.Hotkey) return;
     // Without MOD_NOREPEAT a held key repeats the hotkey and toggles Thunderbird back and forth.
-    if (plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey)) return;
-    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on. The default
-    // is taken on every Windows, so only a hotkey the user chose is told, or every new user would hear it at each logon.
-    if (!params.HotkeyNamed) return;
+    const bool held = plat::RegisterHotKey(window, kHotkeyId, params.HotkeyMod | kModNoRepeat, params.HotkeyKey);
+    agent.Hotkey = held ? HotkeyState::Held : HotkeyState::Refused;
+    // Explorer owns most Win+letter keys (Win+T among them) from Windows 7 on: say so once, and run on. Only keys
+    // the user chose are told, or every new user would hear it at each logon.
+    if (held || !tell || !HotkeyToldWhenRefused(params.HotkeyNamed, params.HotkeyMod, params.HotkeyKey)) return;
     agent.Tray->Balloon(kTrayTip, FillIn(agent.Lang->HotkeyTaken, HotkeyText(params.HotkeyMod, params.HotkeyKey)));
+}
+
+bool SameStamp(const plat::FileStamp& a, const plat::FileStamp& b) {
+    return a.exists == b.exists && a.size == b.size && a.lastWrite == b.lastWrite;
+}
+
+// Reads the settings and the texts, remembering which file was read.
+void LoadSettings(TAgent& agent) {
+    if (agent.SettingsPath.empty()) agent.SettingsPath = ExtractPath(plat::ModuleFileName()) + kSettingsFile;
+    // Looked at before the read: a change during it is then seen as one at the next look.
+    agent.SettingsRead = agent.SettingsSeen = plat::LookAtFile(agent.SettingsPath);
+    agent.SettingsLookAt = plat::TickCount();
+    agent.Params->Load();
+    agent.Lang->Load(*agent.Params);
+}
+
+// The first start ever shows where the icon lives (Windows 11 puts a new one out of sight) and what it does.
+// Remembered once the shell has taken the balloon: an icon refused at an early logon carries it later.
+void ShowFirstStartOnce(TAgent& agent) {
+    if (plat::ReadUserNumber(kUserKey, kFirstStartValue, 0) != 0) return;
+    agent.Tray->Balloon(kTrayTip, agent.Lang->FirstStart,
+                        [] { plat::WriteUserNumber(kUserKey, kFirstStartValue, 1); });
 }
 
 std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
@@ -66,11 +96,11 @@ std::intptr_t OnCreate(TAgent& agent, plat::Window window) {
     agent.AgentWindow = window;
     // Settings and texts before the first icon call: a shell busy at logon keeps that call waiting, and other
     // programs' sent messages are handled meanwhile.
-    agent.Params->Load();
-    agent.Lang->Load(*agent.Params);
+    LoadSettings(agent);
     agent.Tray->SetWindow(window);
     const TParams& params = *agent.Params;
-    if (params.Hotkey) RegisterHotkey(agent, window);
+    ShowFirstStartOnce(agent);
+    RegisterHotkey(agent, window);
     agent.Thunderbird->Check();
     agent.Thunderbird->AgentStarts(params.OnStart);
     agent.Thunderbird->Check();
@@ -137,9 +167,50 @@ std::intptr_t OnUpdate(TAgent& agent, plat::Window window) {
     return kUpdateAnswer;
 }
 
+// Every setting anew, applied now. What only the agent's start does (OnStart, TBStartDelay) waits for the next
+// start; a Thunderbird window already held is kept until it goes, and the next search follows the new rule.
+void ReloadSettings(TAgent& agent, plat::Window window) {
+    const TParams& now = *agent.Params;
+    const bool hotkey = now.Hotkey;
+    const std::uint32_t mod = now.HotkeyMod, key = now.HotkeyKey;
+    const std::uint16_t interval = now.CheckInterval;
+    const bool unreadShow = now.UnreadShow;
+    // What the count reads, and the language of its tooltip line.
+    const std::string count[] = {now.UnreadFolders, now.ProfilePath, now.ProfileName, now.ThunderbirdPath,
+                                 now.Language};
+    LoadSettings(agent);
+    const bool newKeys = now.Hotkey != hotkey || now.HotkeyMod != mod || now.HotkeyKey != key;
+    // Keys refused before are tried again: the program that held them may have let go.
+    if (newKeys || agent.Hotkey == HotkeyState::Refused) {
+        if (agent.Hotkey == HotkeyState::Held) plat::UnregisterHotKey(window, kHotkeyId);
+        RegisterHotkey(agent, window, newKeys);
+    }
+    if (now.CheckInterval != interval) plat::SetTimer(window, kCheckTimer, now.CheckInterval);
+    // The count reads its profile anew, which takes a while on a large one: only when its settings or the
+    // tooltip's language changed.
+    if (now.UnreadShow != unreadShow || now.UnreadFolders != count[0] || now.ProfilePath != count[1] ||
+        now.ProfileName != count[2] || now.ThunderbirdPath != count[3] || now.Language != count[4])
+        agent.Unread->Configure();
+    // NoIconShow; the menu and the click read the settings at each use.
+    agent.Tray->UpdateIcon();
+}
+
+// A cheap look at MPerch.ini every kSettingsLookMs, for a change the dialog did not announce (an edit by hand).
+void LookAtSettings(TAgent& agent, plat::Window window) {
+    // Unsigned difference: right across the tick count's wrap.
+    if (plat::TickCount() - agent.SettingsLookAt < kSettingsLookMs) return;
+    agent.SettingsLookAt = plat::TickCount();
+    const plat::FileStamp now = plat::LookAtFile(agent.SettingsPath);
+    if (SameStamp(now, agent.SettingsRead)) return;
+    const bool settled = SameStamp(now, agent.SettingsSeen);
+    agent.SettingsSeen = now;
+    if (settled) ReloadSettings(agent, window);
+}
+
 std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
     switch (id) {
     case kCheckTimer:
+        LookAtSettings(agent, window);
         agent.Thunderbird->Check();
         // The controller updates the icon with each change of state; this one retries an add the shell refused
         // and ends a balloon's hold (no shell call when the icon is already in line).
@@ -239,6 +310,9 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
     case kUnreadWatchMessage:
         agent.Unread->WatchNotice(wParam, lParam);
         return 0;
+    case plat::kWmHelp:  // the about box's Help button
+        agent.Menu->OpenGuide();
+        return 1;
     default: break;
     }
     // Registered messages have no fixed number, so they are compared here.
@@ -247,6 +321,16 @@ std::intptr_t AgentWindowProc(TAgent& agent, plat::Window window, std::uint32_t 
         return 0;
     }
     if (msg == agent.UpdateMsg && msg != 0) return OnUpdate(agent, window);
+    // The keys tried are those of the settings as read: every read registers them anew when they changed.
+    if (msg == agent.HotkeyQueryMsg && msg != 0) {
+        const TParams& params = *agent.Params;
+        if (agent.Hotkey == HotkeyState::Off) return 0;
+        return static_cast<std::intptr_t>(PackHotkeyAnswer({agent.Hotkey, params.HotkeyMod, params.HotkeyKey}));
+    }
+    if (msg == agent.ReloadMsg && msg != 0) {
+        ReloadSettings(agent, window);
+        return 0;
+    }
     if (msg == agent.StartedMsg) {
         DefaultActionNow(agent);
         return 0;

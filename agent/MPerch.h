@@ -18,6 +18,16 @@ inline constexpr const char* kStartedMessage = "MPerchStarted";
 // The answer to the installer's kUpdateMessage tells it the agent is ending.
 inline constexpr std::intptr_t kUpdateAnswer = 1;
 inline constexpr int kHotkeyId = 1;
+// Whether a refused hotkey is told in a balloon: only one the user chose. Win+T, the default, is Explorer's on
+// every Windows from 7 on, also when the dialog wrote it into the file; the dialog asks and shows what is held.
+constexpr bool HotkeyToldWhenRefused(bool named, std::uint32_t modifiers, std::uint32_t key) {
+    return named && !(modifiers == kModWin && key == 'T');
+}
+// Where the first start's balloon is remembered: per user, since the agent writes nothing beside itself.
+inline constexpr const char* kUserKey = "Software\\Mailperch";
+inline constexpr const char* kFirstStartValue = "FirstStartShown";
+// How often the check timer looks whether MPerch.ini changed (one attribute read, no handle).
+inline constexpr std::uint32_t kSettingsLookMs = 2000;
 // Per session: agents of other users on the same machine are theirs.
 inline constexpr const char* kInstanceMutex = "Local\\MPerch.Agent";
 // A second start waits this long for the first agent's window, and for its answer.
@@ -27,6 +37,14 @@ struct TAgent {
     plat::Window AgentWindow = plat::NoWindow;
     std::uint32_t StartedMsg = 0;
     std::uint32_t UpdateMsg = 0;
+    std::uint32_t HotkeyQueryMsg = 0, ReloadMsg = 0;
+    // The hotkey as registered: not asked for (off), held by this agent, or refused (Windows or another program has it).
+    HotkeyState Hotkey = HotkeyState::Off;
+    // MPerch.ini as last read, and as the last look saw it: a change is read once two looks agree, so a file
+    // the dialog is still writing key by key is not read half-way.
+    plat::FileStamp SettingsRead, SettingsSeen;
+    std::string SettingsPath;
+    std::uint32_t SettingsLookAt = 0;
     std::unique_ptr<TThunderbird> Thunderbird;
     std::unique_ptr<TTray> Tray;
     std::unique_ptr<TMenu> Menu;
@@ -46,7 +64,7 @@ struct TAgent {
     // Registers "MPerchStarted", takes the instance mutex and looks for a running agent; true when another agent
     // runs (it was notified when its window could be found), in which case this process creates nothing and ends.
     bool NotifyRunningAgent();
-    // In this order, then registers "MPerchUpdate"; no file is read here.
+    // In this order, then registers "MPerchUpdate", "MPerchHotkey" and "MPerchReload"; no file is read here.
     void CreateObjects();
     // In the same order as created; the tray's Destroy takes the icon out of the notification area.
     void FreeObjects();

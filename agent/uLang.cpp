@@ -33,6 +33,7 @@ const std::vector<TLangText> kLangTexts = {
     {"AddrBookTB", &TLang::AddrBookTB, "Open Address Book"},
     {"AboutMP", &TLang::AboutMP, "About M-Perch"},
     {"CloseMP", &TLang::CloseMP, "Close M-Perch"},
+    {"SettingsMP", &TLang::SettingsMP, "Settings\xE2\x80\xA6"},  // the ellipsis U+2026 in UTF-8
     {"TranslatedBy", &TLang::TranslatedBy, ""},
     {"HotkeyTaken", &TLang::HotkeyTaken,
      "The hotkey %1 is taken by Windows or another program. Choose other keys in the configuration dialog "
@@ -47,7 +48,6 @@ const std::vector<TLangText> kLangTexts = {
      "M-Perch runs as administrator and could not start Thunderbird with your own rights, so it did not start it. "
      "Close M-Perch and start it without administrator rights."},
     {"Unread", &TLang::Unread, "%1 unread"},
-    {"SettingsMP", &TLang::SettingsMP, "Settings\xE2\x80\xA6"},
     {"FirstStart", &TLang::FirstStart,
      "M-Perch is here: double-click this icon to hide and show Thunderbird, right-click it for the menu. To keep it "
      "in view, drag it from the hidden icons (^) onto the taskbar."},

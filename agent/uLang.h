@@ -21,6 +21,8 @@ public:
     std::string AddrBookTB;
     std::string AboutMP;
     std::string CloseMP;
+    // The menu item that opens the configuration dialog.
+    std::string SettingsMP;
     std::string TranslatedBy;
     // Balloon text when the hotkey cannot be registered; "%1" stands for the keys.
     std::string HotkeyTaken;
@@ -33,8 +35,6 @@ public:
     std::string ElevatedLaunch;
     // The tooltip's second line while mail is unread; "%1" stands for the count.
     std::string Unread;
-    // The tray menu's item that opens the configuration program.
-    std::string SettingsMP;
     // The balloon of the agent's first start ever: where its icon is and what it does.
     std::string FirstStart;
     // The tooltip's last line when it has no room for every account; "%1" stands for the number left out.

@@ -3,6 +3,9 @@
 #include "version.h"
 #include "MPerch.h"
 #include "PlatAgent.h"
+#include "PlatText.h"
+#include "uMisc.h"
+#include "uSettingsContract.h"
 
 std::vector<MenuItem> ComposeMenu(std::uint8_t state, const TParams& params, const TLang& lang) {
     std::vector<MenuItem> items;
@@ -17,6 +20,7 @@ std::vector<MenuItem> ComposeMenu(std::uint8_t state, const TParams& params, con
         if (params.MenuAddressBook) items.push_back({cmAddressBook, plat::kMfString, lang.AddrBookTB});
     }
     items.push_back({0, plat::kMfSeparator, ""});
+    items.push_back({cmSettings, plat::kMfString, lang.SettingsMP});
     items.push_back({cmAbout, plat::kMfString, lang.AboutMP});
     items.push_back({cmQuit, plat::kMfString, lang.CloseMP});
     return items;
@@ -39,16 +43,44 @@ bool CommandAllowed(std::uint32_t command, std::uint8_t state, const TParams& pa
     case cmWriteMail: return state != stNotRunning && params.MenuWriteMail;
     case cmAddressBook: return state != stNotRunning && params.MenuAddressBook;
     case cmAbout:
+    case cmSettings:
     case cmQuit: return true;
     default: return false;
     }
 }
 
-std::string AboutText(const TLang& lang) {
+std::string AboutText(const TLang& lang, bool withGuide) {
     std::string text = MPERCH_PRODUCT_NAME " " MPERCH_VERSION_TEXT "\rby " MPERCH_AUTHOR;
     if (!lang.TranslatedBy.empty()) text += "\r\r Translation by " + lang.TranslatedBy;
+    if (withGuide) text += std::string("\r\rHelp opens the user guide, ") + kUserGuideFile + ".";
     return text;
 }
+
+namespace {
+
+std::string BesideAgent(const char* file) { return ExtractPath(plat::ModuleFileName()) + file; }
+
+struct DialogSearch {
+    std::string program;
+    plat::Window found = plat::NoWindow;
+};
+
+// The dialog of this copy: a portable copy elsewhere has a dialog of the same class and caption, for its own
+// settings file.
+bool VisitDialog(plat::Window window, void* context) {
+    auto& search = *static_cast<DialogSearch*>(context);
+    char className[16] = {};
+    if (plat::ReadClassName(window, className, sizeof className) <= 0 || std::string(className) != "#32770") return true;
+    plat::WindowTitle title;
+    plat::ReadWindowTitle(window, title);
+    if (title.utf8 != kDialogCaption) return true;
+    const std::string program = plat::ProcessImagePath(plat::WindowProcessId(window));
+    if (program.empty() || !plat::EqualNoCase(program, search.program)) return true;
+    search.found = window;
+    return false;
+}
+
+}  // namespace
 
 void TMenu::Popup() {
     const plat::Menu menu = plat::CreatePopupMenu();
@@ -75,11 +107,37 @@ void TMenu::Execute(std::uint32_t command) {
     case cmWriteMail: tb.WriteMail(); break;
     case cmAddressBook: tb.OpenAddressBook(); break;
     case cmAbout: ShowAbout(); break;
+    case cmSettings: OpenSettings(); break;
     case cmQuit: plat::SendMsg(Agent.AgentWindow, plat::kWmQuit, 0, 0); break;
     default: break;
     }
 }
 
 void TMenu::ShowAbout() {
-    plat::ShowMessageBox(Agent.AgentWindow, AboutText(*Agent.Lang), kTrayTip, plat::kMbOk | plat::kMbIconInformation);
+    // A build without the guide beside it offers no button that would do nothing.
+    const bool guide = FileExists(BesideAgent(kUserGuideFile));
+    plat::ShowMessageBox(Agent.AgentWindow, AboutText(*Agent.Lang, guide), kTrayTip,
+                         plat::kMbOk | plat::kMbIconInformation | (guide ? plat::kMbHelp : 0));
+}
+
+void TMenu::OpenGuide() {
+    const std::string guide = BesideAgent(kUserGuideFile);
+    if (FileExists(guide)) plat::ShellExecuteFile("open", guide, nullptr, nullptr, plat::kSwShowNormal);
+}
+
+void TMenu::OpenSettings() {
+    const std::string program = BesideAgent(kConfigProgram);
+    DialogSearch search{program};
+    plat::EnumTopWindows(VisitDialog, &search);
+    if (search.found == plat::NoWindow) {
+        // Started by the foreground process (the menu's choice made the agent that), it may take the foreground.
+        plat::ShellExecuteFile("open", program, nullptr, ExtractPath(program).c_str(), plat::kSwShowNormal);
+        return;
+    }
+    // The user's choice in the menu gave the agent the foreground; the dialog's process gets the right too, so
+    // that the dialog comes to the front instead of flashing in the taskbar, whichever of the two sets it.
+    plat::AllowForegroundFor(search.found);
+    plat::ShowState shown;
+    if (plat::ReadShowState(search.found, shown) && shown.minimized) plat::ShowWindowAsync(search.found, plat::kSwRestore);
+    plat::SetForegroundWindow(search.found);
 }

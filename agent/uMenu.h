@@ -1,5 +1,5 @@
-// The tray icon's popup menu, the default action of a click, the hotkey or a second start, the eight
-// commands with their guards, and the about box.
+// The tray icon's popup menu, the default action of a click, the hotkey or a second start, the nine
+// commands with their guards, the about box and the way to the configuration dialog and the user guide.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,10 @@ enum : std::uint32_t {
     cmAddressBook = 6,
     cmAbout = 7,
     cmQuit = 8,
+    // Apart from the first eight, which other programs may already send.
+    cmSettings = 10,
 };
+
 
 // One item of the popup menu; a separator has id 0 and no text.
 struct MenuItem {
@@ -37,8 +40,8 @@ std::vector<MenuItem> ComposeMenu(std::uint8_t state, const TParams& params, con
 std::uint32_t DefaultCommand(std::uint8_t state);
 // Whether a command may run in the state it arrives in; unknown identifiers never may.
 bool CommandAllowed(std::uint32_t command, std::uint8_t state, const TParams& params);
-// The about box's text, lines ended by single carriage returns.
-std::string AboutText(const TLang& lang);
+// The about box's text, lines ended by single carriage returns; withGuide adds the line about its Help button.
+std::string AboutText(const TLang& lang, bool withGuide = false);
 
 class TMenu {
 public:
@@ -48,6 +51,10 @@ public:
     void DefaultAction();
     void Execute(std::uint32_t command);
     void ShowAbout();
+    // Starts the configuration program beside the agent, or brings its open dialog to the front.
+    void OpenSettings();
+    // The about box's Help button: the user guide in the program the system opens it with.
+    void OpenGuide();
 
 private:
     TAgent& Agent;

@@ -109,7 +109,7 @@ void TTray::Show(std::uint8_t status) {
     if (AddRefused) return;
     std::vector<PendingBalloon> pending;
     pending.swap(PendingBalloons);
-    for (const PendingBalloon& b : pending) ShowBalloon(b.title, b.text);
+    for (const PendingBalloon& b : pending) ShowBalloon(b);
 }
 
 void TTray::ShowOn() { Show(isOn); }
@@ -121,15 +121,15 @@ void TTray::Remove() {
     AddRefused = false;
 }
 
-void TTray::Balloon(const std::string& title, const std::string& text) {
+void TTray::Balloon(const std::string& title, const std::string& text, void (*shown)()) {
     BalloonUp = true;
     BalloonAt = plat::TickCount();
     if (IconStatus != isNone && !AddRefused) {
-        ShowBalloon(title, text);
+        ShowBalloon({title, text, shown});
         return;
     }
     if (PendingBalloons.size() == kMaxPendingBalloons) PendingBalloons.erase(PendingBalloons.begin());
-    PendingBalloons.push_back({title, text});
+    PendingBalloons.push_back({title, text, shown});
     // With NoIconShow there may be no icon to carry it: one is added for it, once the window is known.
     if (IconData.hWnd != plat::NoWindow) UpdateIcon();
 }
@@ -139,15 +139,15 @@ void TTray::BalloonGone() {
     UpdateIcon();
 }
 
-void TTray::ShowBalloon(const std::string& title, const std::string& text) {
+void TTray::ShowBalloon(const PendingBalloon& balloon) {
     // A copy: the balloon flag must not ride along with the icon's later modifications, or each would show it again.
     plat::TrayIconData data = IconData;
     data.uFlags = plat::kNifInfo;
     data.dwInfoFlags = plat::kNiifInfo;
     // Cut to the record's fields between two characters: a cut inside one would show half of it.
-    data.szInfoTitle = plat::CutToUtf16Units(title, plat::kInfoTitleUnits - 1);
-    data.szInfo = plat::CutToUtf16Units(text, plat::kInfoUnits - 1);
-    plat::NotifyIcon(plat::kNimModify, data);
+    data.szInfoTitle = plat::CutToUtf16Units(balloon.title, plat::kInfoTitleUnits - 1);
+    data.szInfo = plat::CutToUtf16Units(balloon.text, plat::kInfoUnits - 1);
+    if (plat::NotifyIcon(plat::kNimModify, data) && balloon.shown) balloon.shown();
 }
 
 void TTray::Destroy() {

@@ -46,14 +46,16 @@ public:
     // Always ends with no icon in the notification area and both pictures destroyed.
     void Destroy();
     // A notification balloon with the information sign on the icon; texts longer than the record's fields are
-    // cut. With no icon in the notification area it waits and is shown once the icon is added.
-    void Balloon(const std::string& title, const std::string& text);
+    // cut. With no icon in the notification area it waits and is shown once the icon is added. shown runs once
+    // the shell has taken it (not when it was dropped as the oldest of too many waiting, nor refused).
+    void Balloon(const std::string& title, const std::string& text, void (*shown)() = nullptr);
     // The shell says the balloon has gone (timed out, clicked or closed): the icon may follow NoIconShow again.
     void BalloonGone();
 
 private:
     struct PendingBalloon {
         std::string title, text;
+        void (*shown)() = nullptr;
     };
     // A few are enough: one per start-up problem, and the oldest is dropped past that.
     static constexpr std::size_t kMaxPendingBalloons = 4;
@@ -64,7 +66,7 @@ private:
     void LoadPictures(int size);
     void DrawBadges();
     void ReloadPictures(int size);
-    void ShowBalloon(const std::string& title, const std::string& text);
+    void ShowBalloon(const PendingBalloon& balloon);
 
     std::vector<PendingBalloon> PendingBalloons;
     // The shell refused the last add (busy at logon): the icon is not there though IconStatus names it.

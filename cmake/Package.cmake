@@ -24,7 +24,7 @@ configure_file(${CMAKE_SOURCE_DIR}/resources/Installed-README.txt ${package_dir}
   NEWLINE_STYLE CRLF)
 # The user guide in both packages, as plain text made from docs/user-guide.md.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(guide "${package_dir}/User guide.txt")
+set(guide "${package_dir}/MPerch-Guide.txt")
 add_custom_command(OUTPUT ${guide}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/resources/make_guide.py ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${guide}
   DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_guide.py ${CMAKE_SOURCE_DIR}/docs/user-guide.md

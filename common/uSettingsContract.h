@@ -26,8 +26,11 @@ inline constexpr const char* kUpdateMessage = "MPerchUpdate";
 inline constexpr const char* kHotkeyQueryMessage = "MPerchHotkey";
 inline constexpr const char* kReloadMessage = "MPerchReload";
 
-// The user guide, beside the programs: the dialog's and the About box's link open it.
-inline constexpr const char* kUserGuideFile = "MPerch-Guide.html";
+// Beside the agent: the configuration program, the caption of its dialog (the agent's "Settings…" finds an open
+// one by it) and the user guide both packages ship, which the dialog's and the About box's links open.
+inline constexpr const char* kConfigProgram = "MPerch-Config.exe";
+inline constexpr const char* kDialogCaption = "M-Perch Configuration";
+inline constexpr const char* kUserGuideFile = "MPerch-Guide.txt";
 
 // A list of folders outgrows a path's 259 characters; this is the longest value the ini functions hand back
 // whole. Every text is read through it, by both programs.

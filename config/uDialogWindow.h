@@ -10,9 +10,9 @@
 
 #include "WinHandles.h"
 #include "uLayout.h"
+#include "uSettingsContract.h"
 
 // The dialog's caption, by which a second start of this copy finds it.
-constexpr const char* kDialogCaption = "M-Perch Configuration";
 
 // An empty dialog template: the controls are made in code at pixel bounds scaled by the DPI.
 struct alignas(4) EmptyTemplate {

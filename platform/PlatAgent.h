@@ -22,7 +22,9 @@ constexpr int kSwHide = 0, kSwShowNormal = 1, kSwShowMinimized = 2, kSwShowMaxim
               kSwShow = 5, kSwRestore = 9;
 constexpr std::uint32_t kMfString = 0, kMfSeparator = 0x0800, kMfDefault = 0x1000;
 constexpr std::uint32_t kTpmRightAlign = 0x0008;
-constexpr std::uint32_t kMbOk = 0, kMbIconInformation = 0x40;
+constexpr std::uint32_t kMbOk = 0, kMbIconInformation = 0x40, kMbHelp = 0x4000;
+// What a message box with kMbHelp sends its owner when its Help button is pressed.
+constexpr std::uint32_t kWmHelp = 0x0053;
 
 // Module handle and class registration stay in the Windows entry point; everything else is here.
 
@@ -206,6 +208,17 @@ bool IsElevated();
 // automation object, its Application) and IShellDispatch2::ShellExecute. False when any step fails (no desktop
 // shell that answers, another shell than the system's); then nothing was started.
 bool ShellExecuteAsDesktopUser(const std::string& file, const char* parameters, const char* directory, int show);
+
+// GetFileAttributesExW: whether the file is there, with its size and last write (fileId stays 0). No handle is
+// opened, so a look costs the wineserver, and the file system, next to nothing: cheap enough for a timer.
+FileStamp LookAtFile(const std::string& path);
+
+// The user's own registry ------------------------------------------------------------------------
+
+// A REG_DWORD value under HKEY_CURRENT_USER\subKey (ASCII names); def when the key or the value is missing or of another type.
+std::uint32_t ReadUserNumber(const char* subKey, const char* name, std::uint32_t def);
+// RegCreateKeyExW and RegSetValueExW(REG_DWORD) under HKEY_CURRENT_USER; false when either is refused.
+bool WriteUserNumber(const char* subKey, const char* name, std::uint32_t value);
 
 // GetTickCount: milliseconds since the system started, wrapping after 49.7 days.
 std::uint32_t TickCount();

@@ -31,7 +31,7 @@ Unicode true
 ; Explorer's switch for each entry of the Startup folder, named after the shortcut's file name.
 !define APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\StartupFolder"
 !define STARTUP_LINK "M-Perch.lnk"
-!define GUIDE "User guide.txt"
+!define GUIDE "MPerch-Guide.txt"
 !define MENU "$SMPROGRAMS\Mailperch"
 !define INVALID_HANDLE -1
 

@@ -5,7 +5,7 @@ set -euo pipefail
 zip=${1:?zip}
 lang=${2:?language source folder}
 expected=$( {
-  printf 'Mailperch/\nMailperch/MPerch.exe\nMailperch/MPerch-Config.exe\nMailperch/README.txt\nMailperch/User guide.txt\nMailperch/MPerch-lang/\n'
+  printf 'Mailperch/\nMailperch/MPerch.exe\nMailperch/MPerch-Config.exe\nMailperch/README.txt\nMailperch/MPerch-Guide.txt\nMailperch/MPerch-lang/\n'
   for f in "$lang"/*.ini; do echo "Mailperch/MPerch-lang/$(basename "$f")"; done
 } | sort)
 actual=$(cmake -E tar tf "$zip" | sed 's|/$||; s|$||' | sort)

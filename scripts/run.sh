@@ -115,8 +115,9 @@ corner() {  # screenshot, picture, size of the corner
   echo "   $tour/$2.png"
 }
 wait_for "Mozilla Thunderbird"
-shot 1-started 2
+shot 1-started 2                          # with the first start's balloon (a fresh prefix is a new user)
 corner 1-started 1-badge
+sleep 11                                  # Wine's shell shows a balloon for 10 s
 xdotool mousemove 1012 755               # the pointer rests on the icon: its tooltip
 shot 1-tooltip 2.5
 corner 1-tooltip 1-tooltip-corner 200x90

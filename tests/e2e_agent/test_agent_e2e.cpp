@@ -1583,11 +1583,12 @@ private:
 };
 
 TEST_F(AgentE2E, ATakenHotkeyIsToldInABalloonAndTheAgentRunsOn) {
-    // Explorer owns Win+T on Windows 7 and later; here this process holds it first.
-    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A11, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
+    // Keys the user chose that another program holds (this one, first); Explorer's Win+T, the default, is not
+    // told (test_agent_firsthour.cpp).
+    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A11, MOD_ALT, 'Q')) << "Alt+Q is already taken in this desktop";
     // No earlier test leaves a balloon: the teardown removes a killed agent's icon.
     ASSERT_TRUE(WaitFor([] { return VisibleBalloons(0) == 0; }));
-    Settings("HotkeyMod=WIN\r\nHotkeyKey=T\r\nCheckInterval=60000\r\n");
+    Settings("HotkeyMod=ALT\r\nHotkeyKey=Q\r\nCheckInterval=60000\r\n");
     StartAgent();
     EXPECT_TRUE(WaitFor([&] { return VisibleBalloons(agentPid) > 0; }, 10000)) << "no balloon reached the shell";
     EXPECT_TRUE(WaitFor(IconShown));
@@ -1782,8 +1783,8 @@ TEST_F(AgentE2E, MessagesDuringASlowFirstIconCallAreHandledOnceTheSettingsAreLoa
 }
 
 TEST_F(AgentE2E, ATakenHotkeysBalloonKeepsItsIconWhileNoIconShowWouldRemoveIt) {
-    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A12, MOD_WIN, 'T')) << "Win+T is already taken in this desktop";
-    Settings("OnStart=1\r\nNoIconShow=1\r\nCheckInterval=60000\r\nHotkeyKey=T\r\n");
+    ASSERT_TRUE(RegisterHotKey(nullptr, 0x7A12, MOD_WIN, 'Y')) << "Win+Y is already taken in this desktop";
+    Settings("OnStart=1\r\nNoIconShow=1\r\nCheckInterval=60000\r\nHotkeyKey=Y\r\n");
     StartAgent();
     ASSERT_TRUE(WaitFor(TbVisible)) << Log();
     Tick();  // Thunderbird counted shown: NoIconShow alone would take the icon away

@@ -927,13 +927,13 @@ TEST_F(ConfigE2E, AboutBoxCarriesTheCredit) {
 
 // The guide lies beside the programs; where it is missing, the button says where it was looked for.
 TEST_F(ConfigE2E, TheGuideButtonNamesAMissingGuide) {
-    DeleteFileA((kRun + "MPerch-Guide.html").c_str());
+    DeleteFileA((kRun + "MPerch-Guide.txt").c_str());
     Config c;
     ASSERT_TRUE(c.Form());
     c.Click(idButtonGuide);
     Box box = c.WaitForBox(Config::kCaption);
     ASSERT_TRUE(box.window);
-    EXPECT_NE(box.text.find(kRun + "MPerch-Guide.html"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(kRun + "MPerch-Guide.txt"), std::string::npos) << box.text;
     box.Answer(IDOK);
     c.Settle();
     EXPECT_FALSE(c.Enabled(idButtonSave));

@@ -292,6 +292,26 @@ bool ShellExecuteAsDesktopUser(const std::string& file, const char* parameters, 
 
 std::uint32_t TickCount() { return fake::g_agent.tick; }
 
+FileStamp LookAtFile(const std::string& path) {
+    Record("GetFileAttributesEx " + path);
+    FileStamp stamp = StampFile(path);
+    stamp.fileId = 0;
+    return stamp;
+}
+
+std::uint32_t ReadUserNumber(const char* subKey, const char* name, std::uint32_t def) {
+    Record(std::string("RegQueryValue ") + subKey + "\\" + name);
+    const auto found = fake::g_agent.userNumbers.find(std::string(subKey) + "\\" + name);
+    return found == fake::g_agent.userNumbers.end() ? def : found->second;
+}
+
+bool WriteUserNumber(const char* subKey, const char* name, std::uint32_t value) {
+    Record(std::string("RegSetValue ") + subKey + "\\" + name + " " + N(value));
+    if (fake::g_agent.registryRefuses) return false;
+    fake::g_agent.userNumbers[std::string(subKey) + "\\" + name] = value;
+    return true;
+}
+
 void MenuTraits::Close(Handle) noexcept {
     Record("DestroyMenu");
     --fake::g_agent.liveMenus;

@@ -77,6 +77,9 @@ struct AgentWorld {
     bool waiterFails = false;
     // Watches closed while a thread still waited on them (undefined on Windows).
     int closedWhileWaited = 0;
+    // The user's REG_DWORD values by "subkey\\name"; writes fail while registryRefuses is set.
+    std::map<std::string, std::uint32_t> userNumbers;
+    bool registryRefuses = false;
 };
 
 AgentWorld& agentWorld();

@@ -223,7 +223,7 @@ struct Installed {
         // An agent that closes shows the Thunderbird it hid and leaves it running: no later test may find it.
         wintest::EndProcessesNamed("thunderbird.exe");
         RunAndWait("\"" + dir + "\\Uninstall.exe\" /S _?=" + dir);
-        for (const char* f : {"Uninstall.exe", "MPerch.ini", "MPerch-lang\\Own.ini", "tb\\thunderbird.exe", "User guide.txt"})
+        for (const char* f : {"Uninstall.exe", "MPerch.ini", "MPerch-lang\\Own.ini", "tb\\thunderbird.exe", "MPerch-Guide.txt"})
             DeleteFileA((dir + "\\" + f).c_str());
         for (const char* d : {"\\MPerch-lang", "\\tb", ""}) RemoveDirectoryA((dir + d).c_str());
         DeleteFileA(startupLink.c_str());
@@ -280,7 +280,7 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     const std::string startupLink = Folder(CSIDL_STARTUP) + "\\M-Perch.lnk";
 
     ASSERT_EQ(RunAndWait("\"" + g_installer + "\" /S /D=" + dir), 0);
-    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "User guide.txt", "Uninstall.exe",
+    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "MPerch-Guide.txt", "Uninstall.exe",
                              "MPerch-lang\\German.ini", "MPerch-lang\\French.ini", "MPerch-lang\\Russian.ini",
                              "MPerch-lang\\Chinese (Simplified).ini"})
         EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
@@ -290,14 +290,14 @@ TEST(Installer, SilentInstallStartAndUninstall) {
         std::string target;
     } entries[] = {{"M-Perch.lnk", dir + "\\MPerch.exe"},
                    {"M-Perch Configuration.lnk", dir + "\\MPerch-Config.exe"},
-                   {"User guide.lnk", dir + "\\User guide.txt"},
+                   {"User guide.lnk", dir + "\\MPerch-Guide.txt"},
                    {"Uninstall Mailperch.lnk", dir + "\\Uninstall.exe"}};
     for (const auto& entry : entries) EXPECT_EQ(Lower(ReadLink(menu + entry.link).target), Lower(entry.target)) << entry.link;
     // The installed README speaks of an installed copy; the guide is the text of the user guide.
     const std::string readme = ReadAll(dir + "\\README.txt");
     EXPECT_NE(readme.find("installed copy"), std::string::npos) << readme;
     EXPECT_EQ(readme.find("unpack"), std::string::npos) << readme;
-    const std::string guide = ReadAll(dir + "\\User guide.txt");
+    const std::string guide = ReadAll(dir + "\\MPerch-Guide.txt");
     EXPECT_EQ(guide.rfind("\xEF\xBB\xBF" "MAILPERCH USER GUIDE\r\n", 0), 0u) << guide.substr(0, 80);
     EXPECT_NE(guide.find("SmartScreen"), std::string::npos);
     EXPECT_EQ(guide.find("]("), std::string::npos) << "a link left in Markdown";
@@ -318,7 +318,7 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     EXPECT_EQ(Lower(icon), Lower(dir + "\\MPerch.exe,0"));
     EXPECT_TRUE(RegistryValue(kUninstallKey, "HelpLink", &help));
     EXPECT_TRUE(RegistryValue(kUninstallKey, "URLInfoAbout", &about));
-    EXPECT_EQ(Lower(help), Lower(dir + "\\User guide.txt"));
+    EXPECT_EQ(Lower(help), Lower(dir + "\\MPerch-Guide.txt"));
     EXPECT_EQ(about, help);
     // The installer and the uninstaller carry the agent's own icon, every image of it.
     const std::vector<std::string> agentIcon = IconImages(dir + "\\MPerch.exe");
@@ -353,7 +353,7 @@ TEST(Installer, SilentInstallStartAndUninstall) {
     // Its entry goes last, after Uninstall.exe.
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\Uninstall.exe") && !RegistryValue(kUninstallKey, "DisplayName"); }));
     EXPECT_EQ(Agent(), nullptr);
-    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "User guide.txt", "MPerch-lang"})
+    for (const char* file : {"MPerch.exe", "MPerch-Config.exe", "README.txt", "MPerch-Guide.txt", "MPerch-lang"})
         EXPECT_FALSE(Exists(dir + "\\" + file)) << file;
     for (const auto& entry : entries) EXPECT_FALSE(Exists(menu + entry.link)) << entry.link;
     EXPECT_FALSE(Exists(menu));

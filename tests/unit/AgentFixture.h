@@ -17,6 +17,8 @@ protected:
     void SetUp() override {
         FakeTest::SetUp();
         fake::ResetAgent();
+        // As for a user who has started the agent before: the first start's balloon has its own tests.
+        fake::agentWorld().userNumbers["Software\\Mailperch\\FirstStartShown"] = 1;
         fake::agentWorld().onSend = [this](plat::Window w, std::uint32_t msg, std::uintptr_t wp, std::intptr_t lp) {
             return w == kAgentWnd ? AgentWindowProc(agent, w, msg, wp, lp) : 0;
         };

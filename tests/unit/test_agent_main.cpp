@@ -288,10 +288,13 @@ TEST_F(MainTest, ATakenHotkeyIsToldOnceInABalloonAndTheStartRunsOn) {
         const char* balloon;  // nullptr: none
     };
     const Case cases[] = {
-        {"HotkeyMod=WIN\r\nHotkeyKey=T\r\n", "8 84", "The hotkey Win+T is taken by Windows or another program. Choose other keys in the "
+        {"HotkeyMod=ALT\r\nHotkeyKey=Q\r\n", "1 81", "The hotkey Alt+Q is taken by Windows or another program. Choose other keys in the "
                      "configuration dialog (MPerch-Config)."},
-        // The default, which Explorer holds on every Windows: not told at every logon.
+        // The default, which Explorer holds on every Windows: not told at every logon, also when the dialog
+        // wrote it into the file.
         {"", "8 84", nullptr},
+        {"HotkeyMod=WIN\r\nHotkeyKey=T\r\n", "8 84", nullptr},
+        {"HotkeyMod=WIN\r\nHotkeyKey=Y\r\n", "8 89", "The hotkey Win+Y is taken"},
         {"HotkeyMod=CTRL\r\nHotkeyKey=5\r\n", "2 53", "The hotkey Ctrl+5 is taken"},
         {"", "", nullptr},
         {"Hotkey=0\r\n", "8 84", nullptr},

@@ -14,17 +14,18 @@ TEST_F(MenuTest, PopupItemsFollowTheStateAndTheTwoMenuSettings) {
         std::vector<std::uint32_t> ids;  // 0 is the separator
     };
     const Case cases[] = {
-        {stNotRunning, true, true, {cmStart, 0, cmAbout, cmQuit}},
-        {stShown, false, false, {cmHide, cmCloseTB, 0, cmAbout, cmQuit}},
-        {stShown, true, false, {cmHide, cmCloseTB, cmWriteMail, 0, cmAbout, cmQuit}},
-        {stShown, true, true, {cmHide, cmCloseTB, cmWriteMail, cmAddressBook, 0, cmAbout, cmQuit}},
-        {stHidden, false, true, {cmShow, cmCloseTB, cmAddressBook, 0, cmAbout, cmQuit}},
+        {stNotRunning, true, true, {cmStart, 0, cmSettings, cmAbout, cmQuit}},
+        {stShown, false, false, {cmHide, cmCloseTB, 0, cmSettings, cmAbout, cmQuit}},
+        {stShown, true, false, {cmHide, cmCloseTB, cmWriteMail, 0, cmSettings, cmAbout, cmQuit}},
+        {stShown, true, true, {cmHide, cmCloseTB, cmWriteMail, cmAddressBook, 0, cmSettings, cmAbout, cmQuit}},
+        {stHidden, false, true, {cmShow, cmCloseTB, cmAddressBook, 0, cmSettings, cmAbout, cmQuit}},
     };
     agent.Lang->Load(params());
     const std::map<std::uint32_t, std::string> texts = {
         {cmStart, "Start Thunderbird"},   {cmHide, "Hide Thunderbird"}, {cmShow, "Show Thunderbird"},
         {cmCloseTB, "Close Thunderbird"}, {cmWriteMail, "Write Mail"},  {cmAddressBook, "Open Address Book"},
-        {cmAbout, "About M-Perch"},       {cmQuit, "Close M-Perch"},    {0, ""}};
+        {cmAbout, "About M-Perch"},       {cmQuit, "Close M-Perch"},    {0, ""},
+        {cmSettings, "Settings\xE2\x80\xA6"}};
     for (const Case& c : cases) {
         tb().State = c.state;
         params().MenuWriteMail = c.writeMail;
@@ -69,6 +70,8 @@ TEST_F(MenuTest, ExecuteRunsACommandOnlyWhenItsGuardHolds) {
         {cmAddressBook, stHidden, false, true, "ShellExecute open thunderbird.exe params=-addressbook"},
         {cmAddressBook, stHidden, true, false, nullptr},
         {cmAbout, stNotRunning, false, false, "MessageBox"},
+        {cmSettings, stNotRunning, false, false, "ShellExecute open C:\\MPerch\\MPerch-Config.exe"},
+        {cmSettings, stShown, false, false, "ShellExecute open C:\\MPerch\\MPerch-Config.exe"},
         {cmQuit, stNotRunning, false, false, "SendMessage 77 18"},
         {0, stShown, true, true, nullptr},
         {9, stShown, true, true, nullptr},
@@ -138,7 +141,71 @@ TEST_F(MenuTest, AboutTextNamesTheProductAndTheTranslator) {
     EXPECT_EQ(AboutText(lang), "Mailperch 1.2\rby The Mailperch team\r\r Translation by Jan Novak");
     ClearCalls();
     agent.Menu->ShowAbout();
-    EXPECT_EQ(Calls(), std::vector<std::string>{"MessageBox 77 Mailperch 64 Mailperch 1.2\rby The Mailperch team"});
+    EXPECT_EQ(Calls({"MessageBox"}),
+              std::vector<std::string>{"MessageBox 77 Mailperch 64 Mailperch 1.2\rby The Mailperch team"});
+}
+
+TEST_F(MenuTest, WithTheGuideBesideItTheAboutBoxHasAHelpButtonThatOpensIt) {
+    fake::world().AddFile("C:\\MPerch\\MPerch-Guide.txt", "The user guide");
+    agent.Lang->Load(params());
+    ClearCalls();
+    Send(plat::kWmCommand, cmAbout);
+    EXPECT_EQ(Calls({"MessageBox"}),
+              std::vector<std::string>{"MessageBox 77 Mailperch 16448 Mailperch 1.2\rby The Mailperch team\r\rHelp opens "
+                                       "the user guide, MPerch-Guide.txt."});
+    // The box sends its owner WM_HELP when the button is pressed.
+    ClearCalls();
+    Send(plat::kWmHelp);
+    EXPECT_EQ(Calls({"ShellExecute"}),
+              std::vector<std::string>{"ShellExecute open C:\\MPerch\\MPerch-Guide.txt params=<null> dir=<null> show=1"});
+    // Gone meanwhile: nothing is started.
+    fake::world().files.clear();
+    ClearCalls();
+    Send(plat::kWmHelp);
+    EXPECT_TRUE(Calls({"ShellExecute"}).empty());
+}
+
+// "Settings..." starts this copy's dialog, or brings it to the front when it is open: another copy's dialog, of the
+// same class and caption, edits another settings file.
+TEST_F(MenuTest, SettingsStartsThisCopysDialogOrBringsItsOpenWindowForward) {
+    struct Case {
+        const char* program;  // the process of the open dialog; nullptr: none open
+        const char* title;
+        std::uint32_t showCmd;
+        std::vector<std::string> calls;
+    };
+    const std::string start = "ShellExecute open C:\\MPerch\\MPerch-Config.exe params=<null> dir='C:\\MPerch\\' show=1";
+    const Case cases[] = {
+        {nullptr, "", plat::kSwShowNormal, {start}},
+        {"C:\\MPerch\\MPerch-Config.exe", "M-Perch Configuration", plat::kSwShowNormal,
+         {"AllowSetForegroundWindow of W", "SetForegroundWindow W"}},
+        {"c:\\mperch\\mperch-config.exe", "M-Perch Configuration", plat::kSwShowMinimized,
+         {"AllowSetForegroundWindow of W", "ShowWindowAsync W 9", "SetForegroundWindow W"}},
+        {"D:\\Portable\\MPerch-Config.exe", "M-Perch Configuration", plat::kSwShowNormal, {start}},
+        {"C:\\MPerch\\MPerch-Config.exe", "Some other box", plat::kSwShowNormal, {start}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program ? c.program : "none");
+        fake::world().windows.clear();
+        fake::world().processes.clear();
+        std::string w = "0";
+        if (c.program) {
+            fake::world().processes.push_back({4242, "MPerch-Config.exe", false, c.program});
+            const plat::Window dialog = fake::world().AddWindow("#32770", c.title, 4242);
+            fake::agentWorld().showCmd[dialog] = c.showCmd;
+            w = std::to_string(dialog);
+        }
+        ClearCalls();
+        Send(plat::kWmCommand, cmSettings);
+        std::vector<std::string> expected;
+        for (std::string call : c.calls) {
+            if (call.back() == 'W') call.replace(call.size() - 1, 1, w);
+            const auto at = call.find(" W ");
+            if (at != std::string::npos) call.replace(at + 1, 1, w);
+            expected.push_back(call);
+        }
+        EXPECT_EQ(Calls({"ShellExecute", "AllowSetForegroundWindow", "ShowWindowAsync", "SetForegroundWindow"}), expected);
+    }
 }
 
 }  // namespace

@@ -322,7 +322,8 @@ TEST_F(BundledLanguages, TheMenuAndTheAboutBoxSpeakTheLanguage) {
                 shown.push_back(call.substr(text));
             }
         }
-        for (const char* key : {"StartTB", "HideTB", "ShowTB", "CloseTB", "WriteTB", "AddrBookTB", "AboutMP", "CloseMP"})
+        for (const char* key : {"StartTB", "HideTB", "ShowTB", "CloseTB", "WriteTB", "AddrBookTB", "AboutMP", "CloseMP",
+                                "SettingsMP"})
             EXPECT_NE(std::find(shown.begin(), shown.end(), written.at(key)), shown.end())
                 << key << " " << written.at(key) << " in " << ::testing::PrintToString(shown);
         ClearCalls();
