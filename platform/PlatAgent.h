@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,41 +115,38 @@ struct ChangeWatchTraits {
 };
 using ChangeWatch = Unique<ChangeWatchTraits>;
 
-// The most watches one waiting thread takes beside its stop event (MAXIMUM_WAIT_OBJECTS - 1).
+// The most watches one wait takes beside the wake-up event (MAXIMUM_WAIT_OBJECTS - 1).
 constexpr std::size_t kMaxWaitHandles = 63;
-// FindFirstChangeNotificationW on that folder alone (no subtree: Wine reports nothing from one), for changes of
-// size, last write and file names; empty when the folder cannot be watched (gone, no rights).
-ChangeWatch WatchFolder(const std::string& folder);
+// FindFirstChangeNotificationW on that folder (with its subtree or not), for changes of size, last write and
+// file names; empty when the folder cannot be watched (gone, no rights). An open watch keeps the folder and
+// those above it from being renamed or moved.
+ChangeWatch WatchFolder(const std::string& folder, bool subtree = false);
 
-// A thread of its own waits on the watches, so the agent's message loop stays a plain GetMessage loop: an idle
-// tick then makes the same calls as without any watch.
-struct WatchThreadTraits {
+// A wake-up that another thread gives the one that waits (an auto-reset event).
+struct WakeTraits {
     using Handle = void*;
     static Handle Empty() noexcept { return nullptr; }
-    // Sets the thread's stop event and waits until it has ended; only then may the watches it waits on close.
-    static void Close(Handle h) noexcept;
+    static void Close(Handle h) noexcept;  // CloseHandle
 };
-using WatchThread = Unique<WatchThreadTraits>;
+using Wake = Unique<WakeTraits>;
+Wake CreateWake();
+// SetEvent.
+void WakeUp(const Wake& wake);
 
-// What the thread posts: wParam the watch's index in the list it was given, or kWatchWaitFailed; lParam
-// WatchNotice(tag, re-armed), so that a notice still queued from an earlier thread can be told apart.
-// Tags wrap within 30 bits, so that the notice stays a positive lParam on 32-bit Windows too.
-constexpr std::uintptr_t kWatchWaitFailed = ~std::uintptr_t{0};
-constexpr std::uint32_t kWatchTagMask = 0x3FFFFFFF;
-constexpr std::intptr_t WatchNotice(std::uint32_t tag, bool rearmed) {
-    return static_cast<std::intptr_t>(((tag & kWatchTagMask) << 1) | (rearmed ? 1u : 0u));
-}
-constexpr std::uint32_t WatchNoticeTag(std::intptr_t lParam) {
-    return static_cast<std::uint32_t>(lParam >> 1) & kWatchTagMask;
-}
-constexpr bool WatchNoticeRearmed(std::intptr_t lParam) { return (lParam & 1) != 0; }
+// What ended a wait: the wake-up, the time-out, a watch that fired and was re-armed (Changed), one that fired
+// and could not be re-armed (Lost: its folder went; it would stay signalled), or a wait that failed.
+struct WaitResult {
+    enum Kind : std::uint8_t { Woken, TimedOut, Changed, Lost, Failed } kind = Failed;
+    std::size_t index = 0;  // the watch's, for Changed and Lost
+};
+// WaitForMultipleObjects on the wake-up (first, so a wake-up is seen before a watch that fires at the same
+// time) and at most kMaxWaitHandles watches, for up to timeoutMs.
+WaitResult WaitForChange(const Wake& wake, const std::vector<ChangeWatch>& watches, std::uint32_t timeoutMs);
 
-// Starts a thread that waits on the watches (at most kMaxWaitHandles; it borrows them, so it must be ended
-// before any of them closes). When one fires, the thread re-arms it and posts msg to the window; a watch that
-// cannot be re-armed (its folder went) is posted once and no longer waited on; a wait that fails posts
-// kWatchWaitFailed and ends the thread. Empty when the thread cannot be started.
-WatchThread StartWatchThread(const std::vector<ChangeWatch>& watches, Window window, std::uint32_t msg,
-                             std::uint32_t tag);
+// Starts a thread of the agent's own that runs job and ends with it; false when it cannot be started. Nobody
+// waits for its end: a job held up in a read (a share that does not answer) must not hold up the window, so the
+// job owns or shares everything it touches.
+bool StartThread(std::function<void()> job);
 
 // Single instance --------------------------------------------------------------------------------
 

@@ -1,7 +1,11 @@
 #include "FakePlatAgent.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "FakePlat.h"
 
@@ -12,7 +16,7 @@ namespace {
 AgentWorld g_agent;
 std::uintptr_t g_nextHandle = 0x1000;
 
-void Record(const std::string& line) { world().calls.push_back(line); }
+void Record(const std::string& line) { Log(line); }
 std::string N(std::uintptr_t v) { return std::to_string(v); }
 
 bool WindowExists(plat::Window window) {
@@ -32,8 +36,11 @@ void* WatchOf(const std::string& folder) {
     return nullptr;
 }
 
-const AgentWorld::Waiter* LiveWaiter() {
-    return g_agent.liveWaiters.size() == 1 ? &g_agent.liveWaiters.begin()->second : nullptr;
+std::vector<std::thread> g_threads;
+
+void JoinThreads() {
+    for (std::thread& t : g_threads) t.join();
+    g_threads.clear();
 }
 
 std::string IconName(void* icon) {
@@ -70,17 +77,14 @@ Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
 }
 
 void ChangeWatchTraits::Close(Handle h) noexcept {
-    // On Windows, closing a handle another thread waits on is undefined: the line tells a test.
-    bool waited = false;
-    for (const auto& [thread, waiter] : fake::g_agent.liveWaiters)
-        waited = waited || std::find(waiter.watches.begin(), waiter.watches.end(), h) != waiter.watches.end();
-    fake::g_agent.closedWhileWaited += waited ? 1 : 0;
-    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h] + (waited ? " WHILE WAITED ON" : ""));
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h]);
     fake::g_agent.liveWatches.erase(h);
 }
 
-ChangeWatch WatchFolder(const std::string& folder) {
-    Record("FindFirstChangeNotification " + folder);
+ChangeWatch WatchFolder(const std::string& folder, bool subtree) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    Record("FindFirstChangeNotification " + folder + (subtree ? " subtree" : ""));
     for (const std::string& part : fake::g_agent.unwatchable)
         if (folder.find(part) != std::string::npos) return ChangeWatch();
     void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
@@ -88,22 +92,46 @@ ChangeWatch WatchFolder(const std::string& folder) {
     return ChangeWatch(handle);
 }
 
-void WatchThreadTraits::Close(Handle h) noexcept {
-    Record("EndWatchThread tag=" + N(fake::g_agent.liveWaiters[h].tag));
-    fake::g_agent.liveWaiters.erase(h);
+namespace {
+
+// The wake-up: a flag and a condition to wait on.
+struct FakeWake {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool set = false;
+};
+
+}  // namespace
+
+void WakeTraits::Close(Handle h) noexcept { delete static_cast<FakeWake*>(h); }
+
+Wake CreateWake() { return Wake(new FakeWake); }
+
+void WakeUp(const Wake& wake) {
+    auto* w = static_cast<FakeWake*>(wake.get());
+    if (!w) return;
+    const std::lock_guard<std::mutex> hold(w->lock);
+    w->set = true;
+    w->changed.notify_all();
 }
 
-WatchThread StartWatchThread(const std::vector<ChangeWatch>& watches, Window window, std::uint32_t msg,
-                             std::uint32_t tag) {
-    std::string line = "StartWatchThread window=" + N(window) + " msg=" + N(msg) + " tag=" + N(tag);
-    for (const ChangeWatch& w : watches) line += " " + fake::g_agent.liveWatches[w.get()];
-    Record(line);
-    if (fake::g_agent.waiterFails || watches.empty() || watches.size() > kMaxWaitHandles) return WatchThread();
-    void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
-    auto& waiter = fake::g_agent.liveWaiters[handle];
-    waiter.tag = tag;
-    for (const ChangeWatch& w : watches) waiter.watches.push_back(w.get());
-    return WatchThread(handle);
+// Only a thread that runs waits (the tests deliver the events of the others themselves): until woken, or the
+// time-out in real time.
+WaitResult WaitForChange(const Wake& wake, const std::vector<ChangeWatch>&, std::uint32_t timeoutMs) {
+    auto* w = static_cast<FakeWake*>(wake.get());
+    if (!w) return {WaitResult::Failed, 0};
+    std::unique_lock<std::mutex> hold(w->lock);
+    const bool woken = w->changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return w->set; });
+    w->set = false;
+    return {woken ? WaitResult::Woken : WaitResult::TimedOut, 0};
+}
+
+bool StartThread(std::function<void()> job) {
+    Record("StartThread");
+    if (fake::g_agent.threadFails) return false;
+    ++fake::g_agent.threadsStarted;
+    if (fake::g_agent.threadsRun) fake::g_threads.emplace_back(std::move(job));
+    return true;
 }
 
 int SmallIconSize(Window window) {
