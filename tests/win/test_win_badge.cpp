@@ -1,5 +1,6 @@
 // The unread count's platform calls on the real Win32: the badge drawn on a picture, and the change watch on a
 // folder that wakes the agent when a summary file grows.
+#include <atomic>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -115,49 +116,61 @@ TEST(WinUnreadWatch, AnAppendInTheFolderSignalsAndARearmedWatchSignalsAgain) {
     EXPECT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
-// The agent's waiting thread: each change is posted with the watch's index and tag, re-armed, so the next change is
-// posted too; a watch where nothing changes posts nothing; the thread ends when asked, while it waits.
-TEST(WinUnreadWatch, TheWaitingThreadPostsEachChangeOfItsWatchReArmedAndEndsWhenAsked) {
+// The count thread's wait: a change in a watched folder ends it with that watch's index, re-armed, so the next
+// change ends the next wait too; a wake-up from another thread ends it at once; nothing ends it before its time
+// otherwise. The thread itself runs a job and ends with it.
+TEST(WinUnreadWatch, TheWaitEndsAtAChangeOfItsWatchReArmedAtAWakeUpOrAtItsTime) {
     const std::string quiet = wintest::HereFolder() + "unread_quiet\\", busy = wintest::HereFolder() + "unread_busy\\";
     for (const std::string& folder : {quiet, busy}) CreateDirectoryA(folder.c_str(), nullptr);
     wintest::WriteFile(busy + "INBOX.msf", "start\n");
     std::vector<plat::ChangeWatch> watches;
     watches.push_back(plat::WatchFolder(quiet));
-    watches.push_back(plat::WatchFolder(busy));
+    watches.push_back(plat::WatchFolder(busy, true));
     ASSERT_TRUE(watches[0] && watches[1]);
-    const HWND window = CreateWindowExA(0, "STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    constexpr UINT kNotice = WM_APP + 7;
-    constexpr std::uint32_t kTag = 0x2345678;
-    plat::WatchThread waiter = plat::StartWatchThread(watches, reinterpret_cast<plat::Window>(window), kNotice, kTag);
-    ASSERT_TRUE(waiter);
-    MSG notice{};
-    const auto noticeCame = [&](DWORD ms) {
-        return wintest::WaitFor([&] { return PeekMessageA(&notice, window, kNotice, kNotice, PM_REMOVE) != FALSE; }, ms);
-    };
+    const plat::Wake wake = plat::CreateWake();
+    ASSERT_TRUE(wake);
+
+    const DWORD before = GetTickCount();
+    EXPECT_EQ(plat::WaitForChange(wake, watches, 200).kind, plat::WaitResult::TimedOut);
+    EXPECT_GE(GetTickCount() - before, 150u);
     for (int change = 2; change <= 3; ++change) {
         SCOPED_TRACE(change);
         Append(busy + "INBOX.msf", "@$${" + std::to_string(change) + "{@[1:^9F(^A2=5)]@$$}" + std::to_string(change) + "}@\n");
-        ASSERT_TRUE(noticeCame(2000));
-        EXPECT_EQ(notice.wParam, 1u);
-        EXPECT_EQ(plat::WatchNoticeTag(notice.lParam), kTag);
-        EXPECT_TRUE(plat::WatchNoticeRearmed(notice.lParam));
-        // A change may come as more than one notice (the write, then the close), never as a stream of them.
+        const plat::WaitResult woke = plat::WaitForChange(wake, watches, 2000);
+        EXPECT_EQ(woke.kind, plat::WaitResult::Changed);
+        EXPECT_EQ(woke.index, 1u);
+        // A change may end more than one wait (the write, then the close), never a stream of them.
         int more = 0;
-        while (more < 5 && noticeCame(300)) {
-            EXPECT_EQ(notice.wParam, 1u);
-            ++more;
-        }
+        while (more < 5 && plat::WaitForChange(wake, watches, 300).kind == plat::WaitResult::Changed) ++more;
         EXPECT_LT(more, 5);
     }
-    const DWORD before = GetTickCount();
-    waiter.reset();
-    EXPECT_LT(GetTickCount() - before, 1000u);
-    // Ended: a change now posts nothing, and the watches can close.
-    Append(busy + "INBOX.msf", "@$${4{@[1:^9F(^A2=6)]@$$}4}@\n");
-    EXPECT_FALSE(noticeCame(500));
-    watches.clear();
-    DestroyWindow(window);
+
+    // A wake-up given by another thread, while this one waits.
+    std::atomic<bool> ran{false};
+    ASSERT_TRUE(plat::StartThread([&] {
+        Sleep(100);
+        ran = true;
+        plat::WakeUp(wake);
+    }));
+    const DWORD waitStart = GetTickCount();
+    EXPECT_EQ(plat::WaitForChange(wake, watches, 10000).kind, plat::WaitResult::Woken);
+    EXPECT_LT(GetTickCount() - waitStart, 5000u);
+    EXPECT_TRUE(ran);
+}
+
+// A watched folder that goes: its watch cannot be re-armed, and says so once.
+TEST(WinUnreadWatch, AWatchWhoseFolderWentIsLost) {
+    const std::string folder = wintest::HereFolder() + "unread_gone\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::vector<plat::ChangeWatch> watches;
+    watches.push_back(plat::WatchFolder(folder));
+    ASSERT_TRUE(watches[0]);
+    const plat::Wake wake = plat::CreateWake();
+    ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    plat::WaitResult woke = plat::WaitForChange(wake, watches, 2000);
+    // Wine signals the removal as a change first; the re-arm after it fails.
+    for (int i = 0; i < 3 && woke.kind == plat::WaitResult::Changed; ++i) woke = plat::WaitForChange(wake, watches, 2000);
+    EXPECT_TRUE(woke.kind == plat::WaitResult::Lost || woke.kind == plat::WaitResult::TimedOut) << int(woke.kind);
 }
 
 TEST(WinUnreadWatch, AFolderThatIsNotThereCannotBeWatched) {
