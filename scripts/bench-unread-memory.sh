@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The agent's anonymous memory with one large summary file counted, against the same agent counting a small
-# one: a profile of one account whose Inbox's summary file is made here (message rows with their own atoms, as
-# Thunderbird writes them) at each size in BENCH_SIZES (MB, default "50 200"). RssAnon of the agent's process
+# one: a profile of one account whose Inbox's summary file bench/make_summary.py makes, of each number of
+# messages in BENCH_MESSAGES (default "100000 400000": about 50 and 200 MB). RssAnon of the agent's process
 # once its first read is over (its CPU time has stopped growing). Not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 # shellcheck source=scripts/bench-lib.sh
 . scripts/bench-lib.sh
-sizes=${BENCH_SIZES:-50 200}
+sizes=${BENCH_MESSAGES:-100000 400000}
 
 cmake --preset win64 > /dev/null
 cmake --build --preset win64 -j2 --target MPerch > /dev/null
@@ -27,7 +27,7 @@ trap 'bash "$fixture" stop "$out/state" > /dev/null 2>&1 || true' EXIT
 # The Linux process of MPerch.exe in this prefix.
 agent_pid() {
   for p in $(pgrep -f 'MPerch.exe' || true); do
-    if tr '\0' '\n' < "/proc/$p/environ" 2> /dev/null | grep -qx "WINEPREFIX=$out/state/prefix"; then echo "$p"; return; fi
+    if { tr '\0' '\n' < "/proc/$p/environ"; } 2> /dev/null | grep -qx "WINEPREFIX=$out/state/prefix"; then echo "$p"; return; fi
   done
 }
 cpu_ns() { local t sum=0; for t in /proc/"$1"/task/*/schedstat; do sum=$((sum + $(cut -d' ' -f1 "$t"))); done; echo "$sum"; }
@@ -56,9 +56,9 @@ echo "| summary file | agent RssAnon | agent CPU ms until idle |"
 echo "|---|---|---|"
 read -r base cpu _ < <(measure)
 echo "| 1 KB (the floor of this table) | $base kB | $cpu |"
-for mb in $sizes; do
-  python3 "$root/scripts/make-summary-file.py" "$inbox" "$mb"
+for messages in $sizes; do
+  python3 "$root/bench/make_summary.py" "$inbox" "$messages"
   read -r rss cpu _ < <(measure)
-  echo "| $mb MB | $rss kB (+$((rss - base)) kB) | $cpu |"
+  echo "| $messages messages, $(($(stat -c %s "$inbox") / 1048576)) MB | $rss kB (+$((rss - base)) kB) | $cpu |"
 done
 bench_profile "$profile"

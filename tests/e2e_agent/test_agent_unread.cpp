@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -250,7 +251,10 @@ TEST_F(AgentUnreadE2E, ALocalInboxAndAnAccountAddedWhileTheAgentRunsAreCountedWi
 
 // Issue 7: a first read of a large summary file runs on the count's thread; the window answers meanwhile.
 TEST_F(AgentUnreadE2E, WhileALargeSummaryFileIsReadTheWindowAnswersAtOnce) {
-    // About 60 MB of message rows before the folder-info row, as a large Inbox has.
+    // About 60 MB of message rows before the folder-info row, as a large Inbox has (MPERCH_E2E_BIG_MB another
+    // size, for docs/performance.md).
+    const char* sizeText = std::getenv("MPERCH_E2E_BIG_MB");
+    const int megabytes = sizeText && std::atoi(sizeText) > 0 ? std::atoi(sizeText) : 60;
     std::string body = SummaryFile(0);
     body.resize(body.find("[1:^9F"));
     std::string rows;
@@ -259,7 +263,7 @@ TEST_F(AgentUnreadE2E, WhileALargeSummaryFileIsReadTheWindowAnswersAtOnce) {
         FILE* f = std::fopen(inbox.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(body.data(), 1, body.size(), f);
-        for (int i = 0; i < 60 * 1024 * 1024 / static_cast<int>(rows.size()) + 1; ++i) std::fwrite(rows.data(), 1, rows.size(), f);
+        for (int i = 0; i < megabytes * 1024 * 1024 / static_cast<int>(rows.size()) + 1; ++i) std::fwrite(rows.data(), 1, rows.size(), f);
         const std::string info = "[1:^9F(^A1=9)(^A2=8)]\n";
         std::fwrite(info.data(), 1, info.size(), f);
         std::fclose(f);
@@ -276,7 +280,7 @@ TEST_F(AgentUnreadE2E, WhileALargeSummaryFileIsReadTheWindowAnswersAtOnce) {
         longest = std::max<DWORD>(longest, GetTickCount() - before);
         ++pings;
         return tray.Tip() == "Mailperch\n8 unread\nWork: 8";
-    }, 30000);
+    }, 120000);
     EXPECT_TRUE(counted) << tray.Tip();
     std::printf("window answered %d pings during the read, the longest in %lu ms\n", pings, static_cast<unsigned long>(longest));
     EXPECT_LT(longest, 250u);
