@@ -156,7 +156,8 @@ void TUnreadFollower::Handle(TUnreadEvent event, const TUnreadSeen& seen) {
     else
         looked = false;
     if (e.stamp) {
-        Counts.Stamp();
+        // Every folder watched: a write of prefs.js or profiles.ini (whole, then closed) comes with a notice.
+        Counts.Stamp(WatchMissing || Counts.NeedsSlowLook());
         looked = true;
     }
     Wait = e.waitMs;

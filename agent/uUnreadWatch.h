@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kUnreadWatchMessage = plat::kWmUser + 12;
 // Thunderbird appends several groups within half a second of one change: the file is read once they are in.
 inline constexpr std::uint32_t kUnreadSettleMs = 300;
 // The safety net's period: the longest a change waits that no notice told of.
-inline constexpr std::uint32_t kUnreadNetMs = 5000;
+inline constexpr std::uint32_t kUnreadNetMs = 10000;
 // A profile on a network drive, or a folder that cannot be watched, is looked at wholly this often.
 inline constexpr std::uint32_t kUnreadSlowLookMs = 30000;
 

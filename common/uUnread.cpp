@@ -624,10 +624,10 @@ bool TUnreadSource::LookIn(const std::vector<std::string>& noticed) {
     return total != Total() || !SameCounts(accounts, s.ByAccount());
 }
 
-bool TUnreadSource::Stamp() {
+bool TUnreadSource::Stamp(bool profileFiles) {
     const int total = Total();
     const auto accounts = s_->ByAccount();
-    if (s_->ProfileChanged()) s_->Discover();
+    if (profileFiles && s_->ProfileChanged()) s_->Discover();
     s_->ReadAll(false);
     return total != Total() || !SameCounts(accounts, s_->ByAccount());
 }

@@ -114,8 +114,11 @@ public:
     // anew; the profile's files when one is the profile's folder or Thunderbird's; with every Inbox counted, an
     // account's folder where none was counted yet is looked into again.
     bool LookIn(const std::vector<std::string>& folders);
-    // The safety net for changes no notice told of: a stamp of profiles.ini, prefs.js and each file read last.
-    bool Stamp();
+    // The safety net for changes no notice told of: a stamp of each summary file read last, and with
+    // profileFiles of profiles.ini and prefs.js too. Thunderbird keeps its summary files open and appends to
+    // them, which Windows may not announce; it writes prefs.js and profiles.ini whole and closes them, which it
+    // does, so where their folders are watched they need no stamp.
+    bool Stamp(bool profileFiles = true);
 
     // The sum over the counted folders; -1 when no folder could be counted. Folders that cannot be counted
     // are left out of the sum while at least one can.

@@ -200,9 +200,9 @@ TEST_F(AgentUnreadE2E, TheSafetyNetBringsAChangeNoNoticeToldOfWithinItsPeriod) {
     ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n1 unread\nWork: 1"; }, 5000)) << tray.Tip();
     Append(lists + "Lists.msf", Group(2, 4));
     const DWORD appended = GetTickCount();
-    EXPECT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n4 unread\nWork: 4"; }, 9000)) << tray.Tip();
-    // The net's period and the read; the machine may be loaded.
-    EXPECT_LT(GetTickCount() - appended, 7000u);
+    EXPECT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n4 unread\nWork: 4"; }, 16000)) << tray.Tip();
+    // The net's period (10 s) and the read; the machine may be loaded.
+    EXPECT_LT(GetTickCount() - appended, 12000u);
     // The folder is not held: it can be renamed while the agent runs, and the count follows it by name.
     EXPECT_TRUE(MoveFileA((profile + "ImapMail\\mail.example.org\\INBOX.sbd").c_str(),
                           (profile + "ImapMail\\mail.example.org\\INBOX2.sbd").c_str()));
