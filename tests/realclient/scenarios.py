@@ -98,10 +98,12 @@ def parse_tip(text):
 
 
 def account_count(lines, account):
-    """The count on the line that names the account (its server's name), 0 when no line names it."""
+    """The count on the line that names the account (its server's name, or a user's address), 0 when no line
+    names it."""
+    label = account if "@" in account or " " in account else f"{account}@example.org"
     for line in lines:
-        if f"{account}@example.org" in line:
-            numbers = re.findall(r"\d+", line.replace(f"{account}@example.org", ""))
+        if label in line:
+            numbers = re.findall(r"\d+", line.replace(label, ""))
             return int(numbers[-1]) if numbers else None
     return 0
 
@@ -177,18 +179,23 @@ def main(cleanups):
 
     expected = {"alice": 3, "bob": 0}
 
-    def check(name, expect_alice, expect_bob, since=None, limit=FOLLOW_LIMIT, hold=False):
+    def check(name, expect_alice, expect_bob, since=None, limit=FOLLOW_LIMIT, hold=False, others=None):
         """Waits for Thunderbird to settle at the expected counts (or takes `since` as that moment), then judges
         the tooltip from the tips' own times: the right counts must be shown from at most `limit` seconds after
-        the changed account settled on. With hold, it also watches the tooltip until that limit has passed."""
+        the changed account settled on. With hold, it also watches the tooltip until that limit has passed.
+        others: {label: (account number, folder name, count)} of further accounts the tooltip must show."""
+        others = others or {}
         if since is None:
             times = {"alice": tb.settled(1, expect=expect_alice, since=True),
                      "bob": tb.settled(2, expect=expect_bob, since=True)}
-            changed = [times[a] for a, e in (("alice", expect_alice), ("bob", expect_bob)) if expected[a] != e]
+            for label, (n, folder_name, count) in others.items():
+                times[label] = tb.settled(n, folder_name, expect=count, since=True)
+            wanted = dict(alice=expect_alice, bob=expect_bob, **{k: v[2] for k, v in others.items()})
+            changed = [times[a] for a, e in wanted.items() if expected.get(a, 0) != e]
             since = max(changed or times.values())
-        expected.update(alice=expect_alice, bob=expect_bob)
+        expected.update(alice=expect_alice, bob=expect_bob, **{k: v[2] for k, v in others.items()})
         settled_at = since
-        total = expect_alice + expect_bob
+        total = expect_alice + expect_bob + sum(v[2] for v in others.values())
 
         def shown(tip):
             got_total, lines = parse_tip(tip)
@@ -196,7 +203,9 @@ def main(cleanups):
             # no Inbox, has no count to show).
             known = all(re.search(r"\d+\s*$", line) for line in lines)
             return got_total == total and (total == 0 or (known and account_count(lines, "alice") == expect_alice
-                                                          and account_count(lines, "bob") == expect_bob))
+                                                          and account_count(lines, "bob") == expect_bob
+                                                          and all(account_count(lines, k) == v[2]
+                                                                  for k, v in others.items())))
 
         # Wait until the deadline has passed (or the tip is right), then judge from the tips' own times.
         try:
@@ -215,7 +224,8 @@ def main(cleanups):
                 right_since = None
         lag = None if right_since is None else right_since - settled_at
         ok = right_since is not None and lag <= limit
-        detail = (f"Thunderbird: alice {expect_alice}, bob {expect_bob}; tooltip {last!r}; "
+        detail = (f"Thunderbird: alice {expect_alice}, bob {expect_bob}"
+                  + "".join(f", {k} {v[2]}" for k, v in others.items()) + f"; tooltip {last!r}; "
                   + ("never shown" if lag is None else f"shown {lag:+.2f} s from Thunderbird settling"))
         (passed if ok else failed).append(name)
         log(("PASS " if ok else "FAIL ") + name + ": " + detail)
@@ -239,9 +249,43 @@ def main(cleanups):
     check("a second account receives mail", 0, 2)
     dovecot.deliver("alice", "Again for Alice")
     check("both accounts have unread mail", 1, 2)
+
+    # Local Folders had no Inbox: its first mail (a POP3 account's or a filter's) makes one while the agent runs.
+    local = len(ACCOUNTS) + 1
+    if not tb.copy_to_local_inbox():
+        raise RuntimeError("no unread message to copy to Local Folders")
+    with_local = {"Local Folders": (local, "Inbox", 1)}
+    check("a Local Folders Inbox appears while the agent runs", 1, 2, others=with_local)
+
+    # An account added while the agent runs: Thunderbird writes prefs.js, then the new account's files.
+    carol = tb.add_account("carol")
+    dovecot.deliver("carol", "Welcome, Carol")
+    tb.wait_inbox(carol)
+    tb.get_mail(carol)
+    with_carol = dict(with_local, **{"carol@example.org": (carol, "INBOX", 1)})
+    check("an account is added while the agent runs", 1, 2, others=with_carol)
+
+    # A large Inbox: 2,000 new, all marked read, then 5 new.
+    for i in range(2000):
+        dovecot.deliver("bob", f"Bulk {i + 1}")
+    tb.get_mail(2)
+    check("an Inbox of 2,000 more messages", 1, 2002, others=with_carol)
+    tb.mark_all_read(2)
+    check("all of them marked read", 1, 0, others=with_carol)
+    for i in range(5):
+        dovecot.deliver("bob", f"After the bulk {i + 1}")
+    check("then 5 new", 1, 5, others=with_carol)
+
     # Thunderbird writes its files once more as it quits; the counts stay what they were.
     tb.quit()
-    check("Thunderbird quits and the counts stay", 1, 2, since=time.time(), hold=True)
+    check("Thunderbird quits and the counts stay", 1, 5, since=time.time(), hold=True, others=with_carol)
+    # Mail that arrives while it is closed changes no file; once it is started again it fetches the mail.
+    for i in range(2):
+        dovecot.deliver("alice", f"While closed {i + 1}")
+    check("mail arrives while Thunderbird is closed", 1, 5, since=time.time(), hold=True, others=with_carol)
+    tb.start()
+    tb.get_mail(1)
+    check("Thunderbird is started again and fetches it", 3, 5, others=with_carol)
 
     print(f"{len(passed)} passed, {len(failed)} failed")
     return 1 if failed else 0
