@@ -3,6 +3,7 @@ driven through its remote-control port. Everything waits for conditions with tim
 here is ended by stop(), which the users of this module call from `finally` (and on SIGTERM, see run_guarded)."""
 import email.utils
 import os
+import re
 import pwd
 import shutil
 import signal
@@ -441,6 +442,14 @@ a.addIdentity(id);
 Services.prefs.savePrefFile(null);
 return Number(a.key.replace("account", ""));
 """, user, self.dovecot.port, PASSWORD)
+        # user.js names the accounts at each start and would drop this one at the next: it names it too.
+        path = os.path.join(self.profile, "user.js")
+        with open(path) as f:
+            lines = f.read().split("\n")
+        lines = [re.sub(r'"(account[\d,account]*)"\);$', lambda m: f'"{m.group(1)},account{n}");', line)
+                 if '"mail.accountmanager.accounts"' in line else line for line in lines]
+        with open(path, "w") as f:
+            f.write("\n".join(lines))
         log(f"account {n} added for {user}")
         return n
 

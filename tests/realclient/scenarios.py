@@ -179,11 +179,13 @@ def main(cleanups):
 
     expected = {"alice": 3, "bob": 0}
 
-    def check(name, expect_alice, expect_bob, since=None, limit=FOLLOW_LIMIT, hold=False, others=None):
+    def check(name, expect_alice, expect_bob, since=None, limit=FOLLOW_LIMIT, hold=False, others=None, file=None):
         """Waits for Thunderbird to settle at the expected counts (or takes `since` as that moment), then judges
         the tooltip from the tips' own times: the right counts must be shown from at most `limit` seconds after
         the changed account settled on. With hold, it also watches the tooltip until that limit has passed.
-        others: {label: (account number, folder name, count)} of further accounts the tooltip must show."""
+        others: {label: (account number, folder name, count)} of further accounts the tooltip must show.
+        file: the summary file Thunderbird writes the change to, where it may write it only after it shows the
+        count (a large Inbox): the limit then runs from its last write, when that came later."""
         others = others or {}
         if since is None:
             times = {"alice": tb.settled(1, expect=expect_alice, since=True),
@@ -215,6 +217,10 @@ def main(cleanups):
             pass
         tips = tray.tips()
         last = tips[-1][1] if tips else "(no tip)"
+        written_late = ""
+        if file is not None and os.path.exists(file) and os.stat(file).st_mtime > settled_at:
+            written_late = f" (Thunderbird wrote its file {os.stat(file).st_mtime - settled_at:.2f} s after showing it)"
+            settled_at = os.stat(file).st_mtime
         # The first tip from which on the right count was shown without a change since.
         right_since = None
         for stamp, tip in tips:
@@ -226,7 +232,8 @@ def main(cleanups):
         ok = right_since is not None and lag <= limit
         detail = (f"Thunderbird: alice {expect_alice}, bob {expect_bob}"
                   + "".join(f", {k} {v[2]}" for k, v in others.items()) + f"; tooltip {last!r}; "
-                  + ("never shown" if lag is None else f"shown {lag:+.2f} s from Thunderbird settling"))
+                  + ("never shown" if lag is None else f"shown {lag:+.2f} s from Thunderbird settling")
+                  + written_late)
         (passed if ok else failed).append(name)
         log(("PASS " if ok else "FAIL ") + name + ": " + detail)
 
@@ -269,12 +276,14 @@ def main(cleanups):
     for i in range(2000):
         dovecot.deliver("bob", f"Bulk {i + 1}")
     tb.get_mail(2)
-    check("an Inbox of 2,000 more messages", 1, 2002, others=with_carol)
+    # Thunderbird's own lag: a large Inbox's file gets new mail some seconds after Thunderbird shows it.
+    bob_inbox = os.path.join(tb.account_dirs()[1], "INBOX.msf")
+    check("an Inbox of 2,000 more messages", 1, 2002, others=with_carol, file=bob_inbox)
     tb.mark_all_read(2)
-    check("all of them marked read", 1, 0, others=with_carol)
+    check("all of them marked read", 1, 0, others=with_carol, file=bob_inbox)
     for i in range(5):
         dovecot.deliver("bob", f"After the bulk {i + 1}")
-    check("then 5 new", 1, 5, others=with_carol)
+    check("then 5 new", 1, 5, others=with_carol, file=bob_inbox)
 
     # Thunderbird writes its files once more as it quits; the counts stay what they were.
     tb.quit()
