@@ -463,6 +463,19 @@ return false;
 """, n)
         wait_for(f"the Inbox of account {n}", found, timeout, 1.0)
 
+    def compact(self, n=1, name="INBOX"):
+        """Compacts the folder as File > Compact does, and waits until it is done."""
+        return self.run("""
+const { setTimeout } = ChromeUtils.importESModule("resource://gre/modules/Timer.sys.mjs");
+const f = folder(arguments[0], arguments[1]);
+// A folder with nothing to compact may not call back: 20 s at most.
+const done = await Promise.race([
+  new Promise(resolve => f.compact({ OnStartRunningUrl() {}, OnStopRunningUrl() { resolve(true); } }, null)),
+  new Promise(resolve => setTimeout(() => resolve(false), 20000)),
+]);
+return done;
+""", n, name)
+
     def mark_all_read(self, n=1, name="INBOX"):
         self.run("""
 folder(arguments[0], arguments[1]).markAllMessagesRead(null);

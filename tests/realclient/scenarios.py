@@ -285,6 +285,28 @@ def main(cleanups):
         dovecot.deliver("bob", f"After the bulk {i + 1}")
     check("then 5 new", 1, 5, others=with_carol, file=bob_inbox)
 
+    # Deletes, then the folder compacted: its summary file is written anew, and the count stays right.
+    dovecot.deliver("alice", "To be deleted")
+    check("one more for the deletes", 2, 5, others=with_carol)
+    if not tb.delete():
+        raise RuntimeError("no unread message to delete")
+    check("a delete before compaction", 1, 5, others=with_carol)
+    tb.compact(1)
+    check("the folder compacted after deletes", 1, 5, since=time.time(), hold=True, others=with_carol)
+
+    # A delete in Local Folders: after an IMAP delete in the same session Thunderbird may write it to the
+    # summary file only when the folder is compacted (or it quits); so the count follows the file from there.
+    local_inbox = os.path.join(tb.profile, "Mail", "Local Folders", "Inbox.msf")
+    before = os.stat(local_inbox).st_mtime
+    if not tb.delete(local, "Inbox"):
+        raise RuntimeError("no unread message to delete in Local Folders")
+    tb.settled(local, "Inbox", expect=0)
+    log("a delete in Local Folders " + ("reached its summary file at once" if os.stat(local_inbox).st_mtime > before
+                                        else "has not reached its summary file yet"))
+    tb.compact(local, "Inbox")
+    with_carol["Local Folders"] = (local, "Inbox", 0)
+    check("a delete in Local Folders, then its compaction", 1, 5, others=with_carol, file=local_inbox)
+
     # Thunderbird writes its files once more as it quits; the counts stay what they were.
     tb.quit()
     check("Thunderbird quits and the counts stay", 1, 5, since=time.time(), hold=True, others=with_carol)
