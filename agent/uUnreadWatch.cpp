@@ -59,11 +59,6 @@ TUnreadStep DecideUnread(TUnreadMemory m, const TUnreadSeen& seen, TUnreadEvent 
         m.lookAll = true;
         settle();
         break;
-    case TUnreadEvent::Failed:
-        e.dropAll = true;
-        m.lookAll = true;
-        settle();
-        break;
     case TUnreadEvent::Time:
         if (m.settling && Due(m.settleAt, now)) {
             if (m.lookAll)
@@ -112,22 +107,26 @@ void TUnreadFollower::Run() {
     start.now = plat::TickCount();
     Handle(TUnreadEvent::Start, start);
     while (!stopped()) {
-        const plat::WaitResult woke = plat::WaitForChange(Shared->wake, Watches, Wait);
+        const std::vector<plat::Notice> notices = plat::TakeNotices(Shared->box, Wait);
         if (stopped()) return;
         TUnreadSeen seen;
         seen.now = plat::TickCount();
-        seen.watch = woke.index;
-        if (woke.index < Places.size()) seen.folder = Places[woke.index].folder;
-        switch (woke.kind) {
-        case plat::WaitResult::Changed: Handle(TUnreadEvent::Changed, seen); break;
-        case plat::WaitResult::Lost: Handle(TUnreadEvent::Lost, seen); break;
-        case plat::WaitResult::Failed:
-            // With no watch left, a wait on the wake-up alone that fails would fail again at once.
-            if (Watches.empty()) return;
-            Handle(TUnreadEvent::Failed, seen);
-            break;
-        case plat::WaitResult::Woken:
-        case plat::WaitResult::TimedOut: Handle(TUnreadEvent::Time, seen); break;
+        if (notices.empty()) Handle(TUnreadEvent::Time, seen);
+        for (const plat::Notice& notice : notices) {
+            const auto w = std::find_if(Watches.begin(), Watches.end(),
+                                        [&](const std::unique_ptr<Watch>& x) { return x->id == notice.id; });
+            if (w == Watches.end()) continue;  // dropped since
+            bool lost = notice.lost;
+            if (!lost) {
+                // Once per change: waited on again for the next.
+                Watch& watch = **w;
+                watch.wait.reset();
+                watch.wait = plat::AwaitChange(watch.watch, Shared->box, watch.id);
+                lost = !watch.wait;
+            }
+            seen.watch = static_cast<std::size_t>(w - Watches.begin());
+            seen.folder = (*w)->place.folder;
+            Handle(lost ? TUnreadEvent::Lost : TUnreadEvent::Changed, seen);
         }
     }
 }
@@ -138,12 +137,6 @@ void TUnreadFollower::Handle(TUnreadEvent event, const TUnreadSeen& seen) {
     const TUnreadEffects& e = step.effects;
     if (e.dropWatch && e.dropIndex < Watches.size()) {
         Watches.erase(Watches.begin() + static_cast<std::ptrdiff_t>(e.dropIndex));
-        Places.erase(Places.begin() + static_cast<std::ptrdiff_t>(e.dropIndex));
-        WatchMissing = true;
-    }
-    if (e.dropAll) {
-        Watches.clear();
-        Places.clear();
         WatchMissing = true;
     }
     bool looked = true;
@@ -170,31 +163,37 @@ void TUnreadFollower::Handle(TUnreadEvent event, const TUnreadSeen& seen) {
     Wait = after.effects.waitMs;
 }
 
+std::vector<TWatchPlace> TUnreadFollower::Watched() const {
+    std::vector<TWatchPlace> out;
+    for (const auto& w : Watches) out.push_back(w->place);
+    return out;
+}
+
 void TUnreadFollower::Follow() {
     const std::vector<TWatchPlace> places = Counts.WatchFolders();
-    if (places == Places && !WatchMissing) return;
+    if (places == Watched() && !WatchMissing) return;
     // A folder watched already keeps its watch: a change made while the list is rebuilt is not missed.
-    std::vector<plat::ChangeWatch> watches;
-    std::vector<TWatchPlace> kept;
+    std::vector<std::unique_ptr<Watch>> watches;
     WatchMissing = false;
     for (const TWatchPlace& place : places) {
-        if (watches.size() == plat::kMaxWaitHandles) {
-            // One wait takes no more: the rest are covered by the stamps and the slow look.
-            WatchMissing = true;
-            break;
+        const auto old = std::find_if(Watches.begin(), Watches.end(),
+                                      [&](const std::unique_ptr<Watch>& w) { return w && w->place == place; });
+        if (old != Watches.end()) {
+            watches.push_back(std::move(*old));
+            continue;
         }
-        const auto old = std::find(Places.begin(), Places.end(), place);
-        plat::ChangeWatch watch = old != Places.end() ? std::move(Watches[static_cast<std::size_t>(old - Places.begin())])
-                                                      : plat::WatchFolder(place.folder, place.subtree);
-        if (!watch) {
+        auto w = std::make_unique<Watch>();
+        w->place = place;
+        w->id = NextId++;
+        w->watch = plat::WatchFolder(place.folder, place.subtree);
+        if (w->watch) w->wait = plat::AwaitChange(w->watch, Shared->box, w->id);
+        if (!w->wait) {
             WatchMissing = true;
             continue;
         }
-        watches.push_back(std::move(watch));
-        kept.push_back(place);
+        watches.push_back(std::move(w));
     }
     Watches = std::move(watches);
-    Places = std::move(kept);
 }
 
 void TUnreadFollower::Publish() {
@@ -224,12 +223,12 @@ void TUnreadWatch::Configure() {
     if (Enabled) {
         const TParams& p = *Agent.Params;
         auto shared = std::make_shared<TUnreadShared>();
-        shared->wake = plat::CreateWake();
+        shared->box = plat::CreateNoticeBox();
         auto follower = std::make_shared<TUnreadFollower>(
             TUnreadSettings{p.ProfilePath, p.ProfileName, p.ThunderbirdPath, p.UnreadFolders}, shared,
             Agent.AgentWindow);
         // The thread shares the follower: it ends with the thread, whenever that is.
-        if (shared->wake && plat::StartThread([follower] { follower->Run(); })) {
+        if (shared->box && plat::StartThread([follower] { follower->Run(); })) {
             Shared = std::move(shared);
             Following = std::move(follower);
         }
@@ -243,7 +242,7 @@ void TUnreadWatch::Stop() {
             const std::lock_guard<std::mutex> hold(Shared->lock);
             Shared->stop = true;
         }
-        plat::WakeUp(Shared->wake);
+        plat::WakeUp(Shared->box);
     }
     Shared.reset();
     Following.reset();

@@ -9,6 +9,7 @@
 //   from below an account's folder under Wine; so no change waits longer than the net, whatever the notices do;
 // - every kUnreadSlowLookMs, everything looked for anew (names included), where notices may not come at all
 //   (a network drive, a folder that cannot be watched, no profile yet).
+// The watches are waited on in the system's thread pool, one wait per change, so there is no limit to how many.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +41,7 @@ struct TUnreadMemory {
     bool settling = false;
     std::uint32_t settleAt = 0;
     std::vector<std::string> noticed;  // the folders noticed, no repeats (ends with the look)
-    bool lookAll = false;              // a watch went or the wait failed: the settled look is of everything
+    bool lookAll = false;              // a watch went: the settled look is of everything
     // The next stamp of every counted file (moves on by kUnreadNetMs at each).
     std::uint32_t netAt = 0;
     // Slow looks are needed (until a look finds they are not): the next one is due at slowAt.
@@ -56,8 +57,7 @@ struct TUnreadMemory {
 enum class TUnreadEvent : std::uint8_t {
     Start,    // the thread began: the first read
     Changed,  // a watch fired and was re-armed
-    Lost,     // a watch fired and cannot be re-armed: its folder went
-    Failed,   // the wait itself failed: no watch can be trusted
+    Lost,     // a watch fired and cannot be re-armed (its folder went), or cannot be waited on again
     Time,     // the wait timed out: a deadline may have come
     Looked,   // a look was carried out; seen.slowNeeded tells what it found
 };
@@ -74,7 +74,6 @@ struct TUnreadEffects {
     bool firstRead = false;            // find the profile and read everything
     bool dropWatch = false;            // close watch dropIndex (before anything else: indices above it shift)
     std::size_t dropIndex = 0;
-    bool dropAll = false;              // close every watch
     std::vector<std::string> lookIn;   // look at these folders
     bool lookAll = false;              // look at everything, names included
     bool stamp = false;                // the safety net
@@ -82,7 +81,7 @@ struct TUnreadEffects {
 
     bool operator==(const TUnreadEffects& o) const {
         return firstRead == o.firstRead && dropWatch == o.dropWatch && dropIndex == o.dropIndex &&
-               dropAll == o.dropAll && lookIn == o.lookIn && lookAll == o.lookAll && stamp == o.stamp &&
+               lookIn == o.lookIn && lookAll == o.lookAll && stamp == o.stamp &&
                waitMs == o.waitMs;
     }
 };
@@ -100,7 +99,7 @@ TUnreadStep DecideUnread(TUnreadMemory memory, const TUnreadSeen& seen, TUnreadE
 struct TUnreadShared {
     std::mutex lock;
     bool stop = false;
-    plat::Wake wake;
+    plat::NoticeBox box;  // the watches' notices, and the wake-up for the stop
     // A message is on its way to the window: no other is posted until the window has taken the count, so a
     // folder that changes all the time never floods the window's queue.
     bool posted = false;
@@ -123,8 +122,8 @@ public:
 
     const TUnreadMemory& Memory() const { return Mem; }
     const TUnreadSource& Source() const { return Counts; }
-    // The watched folders, in the order the wait reports them.
-    const std::vector<TWatchPlace>& Watched() const { return Places; }
+    // The watched folders.
+    std::vector<TWatchPlace> Watched() const;
     std::uint32_t WaitMs() const { return Wait; }
 
 private:
@@ -136,9 +135,17 @@ private:
     plat::Window Window;
     TUnreadSource Counts;
     TUnreadMemory Mem;
-    std::vector<TWatchPlace> Places;
-    std::vector<plat::ChangeWatch> Watches;
-    bool WatchMissing = false;  // a folder named could not be watched (gone, no rights, too many)
+    // One per watched folder: the watch, and its wait in the thread pool (declared after it: it ends first).
+    struct Watch {
+        TWatchPlace place;
+        std::uint32_t id = 0;
+        plat::ChangeWatch watch;
+        plat::WatchWait wait;
+    };
+    // Held by pointer: a watch is never moved over another, which would close a watch before its wait.
+    std::vector<std::unique_ptr<Watch>> Watches;
+    std::uint32_t NextId = 1;
+    bool WatchMissing = false;  // a folder named could not be watched (gone, no rights)
     std::uint32_t Wait = 0;
 };
 

@@ -115,33 +115,45 @@ struct ChangeWatchTraits {
 };
 using ChangeWatch = Unique<ChangeWatchTraits>;
 
-// The most watches one wait takes beside the wake-up event (MAXIMUM_WAIT_OBJECTS - 1).
-constexpr std::size_t kMaxWaitHandles = 63;
 // FindFirstChangeNotificationW on that folder (with its subtree or not), for changes of size, last write and
 // file names; empty when the folder cannot be watched (gone, no rights). An open watch keeps the folder and
 // those above it from being renamed or moved.
 ChangeWatch WatchFolder(const std::string& folder, bool subtree = false);
 
-// A wake-up that another thread gives the one that waits (an auto-reset event).
-struct WakeTraits {
+// Where the watches report, and the wake-up that another thread gives: an auto-reset event and the notices
+// the system's wait threads have left, under a lock.
+struct NoticeBoxTraits {
     using Handle = void*;
     static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept;  // CloseHandle
+    static void Close(Handle h) noexcept;
 };
-using Wake = Unique<WakeTraits>;
-Wake CreateWake();
-// SetEvent.
-void WakeUp(const Wake& wake);
+using NoticeBox = Unique<NoticeBoxTraits>;
+// Empty when no event can be made.
+NoticeBox CreateNoticeBox();
+// SetEvent: the one waiting in TakeNotices returns.
+void WakeUp(const NoticeBox& box);
 
-// What ended a wait: the wake-up, the time-out, a watch that fired and was re-armed (Changed), one that fired
-// and could not be re-armed (Lost: its folder went; it would stay signalled), or a wait that failed.
-struct WaitResult {
-    enum Kind : std::uint8_t { Woken, TimedOut, Changed, Lost, Failed } kind = Failed;
-    std::size_t index = 0;  // the watch's, for Changed and Lost
+struct Notice {
+    std::uint32_t id = 0;  // the watch's, as given to AwaitChange
+    bool lost = false;     // it fired and could not be re-armed: its folder went
 };
-// WaitForMultipleObjects on the wake-up (first, so a wake-up is seen before a watch that fires at the same
-// time) and at most kMaxWaitHandles watches, for up to timeoutMs.
-WaitResult WaitForChange(const Wake& wake, const std::vector<ChangeWatch>& watches, std::uint32_t timeoutMs);
+
+// One wait for one change of the watch, in the system's thread pool (RegisterWaitForSingleObject, once only):
+// when the folder changes, the pool's thread re-arms the watch (FindNextChangeNotification), leaves a notice in
+// the box and wakes it. The caller awaits again after each notice, so a watch that cannot be re-armed (it would
+// stay signalled) is never waited on again, and there is no limit to the number of watches (a thread of one's
+// own takes 63). Ending it waits until its callback has returned (UnregisterWaitEx); it must end before the
+// watch closes and the box goes. Empty when the wait cannot be registered.
+struct WatchWaitTraits {
+    using Handle = void*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept;
+};
+using WatchWait = Unique<WatchWaitTraits>;
+WatchWait AwaitChange(const ChangeWatch& watch, const NoticeBox& box, std::uint32_t id);
+
+// Waits up to timeoutMs for a notice or a wake-up, then takes the notices left (none: timed out, or woken).
+std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs);
 
 // Starts a thread of the agent's own that runs job and ends with it; false when it cannot be started. Nobody
 // waits for its end: a job held up in a read (a share that does not answer) must not hold up the window, so the

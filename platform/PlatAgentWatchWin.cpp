@@ -1,10 +1,11 @@
-// Win32 side of following the unread count's folders: change notices, the wait on them, and the thread that
-// waits and reads.
+// Win32 side of following the unread count's folders: change notices, the thread pool's waits on them, the
+// box they report to, and the thread that waits and reads.
 #include "PlatAgent.h"
 
 #include <windows.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "PlatWinText.h"
@@ -22,30 +23,80 @@ ChangeWatch WatchFolder(const std::string& folder, bool subtree) {
     return ChangeWatch(watch == INVALID_HANDLE_VALUE ? nullptr : watch);
 }
 
-void WakeTraits::Close(Handle h) noexcept { CloseHandle(h); }
+namespace {
 
-Wake CreateWake() { return Wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)); }
+struct Box {
+    KernelHandle event;
+    std::mutex lock;
+    std::vector<Notice> notices;
+};
 
-void WakeUp(const Wake& wake) { SetEvent(wake.get()); }
+// What one registered wait's callback reads, and the registration to end.
+struct Waiting {
+    HANDLE change = nullptr;
+    Box* box = nullptr;
+    std::uint32_t id = 0;
+    HANDLE wait = nullptr;
+};
 
-WaitResult WaitForChange(const Wake& wake, const std::vector<ChangeWatch>& watches, std::uint32_t timeoutMs) {
-    HANDLE handles[kMaxWaitHandles + 1];
-    DWORD count = 0;
-    handles[count++] = wake.get();
-    for (const ChangeWatch& watch : watches) {
-        if (count == kMaxWaitHandles + 1) break;
-        handles[count++] = watch.get();
+void CALLBACK OnChange(void* context, BOOLEAN) {
+    auto* w = static_cast<Waiting*>(context);
+    // Re-armed before the notice goes, so a change made while the count is read is signalled again.
+    const bool rearmed = FindNextChangeNotification(w->change) != FALSE;
+    {
+        const std::lock_guard<std::mutex> hold(w->box->lock);
+        w->box->notices.push_back({w->id, !rearmed});
     }
-    const DWORD result = WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
-    if (result == WAIT_OBJECT_0) return {WaitResult::Woken, 0};
-    if (result == WAIT_TIMEOUT) return {WaitResult::TimedOut, 0};
-    if (result > WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count) {
-        const std::size_t index = result - WAIT_OBJECT_0 - 1;
-        // Re-armed before anything is read, so a change made during the read is signalled again.
-        const bool rearmed = FindNextChangeNotification(handles[index + 1]) != FALSE;
-        return {rearmed ? WaitResult::Changed : WaitResult::Lost, index};
+    SetEvent(w->box->event.get());
+}
+
+}  // namespace
+
+void NoticeBoxTraits::Close(Handle h) noexcept { delete static_cast<Box*>(h); }
+
+NoticeBox CreateNoticeBox() {
+    auto box = std::make_unique<Box>();
+    box->event.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!box->event) return {};
+    return NoticeBox(box.release());
+}
+
+void WakeUp(const NoticeBox& box) {
+    if (box) SetEvent(static_cast<Box*>(box.get())->event.get());
+}
+
+void WatchWaitTraits::Close(Handle h) noexcept {
+    auto* w = static_cast<Waiting*>(h);
+    // INVALID_HANDLE_VALUE: returns once a callback under way has returned, so nothing touches w after this.
+    UnregisterWaitEx(w->wait, INVALID_HANDLE_VALUE);
+    delete w;
+}
+
+WatchWait AwaitChange(const ChangeWatch& watch, const NoticeBox& box, std::uint32_t id) {
+    if (!watch || !box) return {};
+    auto w = std::make_unique<Waiting>();
+    w->change = watch.get();
+    w->box = static_cast<Box*>(box.get());
+    w->id = id;
+    // Once only: a watch that could not be re-armed stays signalled, and would call back without end.
+    if (!RegisterWaitForSingleObject(&w->wait, w->change, OnChange, w.get(), INFINITE, WT_EXECUTEONLYONCE))
+        return {};
+    return WatchWait(w.release());
+}
+
+std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs) {
+    auto* b = static_cast<Box*>(box.get());
+    std::vector<Notice> taken;
+    if (!b) return taken;
+    {
+        const std::lock_guard<std::mutex> hold(b->lock);
+        taken.swap(b->notices);
     }
-    return {WaitResult::Failed, 0};
+    if (!taken.empty()) return taken;
+    WaitForSingleObject(b->event.get(), timeoutMs);
+    const std::lock_guard<std::mutex> hold(b->lock);
+    taken.swap(b->notices);
+    return taken;
 }
 
 namespace {

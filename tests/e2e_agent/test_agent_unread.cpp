@@ -192,6 +192,10 @@ TEST_F(AgentUnreadE2E, UnreadShowOffGivesThePlainIconAndTip) {
 // stamps tell of the change: within its period, with no notice at all.
 TEST_F(AgentUnreadE2E, TheSafetyNetBringsAChangeNoNoticeToldOfWithinItsPeriod) {
     const std::string lists = profile + "ImapMail\\mail.example.org\\INBOX.sbd\\";
+    const std::string renamed = profile + "ImapMail\\mail.example.org\\INBOX2.sbd\\";
+    // What an earlier run in this folder left.
+    DeleteFileA((renamed + "Lists.msf").c_str());
+    RemoveDirectoryA(renamed.c_str());
     CreateDirectoryA(lists.c_str(), nullptr);
     WriteFile(lists + "Lists.msf", SummaryFile(1));
     WriteFile(inbox, SummaryFile(0));
@@ -213,6 +217,9 @@ TEST_F(AgentUnreadE2E, TheSafetyNetBringsAChangeNoNoticeToldOfWithinItsPeriod) {
 TEST_F(AgentUnreadE2E, ALocalInboxAndAnAccountAddedWhileTheAgentRunsAreCountedWithin2s) {
     const std::string local = profile + "Mail\\Local Folders\\", other = profile + "ImapMail\\other.example.org\\";
     for (const std::string& folder : {profile + "Mail\\", local, other}) CreateDirectoryA(folder.c_str(), nullptr);
+    // What an earlier run in this folder left.
+    DeleteFileA((local + "Inbox.msf").c_str());
+    DeleteFileA((other + "INBOX.msf").c_str());
     const std::string accounts =
         "user_pref(\"mail.account.account2.server\", \"server2\");\n"
         "user_pref(\"mail.server.server2.type\", \"none\");\n"

@@ -78,7 +78,11 @@ Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
 
 void ChangeWatchTraits::Close(Handle h) noexcept {
     const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
-    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h]);
+    // On Windows a wait still registered on a closed watch is undefined: the line tells a test.
+    bool awaited = false;
+    for (const auto& [wait, entry] : fake::g_agent.liveWaits) awaited = awaited || entry.first == h;
+    fake::g_agent.closedWhileAwaited += awaited ? 1 : 0;
+    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h] + (awaited ? " WHILE AWAITED" : ""));
     fake::g_agent.liveWatches.erase(h);
 }
 
@@ -94,36 +98,52 @@ ChangeWatch WatchFolder(const std::string& folder, bool subtree) {
 
 namespace {
 
-// The wake-up: a flag and a condition to wait on.
-struct FakeWake {
+// The box: the notices and a flag, and a condition to wait on.
+struct FakeBox {
     std::mutex lock;
     std::condition_variable changed;
     bool set = false;
+    std::vector<Notice> notices;
 };
 
 }  // namespace
 
-void WakeTraits::Close(Handle h) noexcept { delete static_cast<FakeWake*>(h); }
+void NoticeBoxTraits::Close(Handle h) noexcept { delete static_cast<FakeBox*>(h); }
 
-Wake CreateWake() { return Wake(new FakeWake); }
+NoticeBox CreateNoticeBox() { return NoticeBox(new FakeBox); }
 
-void WakeUp(const Wake& wake) {
-    auto* w = static_cast<FakeWake*>(wake.get());
-    if (!w) return;
-    const std::lock_guard<std::mutex> hold(w->lock);
-    w->set = true;
-    w->changed.notify_all();
+void WakeUp(const NoticeBox& box) {
+    auto* b = static_cast<FakeBox*>(box.get());
+    if (!b) return;
+    const std::lock_guard<std::mutex> hold(b->lock);
+    b->set = true;
+    b->changed.notify_all();
+}
+
+void WatchWaitTraits::Close(Handle h) noexcept {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    fake::g_agent.liveWaits.erase(h);
+}
+
+WatchWait AwaitChange(const ChangeWatch& watch, const NoticeBox& box, std::uint32_t id) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    if (!watch || !box || fake::g_agent.waitFails) return WatchWait();
+    void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
+    fake::g_agent.liveWaits[handle] = {watch.get(), id};
+    return WatchWait(handle);
 }
 
 // Only a thread that runs waits (the tests deliver the events of the others themselves): until woken, or the
 // time-out in real time.
-WaitResult WaitForChange(const Wake& wake, const std::vector<ChangeWatch>&, std::uint32_t timeoutMs) {
-    auto* w = static_cast<FakeWake*>(wake.get());
-    if (!w) return {WaitResult::Failed, 0};
-    std::unique_lock<std::mutex> hold(w->lock);
-    const bool woken = w->changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return w->set; });
-    w->set = false;
-    return {woken ? WaitResult::Woken : WaitResult::TimedOut, 0};
+std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs) {
+    auto* b = static_cast<FakeBox*>(box.get());
+    std::vector<Notice> taken;
+    if (!b) return taken;
+    std::unique_lock<std::mutex> hold(b->lock);
+    b->changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return b->set || !b->notices.empty(); });
+    b->set = false;
+    taken.swap(b->notices);
+    return taken;
 }
 
 bool StartThread(std::function<void()> job) {

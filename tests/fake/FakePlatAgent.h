@@ -67,6 +67,11 @@ struct AgentWorld {
     // their folder.
     std::vector<std::string> unwatchable;
     std::map<void*, std::string> liveWatches;
+    // The waits registered on watches and not yet ended (watch handle, id); waits cannot be registered; watches
+    // closed while a wait on them was still registered (undefined on Windows).
+    std::map<void*, std::pair<void*, std::uint32_t>> liveWaits;
+    bool waitFails = false;
+    int closedWhileAwaited = 0;
     // Threads: a thread cannot be started; the jobs started (run on a thread of their own only where
     // threadsRun, else kept and never run: the tests then play the thread's part on their own).
     bool threadFails = false;

@@ -256,8 +256,9 @@ TEST(UnreadDecisions, NoticesSettleTheNetStampsAndSlowLooksTakeOverWhereNoticesM
         {"a watch gone: dropped, then everything looked at", idle, seen(3000, 2), Ev::Lost,
          memory(true, 3300, {}, true, net),
          effects(300, [](TUnreadEffects& e) { e.dropWatch = true; e.dropIndex = 2; })},
-        {"the wait failed: every watch dropped", memory(true, 3100, {"A"}, false, net), seen(3000), Ev::Failed,
-         memory(true, 3100, {"A"}, true, net), effects(100, [](TUnreadEffects& e) { e.dropAll = true; })},
+        {"a second watch gone while settling: the look waits no longer", memory(true, 3100, {"A"}, false, net),
+         seen(3000, 0), Ev::Lost, memory(true, 3100, {"A"}, true, net),
+         effects(100, [](TUnreadEffects& e) { e.dropWatch = true; })},
         {"everything, and no stamp on top of it", memory(true, net, {"A"}, true, net), seen(net), Ev::Time,
          memory(false, 0, {}, false, net + kUnreadNetMs), effects(kUnreadNetMs, [](TUnreadEffects& e) { e.lookAll = true; })},
         {"a look that needs slow looks: the next in 30 s", idle, seen(4000, 0, "", true), Ev::Looked,
@@ -326,6 +327,8 @@ protected:
         AgentTest::TearDown();
         // The thread's object ends with the agent, and every watch with it.
         EXPECT_TRUE(fake::agentWorld().liveWatches.empty());
+        EXPECT_TRUE(fake::agentWorld().liveWaits.empty());
+        EXPECT_EQ(fake::agentWorld().closedWhileAwaited, 0) << "each wait ends before its watch closes";
     }
     void Start(const std::string& settings = "ProfilePath=C:\\Profile\r\n") {
         Settings(settings + "Hotkey=0\r\nCheckInterval=60000\r\n");
@@ -466,6 +469,32 @@ TEST_F(UnreadWatchTest, ANoticeReadsOnlyItsFoldersChangedFilesAndManyFoldersTake
     EXPECT_EQ(LastTip().substr(0, 21), "Mailperch\n112 unread\n");
 }
 
+// Issue 11: more folders than one thread's wait takes (63) are all watched, each with a wait of its own.
+TEST_F(UnreadWatchTest, SeventyAccountsAreSeventyWatchesAndANoticeOfTheLastReadsOnlyItsFile) {
+    std::string list = "account1,account2", accounts = TwoAccounts();
+    for (int n = 3; n <= 70; ++n) {
+        const std::string host = "host" + std::to_string(n) + ".example.org";
+        fake::world().AddFolder(profile + "\\ImapMail\\" + host);
+        fake::world().AddFile(profile + "\\ImapMail\\" + host + "\\INBOX.msf", mork_text::SummaryFile(1));
+        list += ",account" + std::to_string(n);
+        accounts += Account(n, "imap", host, "A" + std::to_string(n), "ImapMail/" + host);
+    }
+    fake::world().AddFile(profile + "\\prefs.js", accounts + Pref("mail.accountmanager.accounts", list));
+    Start();
+    EXPECT_EQ(Follower()->Watched().size(), 71u);  // the profile's folder and seventy accounts'
+    EXPECT_EQ(fake::agentWorld().liveWaits.size(), 71u);
+    EXPECT_FALSE(Follower()->Memory().slow);
+    EXPECT_EQ(LastTip().substr(0, 19), "Mailperch\n75 unread");
+
+    const std::string lastDir = profile + "\\ImapMail\\host70.example.org", last = lastDir + "\\INBOX.msf";
+    fake::world().readsOf.clear();
+    fake::world().AppendFile(last, mork_text::Group(2, 3));
+    Notice(lastDir);
+    EXPECT_EQ(fake::world().readsOf.size(), 1u);
+    EXPECT_GT(Reads(last), 0);
+    EXPECT_EQ(LastTip().substr(0, 19), "Mailperch\n77 unread");
+}
+
 // Issue 9: Thunderbird rewrites prefs.js every minute or so; the folders found again keep their readers.
 TEST_F(UnreadWatchTest, ARewriteOfPrefsJsReadsNoSummaryFileAgain) {
     Start();
@@ -521,21 +550,24 @@ TEST_F(UnreadWatchTest, AProfileMadeByThunderbirdsFirstStartIsFoundAtTheNoticeOf
 }
 
 TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOverUntilTheWatchIsBack) {
-    enum class Trouble { Unwatchable, Lost, WaitFails };
-    for (Trouble trouble : {Trouble::Unwatchable, Trouble::Lost, Trouble::WaitFails}) {
+    enum class Trouble { Unwatchable, Lost, NoWait };
+    for (Trouble trouble : {Trouble::Unwatchable, Trouble::Lost, Trouble::NoWait}) {
         SCOPED_TRACE(static_cast<int>(trouble));
         TearDown();
         SetUp();
         if (trouble == Trouble::Unwatchable) fake::agentWorld().unwatchable = {"mail.example.org"};
+        if (trouble == Trouble::NoWait) fake::agentWorld().waitFails = true;
         Start();
         if (trouble == Trouble::Lost) Event(TUnreadEvent::Lost, "", 1);
-        if (trouble == Trouble::WaitFails) Event(TUnreadEvent::Failed);
-        const std::size_t left = trouble == Trouble::WaitFails ? 0u : 2u;
+        const std::size_t left = trouble == Trouble::NoWait ? 0u : 2u;
         EXPECT_EQ(Follower()->Watched().size(), left);
-        EXPECT_EQ(fake::agentWorld().liveWatches.size(), left);
+        EXPECT_EQ(fake::agentWorld().liveWatches.size(), left) << "a watch that cannot be waited on is closed";
+        EXPECT_EQ(fake::agentWorld().liveWaits.size(), left);
+        if (trouble == Trouble::NoWait) fake::agentWorld().waitFails = false;
         if (trouble != Trouble::Unwatchable) {
-            // The settled look at everything opens the watches again where their folders are there.
-            now += kUnreadSettleMs;
+            // The next look at everything (settled after the loss, or the slow one) opens the watches again
+            // where their folders are there and they can be waited on.
+            now = trouble == Trouble::Lost ? now + kUnreadSettleMs : Follower()->Memory().slowAt;
             Event(TUnreadEvent::Time);
             EXPECT_EQ(Follower()->Watched().size(), 3u);
             EXPECT_FALSE(Follower()->Memory().slow);

@@ -1,5 +1,6 @@
 // The unread count's platform calls on the real Win32: the badge drawn on a picture, and the change watch on a
 // folder that wakes the agent when a summary file grows.
+#include <algorithm>
 #include <atomic>
 #include <windows.h>
 
@@ -116,33 +117,56 @@ TEST(WinUnreadWatch, AnAppendInTheFolderSignalsAndARearmedWatchSignalsAgain) {
     EXPECT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
-// The count thread's wait: a change in a watched folder ends it with that watch's index, re-armed, so the next
-// change ends the next wait too; a wake-up from another thread ends it at once; nothing ends it before its time
-// otherwise. The thread itself runs a job and ends with it.
-TEST(WinUnreadWatch, TheWaitEndsAtAChangeOfItsWatchReArmedAtAWakeUpOrAtItsTime) {
-    const std::string quiet = wintest::HereFolder() + "unread_quiet\\", busy = wintest::HereFolder() + "unread_busy\\";
-    for (const std::string& folder : {quiet, busy}) CreateDirectoryA(folder.c_str(), nullptr);
-    wintest::WriteFile(busy + "INBOX.msf", "start\n");
+// The count thread's waits, in the system's thread pool: a change in a watched folder leaves a notice with that
+// watch's id, re-armed, so once awaited again the next change leaves one too; a watch not awaited again leaves
+// none; more watches than one thread's wait takes (63) each report; a wake-up from another thread ends the
+// wait at once, and nothing else ends it before its time.
+TEST(WinUnreadWatch, EachOfSeventyWatchesLeavesItsNoticeReArmedAndAWakeUpEndsTheWait) {
+    const plat::NoticeBox box = plat::CreateNoticeBox();
+    ASSERT_TRUE(box);
+    std::vector<std::string> folders;
     std::vector<plat::ChangeWatch> watches;
-    watches.push_back(plat::WatchFolder(quiet));
-    watches.push_back(plat::WatchFolder(busy, true));
-    ASSERT_TRUE(watches[0] && watches[1]);
-    const plat::Wake wake = plat::CreateWake();
-    ASSERT_TRUE(wake);
-
+    std::vector<plat::WatchWait> waits;
+    for (int i = 0; i < 70; ++i) {
+        folders.push_back(wintest::HereFolder() + "unread_many_" + std::to_string(i) + "\\");
+        CreateDirectoryA(folders.back().c_str(), nullptr);
+        watches.push_back(plat::WatchFolder(folders.back(), i == 69));
+        ASSERT_TRUE(watches.back()) << i;
+        waits.push_back(plat::AwaitChange(watches.back(), box, static_cast<std::uint32_t>(100 + i)));
+        ASSERT_TRUE(waits.back()) << i;
+    }
     const DWORD before = GetTickCount();
-    EXPECT_EQ(plat::WaitForChange(wake, watches, 200).kind, plat::WaitResult::TimedOut);
+    EXPECT_TRUE(plat::TakeNotices(box, 200).empty());
     EXPECT_GE(GetTickCount() - before, 150u);
+
+    const std::string busy = folders[69] + "INBOX.msf";
+    const auto collect = [&](std::vector<plat::Notice>& into) {
+        return wintest::WaitFor([&] {
+            for (const plat::Notice& n : plat::TakeNotices(box, 100)) into.push_back(n);
+            return !into.empty();
+        }, 3000);
+    };
     for (int change = 2; change <= 3; ++change) {
         SCOPED_TRACE(change);
-        Append(busy + "INBOX.msf", "@$${" + std::to_string(change) + "{@[1:^9F(^A2=5)]@$$}" + std::to_string(change) + "}@\n");
-        const plat::WaitResult woke = plat::WaitForChange(wake, watches, 2000);
-        EXPECT_EQ(woke.kind, plat::WaitResult::Changed);
-        EXPECT_EQ(woke.index, 1u);
-        // A change may end more than one wait (the write, then the close), never a stream of them.
-        int more = 0;
-        while (more < 5 && plat::WaitForChange(wake, watches, 300).kind == plat::WaitResult::Changed) ++more;
-        EXPECT_LT(more, 5);
+        Append(busy, "@$${" + std::to_string(change) + "{@[1:^9F(^A2=5)]@$$}" + std::to_string(change) + "}@\n");
+        std::vector<plat::Notice> notices;
+        ASSERT_TRUE(collect(notices));
+        ASSERT_EQ(notices.size(), 1u) << "once per wait";
+        EXPECT_EQ(notices[0].id, 169u);
+        EXPECT_FALSE(notices[0].lost);
+        // Not awaited again yet: a change now leaves no notice.
+        Append(busy, "more\n");
+        EXPECT_TRUE(plat::TakeNotices(box, 500).empty());
+        // What changed meanwhile was kept by the re-armed watch: awaited again, it is told at once.
+        waits[69].reset();
+        waits[69] = plat::AwaitChange(watches[69], box, 169);
+        ASSERT_TRUE(waits[69]);
+        std::vector<plat::Notice> kept;
+        EXPECT_TRUE(collect(kept));
+        // The other sixty-nine said nothing.
+        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](const plat::Notice& n) { return n.id == 169; }));
+        waits[69].reset();
+        waits[69] = plat::AwaitChange(watches[69], box, 169);
     }
 
     // A wake-up given by another thread, while this one waits.
@@ -150,27 +174,18 @@ TEST(WinUnreadWatch, TheWaitEndsAtAChangeOfItsWatchReArmedAtAWakeUpOrAtItsTime) 
     ASSERT_TRUE(plat::StartThread([&] {
         Sleep(100);
         ran = true;
-        plat::WakeUp(wake);
+        plat::WakeUp(box);
     }));
     const DWORD waitStart = GetTickCount();
-    EXPECT_EQ(plat::WaitForChange(wake, watches, 10000).kind, plat::WaitResult::Woken);
+    EXPECT_TRUE(plat::TakeNotices(box, 10000).empty());
     EXPECT_LT(GetTickCount() - waitStart, 5000u);
     EXPECT_TRUE(ran);
-}
-
-// A watched folder that goes: its watch cannot be re-armed, and says so once.
-TEST(WinUnreadWatch, AWatchWhoseFolderWentIsLost) {
-    const std::string folder = wintest::HereFolder() + "unread_gone\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::vector<plat::ChangeWatch> watches;
-    watches.push_back(plat::WatchFolder(folder));
-    ASSERT_TRUE(watches[0]);
-    const plat::Wake wake = plat::CreateWake();
-    ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
-    plat::WaitResult woke = plat::WaitForChange(wake, watches, 2000);
-    // Wine signals the removal as a change first; the re-arm after it fails.
-    for (int i = 0; i < 3 && woke.kind == plat::WaitResult::Changed; ++i) woke = plat::WaitForChange(wake, watches, 2000);
-    EXPECT_TRUE(woke.kind == plat::WaitResult::Lost || woke.kind == plat::WaitResult::TimedOut) << int(woke.kind);
+    waits.clear();  // each wait ends before its watch closes
+    watches.clear();
+    for (const std::string& folder : folders) {
+        DeleteFileA((folder + "INBOX.msf").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
 }
 
 TEST(WinUnreadWatch, AFolderThatIsNotThereCannotBeWatched) {
