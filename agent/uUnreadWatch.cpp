@@ -24,6 +24,13 @@ bool NeedsLookForProfile(const TUnreadSource& source) {
     }
 }
 
+// The count's thread: it shares the follower, which ends with the thread, whenever that is.
+struct FollowJob : plat::Job {
+    explicit FollowJob(std::shared_ptr<TUnreadFollower> f) : follower(std::move(f)) {}
+    void Run() override { follower->Run(); }
+    std::shared_ptr<TUnreadFollower> follower;
+};
+
 bool SameCounts(const std::vector<TAccountCount>& a, const std::vector<TAccountCount>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -99,7 +106,7 @@ TUnreadFollower::TUnreadFollower(TUnreadSettings settings, std::shared_ptr<TUnre
 
 void TUnreadFollower::Run() {
     const auto stopped = [this] {
-        const std::lock_guard<std::mutex> hold(Shared->lock);
+        const plat::LockHold hold(Shared->lock);
         return Shared->stop;
     };
     if (stopped()) return;
@@ -201,7 +208,7 @@ void TUnreadFollower::Publish() {
     std::vector<TAccountCount> accounts = Counts.Accounts();
     bool post = false;
     {
-        const std::lock_guard<std::mutex> hold(Shared->lock);
+        const plat::LockHold hold(Shared->lock);
         if (Shared->ready && Shared->total == total && SameCounts(Shared->accounts, accounts)) return;
         Shared->ready = true;
         Shared->total = total;
@@ -228,7 +235,7 @@ void TUnreadWatch::Configure() {
             TUnreadSettings{p.ProfilePath, p.ProfileName, p.ThunderbirdPath, p.UnreadFolders}, shared,
             Agent.AgentWindow);
         // The thread shares the follower: it ends with the thread, whenever that is.
-        if (shared->box && plat::StartThread([follower] { follower->Run(); })) {
+        if (shared->box && plat::StartThread(std::make_unique<FollowJob>(follower))) {
             Shared = std::move(shared);
             Following = std::move(follower);
         }
@@ -239,7 +246,7 @@ void TUnreadWatch::Configure() {
 void TUnreadWatch::Stop() {
     if (Shared) {
         {
-            const std::lock_guard<std::mutex> hold(Shared->lock);
+            const plat::LockHold hold(Shared->lock);
             Shared->stop = true;
         }
         plat::WakeUp(Shared->box);
@@ -251,7 +258,7 @@ void TUnreadWatch::Stop() {
 void TUnreadWatch::WatchNotice(std::uintptr_t, std::intptr_t) {
     if (!Enabled || !Shared) return;
     {
-        const std::lock_guard<std::mutex> hold(Shared->lock);
+        const plat::LockHold hold(Shared->lock);
         Shared->posted = false;
         if (!Shared->ready) return;
         Total = Shared->total;

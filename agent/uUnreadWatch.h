@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,7 +96,7 @@ TUnreadStep DecideUnread(TUnreadMemory memory, const TUnreadSeen& seen, TUnreadE
 // What the window thread and the count's thread share: the stop request and the count to show. The lock is
 // held only to copy these, never over a file call.
 struct TUnreadShared {
-    std::mutex lock;
+    plat::Lock lock;
     bool stop = false;
     plat::NoticeBox box;  // the watches' notices, and the wake-up for the stop
     // A message is on its way to the window: no other is posted until the window has taken the count, so a

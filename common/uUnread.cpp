@@ -394,9 +394,10 @@ struct TUnreadSource::State {
         if (profile.why != TProfileWhy::Setting && profile.why != TProfileWhy::NoAppData)
             iniPath = Join(Join(plat::RoamingAppData(), "Thunderbird"), "profiles.ini");
         iniStamp = iniPath.empty() ? plat::FileStamp{} : plat::StampFile(iniPath);
+        // The folder that holds profiles.ini, whichever that is.
         iniWatch.clear();
         if (!iniPath.empty()) {
-            iniWatch = Join(plat::RoamingAppData(), "Thunderbird");
+            iniWatch = iniPath.substr(0, iniPath.find_last_of('\\'));
             if (!iniStamp.exists && !plat::StampFile(iniWatch).directory) iniWatch = plat::RoamingAppData();
         }
         prefsPath.clear();

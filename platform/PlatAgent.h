@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,10 +155,42 @@ WatchWait AwaitChange(const ChangeWatch& watch, const NoticeBox& box, std::uint3
 // Waits up to timeoutMs for a notice or a wake-up, then takes the notices left (none: timed out, or woken).
 std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs);
 
+// A lock for what the agent's threads share: a slim reader/writer lock held exclusively (std::mutex would link
+// the threads library into the program). Not recursive; held only to copy a few values, never over a call
+// that may wait.
+class Lock {
+public:
+    Lock() = default;
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void Acquire();
+    void Release();
+
+private:
+    void* state_ = nullptr;  // SRWLOCK_INIT
+};
+class LockHold {
+public:
+    explicit LockHold(Lock& lock) : lock_(lock) { lock_.Acquire(); }
+    ~LockHold() { lock_.Release(); }
+    LockHold(const LockHold&) = delete;
+    LockHold& operator=(const LockHold&) = delete;
+
+private:
+    Lock& lock_;
+};
+
 // Starts a thread of the agent's own that runs job and ends with it; false when it cannot be started. Nobody
 // waits for its end: a job held up in a read (a share that does not answer) must not hold up the window, so the
 // job owns or shares everything it touches.
-bool StartThread(std::function<void()> job);
+// (A class of its own rather than std::function, whose call of an empty one would bring the library's
+// exceptions into the program.)
+class Job {
+public:
+    virtual ~Job() = default;
+    virtual void Run() = 0;
+};
+bool StartThread(std::unique_ptr<Job> job);
 
 // Single instance --------------------------------------------------------------------------------
 

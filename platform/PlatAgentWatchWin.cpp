@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "PlatWinText.h"
@@ -27,7 +26,7 @@ namespace {
 
 struct Box {
     KernelHandle event;
-    std::mutex lock;
+    Lock lock;
     std::vector<Notice> notices;
 };
 
@@ -44,13 +43,16 @@ void CALLBACK OnChange(void* context, BOOLEAN) {
     // Re-armed before the notice goes, so a change made while the count is read is signalled again.
     const bool rearmed = FindNextChangeNotification(w->change) != FALSE;
     {
-        const std::lock_guard<std::mutex> hold(w->box->lock);
+        const LockHold hold(w->box->lock);
         w->box->notices.push_back({w->id, !rearmed});
     }
     SetEvent(w->box->event.get());
 }
 
 }  // namespace
+
+void Lock::Acquire() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+void Lock::Release() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
 
 void NoticeBoxTraits::Close(Handle h) noexcept { delete static_cast<Box*>(h); }
 
@@ -89,12 +91,12 @@ std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs) {
     std::vector<Notice> taken;
     if (!b) return taken;
     {
-        const std::lock_guard<std::mutex> hold(b->lock);
+        const LockHold hold(b->lock);
         taken.swap(b->notices);
     }
     if (!taken.empty()) return taken;
     WaitForSingleObject(b->event.get(), timeoutMs);
-    const std::lock_guard<std::mutex> hold(b->lock);
+    const LockHold hold(b->lock);
     taken.swap(b->notices);
     return taken;
 }
@@ -102,15 +104,15 @@ std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs) {
 namespace {
 
 DWORD WINAPI RunJob(void* parameter) {
-    const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(parameter));
-    (*job)();
+    const std::unique_ptr<Job> job(static_cast<Job*>(parameter));
+    job->Run();
     return 0;
 }
 
 }  // namespace
 
-bool StartThread(std::function<void()> job) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(job));
+bool StartThread(std::unique_ptr<Job> owned) {
+    if (!owned) return false;
     // The reader keeps its buffers on the heap: a small stack is plenty.
     const KernelHandle thread(
         CreateThread(nullptr, 256 * 1024, RunJob, owned.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));

@@ -1,6 +1,7 @@
 #include "FakePlatAgent.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -146,11 +147,24 @@ std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs) {
     return taken;
 }
 
-bool StartThread(std::function<void()> job) {
+// The lock's state is the slim lock's one pointer: here a flag taken by compare and exchange.
+void Lock::Acquire() {
+    auto* flag = reinterpret_cast<std::atomic<void*>*>(&state_);
+    void* free = nullptr;
+    while (!flag->compare_exchange_weak(free, this)) {
+        free = nullptr;
+        std::this_thread::yield();
+    }
+}
+void Lock::Release() { reinterpret_cast<std::atomic<void*>*>(&state_)->store(nullptr); }
+
+bool StartThread(std::unique_ptr<Job> job) {
     Record("StartThread");
-    if (fake::g_agent.threadFails) return false;
+    if (fake::g_agent.threadFails || !job) return false;
     ++fake::g_agent.threadsStarted;
-    if (fake::g_agent.threadsRun) fake::g_threads.emplace_back(std::move(job));
+    if (fake::g_agent.threadsRun)
+        fake::g_threads.emplace_back([owned = std::shared_ptr<Job>(std::move(job))] { owned->Run(); });
+    // Else it is never run: the tests play the thread's part, and the job goes at once.
     return true;
 }
 

@@ -171,11 +171,17 @@ TEST(WinUnreadWatch, EachOfSeventyWatchesLeavesItsNoticeReArmedAndAWakeUpEndsThe
 
     // A wake-up given by another thread, while this one waits.
     std::atomic<bool> ran{false};
-    ASSERT_TRUE(plat::StartThread([&] {
-        Sleep(100);
-        ran = true;
-        plat::WakeUp(box);
-    }));
+    struct Waker : plat::Job {
+        Waker(std::atomic<bool>& r, const plat::NoticeBox& b) : ran(r), box(b) {}
+        void Run() override {
+            Sleep(100);
+            ran = true;
+            plat::WakeUp(box);
+        }
+        std::atomic<bool>& ran;
+        const plat::NoticeBox& box;
+    };
+    ASSERT_TRUE(plat::StartThread(std::make_unique<Waker>(ran, box)));
     const DWORD waitStart = GetTickCount();
     EXPECT_TRUE(plat::TakeNotices(box, 10000).empty());
     EXPECT_LT(GetTickCount() - waitStart, 5000u);
