@@ -222,8 +222,6 @@ std::intptr_t OnTimer(TAgent& agent, plat::Window window, std::uintptr_t id) {
         // On Thunderbird as it is now: the user may have opened it during the delay.
         agent.Thunderbird->StartDue(agent.Params->OnStart);
         break;
-    case kUnreadSettleTimer:
-    case kUnreadSlowTimer: agent.Unread->Look(); break;
     default: break;
     }
     return 0;

@@ -561,25 +561,58 @@ struct TUnreadSource::State {
     TProfileWhy foundBy = TProfileWhy::NoProfilesIni;  // how the folder was found, before any problem with it
     std::vector<Account> accounts;
     std::vector<TUnreadFolder> folders;
-    std::vector<std::unique_ptr<TMorkCount>> readers;
+    // Beside each folder: its reader and the stamp its file had when it was last read. A folder found again
+    // (prefs.js rewritten, an account's folder noticed) keeps both, so its file is not read from byte 0 again.
+    struct Counted {
+        std::unique_ptr<TMorkCount> reader = std::make_unique<TMorkCount>();
+        plat::FileStamp stamp;
+        bool read = false;
+    };
+    std::vector<Counted> counted;
     plat::FileStamp prefsStamp, iniStamp;
     std::string prefsPath, iniPath;
+    // The folder whose notices tell of profiles.ini: Thunderbird's own, or while it is not there yet (before
+    // Thunderbird's first start) the nearest folder above it that is.
+    std::string iniWatch;
     bool network = false;
     bool panorama = false;  // Thunderbird's newer folder storage: no summary files to read
     MailboxNames names;
 
+    // Finds the profile, its accounts and folders anew; a folder that was counted before keeps its reader.
     void Discover() {
+        std::vector<TUnreadFolder> oldFolders = std::move(folders);
+        std::vector<Counted> oldCounted = std::move(counted);
+        FindAll();
+        counted.resize(folders.size());
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            for (std::size_t o = 0; o < oldFolders.size(); ++o)
+                if (oldCounted[o].reader && SameText(oldFolders[o].entry, folders[i].entry) &&
+                    SameText(oldFolders[o].directory, folders[i].directory)) {
+                    folders[i].file = oldFolders[o].file;
+                    folders[i].count = oldFolders[o].count;
+                    folders[i].reason = oldFolders[o].reason;
+                    counted[i] = std::move(oldCounted[o]);
+                    break;
+                }
+    }
+
+    void FindAll() {
         profile = FindProfile(settings);
         foundBy = profile.why;
         accounts.clear();
         folders.clear();
-        readers.clear();
         network = false;
         // profiles.ini decides the profile unless ProfilePath does: a change there is followed.
         iniPath = profile.ini;
         names = MailboxNames(profile.folder);
         panorama = false;
         iniStamp = iniPath.empty() ? plat::FileStamp{} : plat::StampFile(iniPath);
+        // The folder that holds profiles.ini, whichever that is.
+        iniWatch.clear();
+        if (!iniPath.empty()) {
+            iniWatch = iniPath.substr(0, iniPath.find_last_of('\\'));
+            if (!iniStamp.exists && !plat::StampFile(iniWatch).directory) iniWatch = plat::RoamingAppData();
+        }
         prefsPath.clear();
         prefsStamp = {};
         if (profile.folder.empty()) return;
@@ -602,7 +635,6 @@ struct TUnreadSource::State {
         accounts = ReadAccounts(prefs, profile.folder);
         if (accounts.empty()) profile.why = TProfileWhy::NoAccounts;
         PickFolders();
-        for (std::size_t i = 0; i < folders.size(); ++i) readers.push_back(std::make_unique<TMorkCount>());
     }
 
     void PickFolders() {
@@ -673,29 +705,58 @@ struct TUnreadSource::State {
         }
     }
 
-    // Reads each folder's live file; true when a count changed.
-    bool ReadAll() {
-        bool changed = false;
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            TUnreadFolder& f = folders[i];
-            if (f.directory.empty()) continue;  // an entry that names nothing: its reason stays
-            const std::string name = f.fileName.empty() ? LastPart(f.folder) : f.fileName;
-            const std::string file = LiveFile(f.directory, name, &names);
-            TMorkCount& reader = *readers[i];
-            if (file != f.file) reader.Reset();
-            f.file = file;
-            const int before = f.count;
-            if (file.empty()) {
-                f.count = -1;
-                f.reason = "no summary file " + name + ".msf in " + f.directory;
-            } else {
-                reader.Read(file);
-                f.count = reader.Count();
-                f.reason = Reason(reader.State());
-            }
-            changed = changed || before != f.count;
+    // Reads the folder's live file when its stamp changed since the last read. relocate: the file Thunderbird
+    // writes now is looked for first (a name change may have come); else the file read last is stamped, and
+    // only when it is gone is its successor looked for.
+    void ReadOne(std::size_t i, bool relocate) {
+        TUnreadFolder& f = folders[i];
+        if (f.directory.empty()) return;  // an entry that names nothing: its reason stays
+        Counted& c = counted[i];
+        const std::string name = f.fileName.empty() ? LastPart(f.folder) : f.fileName;
+        std::string file = relocate || f.file.empty() ? LiveFile(f.directory, name, &names) : f.file;
+        plat::FileStamp stamp = file.empty() ? plat::FileStamp{} : plat::StampFile(file);
+        if (!relocate && !stamp.exists) {
+            file = LiveFile(f.directory, name, &names);
+            stamp = file.empty() ? plat::FileStamp{} : plat::StampFile(file);
         }
-        return changed;
+        if (file != f.file) {
+            c.reader->Reset();
+            c.read = false;
+        }
+        f.file = file;
+        if (file.empty()) {
+            f.count = -1;
+            f.reason = "no summary file " + name + ".msf in " + f.directory;
+            c.read = false;
+            return;
+        }
+        // The stamp is taken before the read: a change made meanwhile gives another stamp, so it is read next time.
+        if (c.read && SameStamp(stamp, c.stamp)) return;
+        c.reader->Read(file);
+        c.stamp = stamp;
+        c.read = true;
+        f.count = c.reader->Count();
+        f.reason = Reason(c.reader->State());
+    }
+
+    void ReadAll(bool relocate) {
+        for (std::size_t i = 0; i < folders.size(); ++i) ReadOne(i, relocate);
+    }
+
+    // profiles.ini or prefs.js written since they were read (or nothing found yet): the profile is found anew.
+    bool ProfileChanged() const {
+        if (prefsPath.empty()) return true;
+        return !SameStamp(plat::StampFile(prefsPath), prefsStamp) ||
+               (!iniPath.empty() && !SameStamp(plat::StampFile(iniPath), iniStamp));
+    }
+
+    // The account whose folder holds the path (or is it), or null.
+    const Account* AccountOf(const std::string& path) const {
+        for (const Account& a : accounts)
+            if (SameText(path, a.directory) || (path.size() > a.directory.size() && path[a.directory.size()] == '\\' &&
+                                                SameText(path.substr(0, a.directory.size()), a.directory)))
+                return &a;
+        return nullptr;
     }
 
     static std::string Reason(TMorkCount::Status status) {
@@ -729,24 +790,67 @@ TUnreadSource::~TUnreadSource() = default;
 
 void TUnreadSource::Configure(const TUnreadSettings& settings) {
     s_->settings = settings;
+    s_->folders.clear();
+    s_->counted.clear();
     s_->Discover();
-    s_->ReadAll();
+    s_->ReadAll(true);
 }
+
+namespace {
+
+bool SameCounts(const std::vector<TAccountCount>& a, const std::vector<TAccountCount>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].count != b[i].count) return false;
+    return true;
+}
+
+}  // namespace
 
 bool TUnreadSource::Refresh() {
     const int total = Total();
     const auto accounts = s_->ByAccount();
-    // The accounts or the profile may have changed: found anew when prefs.js or profiles.ini did.
-    const bool prefsChanged = !s_->prefsPath.empty() && !SameStamp(plat::StampFile(s_->prefsPath), s_->prefsStamp);
-    const bool iniChanged = !s_->iniPath.empty() && !SameStamp(plat::StampFile(s_->iniPath), s_->iniStamp);
-    const bool lost = s_->prefsPath.empty();  // nothing found yet: look again
-    if (prefsChanged || iniChanged || lost) s_->Discover();
-    s_->ReadAll();
-    const auto now = s_->ByAccount();
-    bool changed = total != Total() || now.size() != accounts.size();
-    for (std::size_t i = 0; !changed && i < now.size(); ++i)
-        changed = now[i].name != accounts[i].name || now[i].count != accounts[i].count;
-    return changed;
+    if (s_->ProfileChanged()) s_->Discover();
+    s_->ReadAll(true);
+    return total != Total() || !SameCounts(accounts, s_->ByAccount());
+}
+
+bool TUnreadSource::LookIn(const std::vector<std::string>& noticed) {
+    const int total = Total();
+    const auto accounts = s_->ByAccount();
+    State& s = *s_;
+    bool again = false;
+    for (const std::string& folder : noticed) {
+        // The profile's own folder or Thunderbird's: prefs.js or profiles.ini may have been written.
+        if (SameText(folder, s.profile.folder) || SameText(folder, s.iniWatch)) again = again || s.ProfileChanged();
+        // With every account's Inbox counted, an account without one yet may just have got it (Local Folders'
+        // first mail from a POP3 account or a filter).
+        // Hidden and deferred accounts never get an Inbox counted unpicked: their notices find nothing new.
+        if (Trim(s.settings.folders).empty())
+            if (const Account* a = s.AccountOf(folder); a && !a->hidden && !a->deferred)
+                again = again || std::none_of(s.folders.begin(), s.folders.end(), [&](const TUnreadFolder& f) {
+                            return s.AccountOf(f.directory) == a;
+                        });
+    }
+    if (again) s.Discover();
+    for (std::size_t i = 0; i < s.folders.size(); ++i) {
+        const TUnreadFolder& f = s.folders[i];
+        // The folder's directory or one above it: a subtree watch reports what changed below it.
+        const bool inside = again || std::any_of(noticed.begin(), noticed.end(), [&](const std::string& n) {
+            return SameText(f.directory, n) || (f.directory.size() > n.size() && f.directory[n.size()] == '\\' &&
+                                                SameText(f.directory.substr(0, n.size()), n));
+        });
+        if (inside) s.ReadOne(i, true);
+    }
+    return total != Total() || !SameCounts(accounts, s.ByAccount());
+}
+
+bool TUnreadSource::Stamp(bool profileFiles) {
+    const int total = Total();
+    const auto accounts = s_->ByAccount();
+    if (profileFiles && s_->ProfileChanged()) s_->Discover();
+    s_->ReadAll(false);
+    return total != Total() || !SameCounts(accounts, s_->ByAccount());
 }
 
 int TUnreadSource::Total() const {
@@ -758,12 +862,27 @@ int TUnreadSource::Total() const {
 
 std::vector<TAccountCount> TUnreadSource::Accounts() const { return s_->ByAccount(); }
 
-std::vector<std::string> TUnreadSource::WatchFolders() const {
-    std::vector<std::string> out;
-    for (const auto& f : s_->folders)
-        if (!f.directory.empty() &&
-            std::none_of(out.begin(), out.end(), [&](const std::string& o) { return SameText(o, f.directory); }))
-            out.push_back(f.directory);
+std::vector<TWatchPlace> TUnreadSource::WatchFolders() const {
+    const State& s = *s_;
+    std::vector<TWatchPlace> out;
+    auto add = [&](const std::string& folder, bool subtree) {
+        if (folder.empty()) return;
+        for (TWatchPlace& o : out)
+            if (SameText(o.folder, folder)) {
+                o.subtree = o.subtree || subtree;
+                return;
+            }
+        out.push_back({folder, subtree});
+    };
+    add(s.iniWatch, false);
+    if (!s.prefsPath.empty()) add(s.profile.folder, false);
+    // Each account's own folder, never one below it: Thunderbird renames and moves the folders below, which an
+    // open watch would stop. With every Inbox counted, every account's, so that an Inbox that appears is seen.
+    const bool everyInbox = Trim(s.settings.folders).empty();
+    for (const Account& a : s.accounts)
+        if ((everyInbox && !a.hidden && !a.deferred) || std::any_of(s.folders.begin(), s.folders.end(),
+                                      [&](const TUnreadFolder& f) { return s.AccountOf(f.directory) == &a; }))
+            add(a.directory, true);
     return out;
 }
 

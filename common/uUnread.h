@@ -92,6 +92,15 @@ struct TFolderChoice {
     std::string entry;    // the value to store in UnreadFolders
 };
 
+// A folder whose change notices wake the agent; subtree: what changes below it is reported too (Windows does;
+// Wine reports only the folder itself).
+struct TWatchPlace {
+    std::string folder;
+    bool subtree = false;
+    bool operator==(const TWatchPlace& o) const { return folder == o.folder && subtree == o.subtree; }
+    bool operator!=(const TWatchPlace& o) const { return !(*this == o); }
+};
+
 class TMorkCount;
 
 class TUnreadSource {
@@ -103,20 +112,36 @@ public:
 
     // Finds the profile, its accounts and the counted folders' files, and reads them all (the first read).
     void Configure(const TUnreadSettings& settings);
-    // Reads what was appended to each file since the last read (a file that shrank or was rewritten is read
-    // anew; a folder that moved to a new summary file follows it; prefs.js and profiles.ini are looked at again
-    // when their stamps changed). True when the total or any account's count changed.
+    // The later looks. Each reads a summary file only when its stamp (size, last write and identity, taken
+    // through an open handle, so as the file system holds them now) differs from the one it had when it was read
+    // last, and then only what was appended (a file that shrank or was rewritten is read anew). profiles.ini and
+    // prefs.js are stamped too: when either changed the profile and its folders are found anew, and a folder
+    // found again keeps its reader. Each returns true when the total or any account's count changed.
+    // Refresh: everything, each folder's live file looked for anew (a folder that moved to a new summary file
+    // follows it).
     bool Refresh();
+    // The folders that gave a change notice: the counted folders in or below them, their live files looked for
+    // anew; the profile's files when one is the profile's folder or Thunderbird's; with every Inbox counted, an
+    // account's folder where none was counted yet is looked into again.
+    bool LookIn(const std::vector<std::string>& folders);
+    // The safety net for changes no notice told of: a stamp of each summary file read last, and with
+    // profileFiles of profiles.ini and prefs.js too. Thunderbird keeps its summary files open and appends to
+    // them, which Windows may not announce; it writes prefs.js and profiles.ini whole and closes them, which it
+    // does, so where their folders are watched they need no stamp.
+    bool Stamp(bool profileFiles = true);
 
     // The sum over the counted folders; -1 when no folder could be counted. Folders that cannot be counted
     // are left out of the sum while at least one can.
     int Total() const;
     // Per account, in prefs.js order, for the tooltip.
     std::vector<TAccountCount> Accounts() const;
-    // The folders whose change notices should wake the agent: each counted folder's own directory (no parent:
-    // a subtree watch reports nothing under Wine), without repeats. The profile folder itself is not among
-    // them: Thunderbird writes there all the time, and prefs.js is looked at again on every Refresh.
-    std::vector<std::string> WatchFolders() const;
+    // The folders whose change notices should wake the agent, without repeats: Thunderbird's folder (for
+    // profiles.ini; before its first start the nearest folder above it), the profile's (for prefs.js), and the
+    // folder of each account that holds a counted folder (with every Inbox counted, of every account) with its
+    // subtree. No folder below an account's is watched: an open watch keeps the folders above it from being
+    // renamed or moved, and Thunderbird renames and moves those; the stamps cover what Wine's subtree watch
+    // does not report.
+    std::vector<TWatchPlace> WatchFolders() const;
     // The profile sits on a network path (UNC or a remote drive): change notices may never come, so the agent
     // looks every 30 s as well.
     bool NeedsSlowLook() const;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,41 +117,82 @@ struct ChangeWatchTraits {
 };
 using ChangeWatch = Unique<ChangeWatchTraits>;
 
-// The most watches one waiting thread takes beside its stop event (MAXIMUM_WAIT_OBJECTS - 1).
-constexpr std::size_t kMaxWaitHandles = 63;
-// FindFirstChangeNotificationW on that folder alone (no subtree: Wine reports nothing from one), for changes of
-// size, last write and file names; empty when the folder cannot be watched (gone, no rights).
-ChangeWatch WatchFolder(const std::string& folder);
+// FindFirstChangeNotificationW on that folder (with its subtree or not), for changes of size, last write and
+// file names; empty when the folder cannot be watched (gone, no rights). An open watch keeps the folder and
+// those above it from being renamed or moved.
+ChangeWatch WatchFolder(const std::string& folder, bool subtree = false);
 
-// A thread of its own waits on the watches, so the agent's message loop stays a plain GetMessage loop: an idle
-// tick then makes the same calls as without any watch.
-struct WatchThreadTraits {
+// Where the watches report, and the wake-up that another thread gives: an auto-reset event and the notices
+// the system's wait threads have left, under a lock.
+struct NoticeBoxTraits {
     using Handle = void*;
     static Handle Empty() noexcept { return nullptr; }
-    // Sets the thread's stop event and waits until it has ended; only then may the watches it waits on close.
     static void Close(Handle h) noexcept;
 };
-using WatchThread = Unique<WatchThreadTraits>;
+using NoticeBox = Unique<NoticeBoxTraits>;
+// Empty when no event can be made.
+NoticeBox CreateNoticeBox();
+// SetEvent: the one waiting in TakeNotices returns.
+void WakeUp(const NoticeBox& box);
 
-// What the thread posts: wParam the watch's index in the list it was given, or kWatchWaitFailed; lParam
-// WatchNotice(tag, re-armed), so that a notice still queued from an earlier thread can be told apart.
-// Tags wrap within 30 bits, so that the notice stays a positive lParam on 32-bit Windows too.
-constexpr std::uintptr_t kWatchWaitFailed = ~std::uintptr_t{0};
-constexpr std::uint32_t kWatchTagMask = 0x3FFFFFFF;
-constexpr std::intptr_t WatchNotice(std::uint32_t tag, bool rearmed) {
-    return static_cast<std::intptr_t>(((tag & kWatchTagMask) << 1) | (rearmed ? 1u : 0u));
-}
-constexpr std::uint32_t WatchNoticeTag(std::intptr_t lParam) {
-    return static_cast<std::uint32_t>(lParam >> 1) & kWatchTagMask;
-}
-constexpr bool WatchNoticeRearmed(std::intptr_t lParam) { return (lParam & 1) != 0; }
+struct Notice {
+    std::uint32_t id = 0;  // the watch's, as given to AwaitChange
+    bool lost = false;     // it fired and could not be re-armed: its folder went
+};
 
-// Starts a thread that waits on the watches (at most kMaxWaitHandles; it borrows them, so it must be ended
-// before any of them closes). When one fires, the thread re-arms it and posts msg to the window; a watch that
-// cannot be re-armed (its folder went) is posted once and no longer waited on; a wait that fails posts
-// kWatchWaitFailed and ends the thread. Empty when the thread cannot be started.
-WatchThread StartWatchThread(const std::vector<ChangeWatch>& watches, Window window, std::uint32_t msg,
-                             std::uint32_t tag);
+// One wait for one change of the watch, in the system's thread pool (RegisterWaitForSingleObject, once only):
+// when the folder changes, the pool's thread re-arms the watch (FindNextChangeNotification), leaves a notice in
+// the box and wakes it. The caller awaits again after each notice, so a watch that cannot be re-armed (it would
+// stay signalled) is never waited on again, and there is no limit to the number of watches (a thread of one's
+// own takes 63). Ending it waits until its callback has returned (UnregisterWaitEx); it must end before the
+// watch closes and the box goes. Empty when the wait cannot be registered.
+struct WatchWaitTraits {
+    using Handle = void*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept;
+};
+using WatchWait = Unique<WatchWaitTraits>;
+WatchWait AwaitChange(const ChangeWatch& watch, const NoticeBox& box, std::uint32_t id);
+
+// Waits up to timeoutMs for a notice or a wake-up, then takes the notices left (none: timed out, or woken).
+std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs);
+
+// A lock for what the agent's threads share: a slim reader/writer lock held exclusively (std::mutex would link
+// the threads library into the program). Not recursive; held only to copy a few values, never over a call
+// that may wait.
+class Lock {
+public:
+    Lock() = default;
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void Acquire();
+    void Release();
+
+private:
+    void* state_ = nullptr;  // SRWLOCK_INIT
+};
+class LockHold {
+public:
+    explicit LockHold(Lock& lock) : lock_(lock) { lock_.Acquire(); }
+    ~LockHold() { lock_.Release(); }
+    LockHold(const LockHold&) = delete;
+    LockHold& operator=(const LockHold&) = delete;
+
+private:
+    Lock& lock_;
+};
+
+// Starts a thread of the agent's own that runs job and ends with it; false when it cannot be started. Nobody
+// waits for its end: a job held up in a read (a share that does not answer) must not hold up the window, so the
+// job owns or shares everything it touches.
+// (A class of its own rather than std::function, whose call of an empty one would bring the library's
+// exceptions into the program.)
+class Job {
+public:
+    virtual ~Job() = default;
+    virtual void Run() = 0;
+};
+bool StartThread(std::unique_ptr<Job> job);
 
 // Single instance --------------------------------------------------------------------------------
 

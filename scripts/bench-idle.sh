@@ -4,6 +4,7 @@
 # rounds. Prints a table (also in build/bench-idle/table.md). Not part of the test command; nothing asserts.
 #   BENCH_SECONDS   length of one measurement (default 20)
 #   BENCH_ROUNDS    rounds per scenario (default 5)
+#   BENCH_SCENARIOS the scenarios to run, by letter (default "a h b c")
 #   BENCH_UNREAD    1: the agent shows an unread count (a settings file with ProfilePath to a profile made here,
 #                   one account, 7 unread), so its folder watch is part of what is measured; nothing changes
 set -euo pipefail
@@ -74,6 +75,7 @@ rows=()
 # "browser" or nothing).
 scenario() {
   local label=$1 floor_args=$2 goal=$3 extra=$4 pids=() p r f a ratios="" fs="" as=""
+  case " ${BENCH_SCENARIOS:-a h b c} " in *" ${label:1:1} "*) ;; *) return 0 ;; esac
   for p in "${prefixes[@]}"; do
     case "$extra" in
     tb) pids+=("$(start "$p" "$bin/standin/thunderbird.exe")") ;;

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -255,6 +257,113 @@ TEST_F(AgentUnreadE2E, EachLanguageShowsItsTextsInTheTipTheBalloonAndTheAboutBox
         DeleteFileW(plat::Wide(run + file).c_str());
     }
     UnregisterHotKey(nullptr, 0x7A12);
+}
+
+// Issue 1 and 12: a folder below the account's is not watched itself (an open watch would keep Thunderbird
+// from renaming or moving it); Wine reports nothing from below a watched folder, so here only the safety net's
+// stamps tell of the change: within its period, with no notice at all.
+TEST_F(AgentUnreadE2E, TheSafetyNetBringsAChangeNoNoticeToldOfWithinItsPeriod) {
+    const std::string lists = profile + "ImapMail\\mail.example.org\\INBOX.sbd\\";
+    const std::string renamed = profile + "ImapMail\\mail.example.org\\INBOX2.sbd\\";
+    // What an earlier run in this folder left.
+    DeleteFileA((renamed + "Lists.msf").c_str());
+    RemoveDirectoryA(renamed.c_str());
+    CreateDirectoryA(lists.c_str(), nullptr);
+    WriteFile(lists + "Lists.msf", SummaryFile(1));
+    WriteFile(inbox, SummaryFile(0));
+    RecordingTray tray;
+    StartAgent("UnreadFolders=mail.example.org/INBOX/Lists\r\n");
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n1 unread\nWork: 1"; }, 5000)) << tray.Tip();
+    Append(lists + "Lists.msf", Group(2, 4));
+    const DWORD appended = GetTickCount();
+    EXPECT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n4 unread\nWork: 4"; }, 16000)) << tray.Tip();
+    // The net's period (10 s) and the read; the machine may be loaded.
+    EXPECT_LT(GetTickCount() - appended, 12000u);
+    // The folder is not held: it can be renamed while the agent runs, and the count follows it by name.
+    EXPECT_TRUE(MoveFileA((profile + "ImapMail\\mail.example.org\\INBOX.sbd").c_str(),
+                          (profile + "ImapMail\\mail.example.org\\INBOX2.sbd").c_str()));
+}
+
+// Issue 10: a Local Folders Inbox made while the agent runs, and an account added to prefs.js, each within 2 s
+// of Thunderbird's file, told by the notice of a watched folder (the account's, the profile's).
+TEST_F(AgentUnreadE2E, ALocalInboxAndAnAccountAddedWhileTheAgentRunsAreCountedWithin2s) {
+    const std::string local = profile + "Mail\\Local Folders\\", other = profile + "ImapMail\\other.example.org\\";
+    for (const std::string& folder : {profile + "Mail\\", local, other}) CreateDirectoryA(folder.c_str(), nullptr);
+    // What an earlier run in this folder left.
+    DeleteFileA((local + "Inbox.msf").c_str());
+    DeleteFileA((other + "INBOX.msf").c_str());
+    const std::string accounts =
+        "user_pref(\"mail.account.account2.server\", \"server2\");\n"
+        "user_pref(\"mail.server.server2.type\", \"none\");\n"
+        "user_pref(\"mail.server.server2.hostname\", \"Local Folders\");\n"
+        "user_pref(\"mail.server.server2.name\", \"Home\");\n"
+        "user_pref(\"mail.server.server2.directory-rel\", \"[ProfD]Mail/Local Folders\");\n"
+        "user_pref(\"mail.server.server1.type\", \"imap\");\n"
+        "user_pref(\"mail.server.server1.hostname\", \"mail.example.org\");\n"
+        "user_pref(\"mail.server.server1.name\", \"Work\");\n"
+        "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/mail.example.org\");\n"
+        "user_pref(\"mail.account.account1.server\", \"server1\");\n";
+    WriteFile(profile + "prefs.js", "user_pref(\"mail.accountmanager.accounts\", \"account1,account2\");\n" + accounts);
+    WriteFile(inbox, SummaryFile(2));
+    RecordingTray tray;
+    StartAgent("");
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n2 unread\nWork: 2"; }, 5000)) << tray.Tip();
+
+    WriteFile(local + "Inbox.msf", SummaryFile(3));
+    DWORD written = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n5 unread\nWork: 2\nHome: 3"; }, 9000)) << tray.Tip();
+    EXPECT_LT(GetTickCount() - written, 2000u);
+
+    WriteFile(other + "INBOX.msf", SummaryFile(1));
+    WriteFile(profile + "prefs.js",
+              "user_pref(\"mail.accountmanager.accounts\", \"account1,account2,account3\");\n" + accounts +
+                  "user_pref(\"mail.account.account3.server\", \"server3\");\n"
+                  "user_pref(\"mail.server.server3.type\", \"imap\");\n"
+                  "user_pref(\"mail.server.server3.hostname\", \"other.example.org\");\n"
+                  "user_pref(\"mail.server.server3.name\", \"Other\");\n"
+                  "user_pref(\"mail.server.server3.directory-rel\", \"[ProfD]ImapMail/other.example.org\");\n");
+    written = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n6 unread\nWork: 2\nHome: 3\nOther: 1"; }, 9000))
+        << tray.Tip();
+    EXPECT_LT(GetTickCount() - written, 2000u);
+}
+
+// Issue 7: a first read of a large summary file runs on the count's thread; the window answers meanwhile.
+TEST_F(AgentUnreadE2E, WhileALargeSummaryFileIsReadTheWindowAnswersAtOnce) {
+    // About 60 MB of message rows before the folder-info row, as a large Inbox has (MPERCH_E2E_BIG_MB another
+    // size, for docs/performance.md).
+    const char* sizeText = std::getenv("MPERCH_E2E_BIG_MB");
+    const int megabytes = sizeText && std::atoi(sizeText) > 0 ? std::atoi(sizeText) : 60;
+    std::string body = SummaryFile(0);
+    body.resize(body.find("[1:^9F"));
+    std::string rows;
+    for (int i = 0; i < 20000; ++i) rows += "[" + std::to_string(i + 2) + "(^81=a subject of some length here)(^82=<id" + std::to_string(i) + "@example.org>)]\n";
+    {
+        FILE* f = std::fopen(inbox.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(body.data(), 1, body.size(), f);
+        for (int i = 0; i < megabytes * 1024 * 1024 / static_cast<int>(rows.size()) + 1; ++i) std::fwrite(rows.data(), 1, rows.size(), f);
+        const std::string info = "[1:^9F(^A1=9)(^A2=8)]\n";
+        std::fwrite(info.data(), 1, info.size(), f);
+        std::fclose(f);
+    }
+    RecordingTray tray;
+    StartAgent("");
+    const HWND window = FindWindowA("MPerch", "MPerch");
+    DWORD longest = 0;
+    int pings = 0;
+    const bool counted = WaitFor([&] {
+        const DWORD before = GetTickCount();
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        longest = std::max<DWORD>(longest, GetTickCount() - before);
+        ++pings;
+        return tray.Tip() == "Mailperch\n8 unread\nWork: 8";
+    }, 120000);
+    EXPECT_TRUE(counted) << tray.Tip();
+    std::printf("window answered %d pings during the read, the longest in %lu ms\n", pings, static_cast<unsigned long>(longest));
+    EXPECT_LT(longest, 250u);
+    DeleteFileA(inbox.c_str());
 }
 
 }  // namespace

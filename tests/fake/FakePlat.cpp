@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -188,6 +189,14 @@ int CopyOut(const std::string& text, char* buffer, int count) {
 
 World& world() { return g_world; }
 void Reset() { g_world = World{}; }
+std::recursive_mutex& Mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+void Log(const std::string& line) {
+    const std::lock_guard<std::recursive_mutex> hold(Mutex());
+    g_world.calls.push_back(line);
+}
 
 void World::AddFile(const std::string& path, const std::string& content) {
     files[Lower(path)] = content;
@@ -228,7 +237,7 @@ using fake::g_world;
 std::string ModuleFileName() { return g_world.moduleFileName; }
 
 std::uint32_t SystemProfileInt(const char* section, const char* key, std::int32_t def, const std::string& path) {
-    g_world.calls.push_back(std::string("ProfileInt ") + key);
+    fake::Log(std::string("ProfileInt ") + key);
     g_world.profileDefaults.emplace(key, std::to_string(def));
     // The value is read as text into 30 characters first, as the platform does.
     const auto value = fake::ReadValue(path, section, key);
@@ -237,14 +246,14 @@ std::uint32_t SystemProfileInt(const char* section, const char* key, std::int32_
 
 std::string SystemProfileString(const char* section, const char* key, const std::string& def, const std::string& path,
                                 std::size_t bufferSize) {
-    g_world.calls.push_back(std::string("ProfileString ") + key);
+    fake::Log(std::string("ProfileString ") + key);
     g_world.profileDefaults.emplace(key, def);
     const auto value = fake::ReadValue(path, section, key);
     return CutToUtf16Units(value ? *value : def, bufferSize - 1);
 }
 
 bool SystemProfileWrite(const char* section, const char* key, const std::string& value, const std::string& path) {
-    g_world.calls.push_back(std::string("ProfileWrite ") + key + "=" + value);
+    fake::Log(std::string("ProfileWrite ") + key + "=" + value);
     if (g_world.failWriteAt > 0 && ++g_world.profileWrites >= g_world.failWriteAt) return false;
     if (std::find(g_world.readOnly.begin(), g_world.readOnly.end(), fake::Lower(path)) != g_world.readOnly.end())
         return false;
@@ -273,7 +282,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    g_world.calls.push_back("WriteFileBytes " + path);
+    fake::Log("WriteFileBytes " + path);
     const std::string key = fake::Lower(path);
     if (std::find(g_world.readOnly.begin(), g_world.readOnly.end(), key) != g_world.readOnly.end() ||
         g_world.folders.count(key))
@@ -283,6 +292,8 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 FileStamp StampFile(const std::string& path) {
+    if (g_world.onFileCall) g_world.onFileCall(path);
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
     const std::string key = fake::Lower(path);
     FileStamp stamp;
     if (g_world.folders.count(key)) {
@@ -301,7 +312,10 @@ FileStamp StampFile(const std::string& path) {
 }
 
 bool ReadFileAt(const std::string& path, std::uint64_t offset, std::size_t maxBytes, std::string& bytes) {
+    if (g_world.onFileCall) g_world.onFileCall(path);
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
     bytes.clear();
+    ++g_world.readsOf[fake::Lower(path)];
     const std::string key = fake::Lower(path);
     const auto file = g_world.files.find(key);
     if (file == g_world.files.end() ||
@@ -330,7 +344,9 @@ bool FitsAnsi(const std::string& utf8) {
 }
 
 std::vector<FoundFile> FindFiles(const std::string& pattern, std::size_t limit) {
-    g_world.calls.push_back("FindFiles " + pattern);
+    if (g_world.onFileCall) g_world.onFileCall(pattern);
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    fake::Log("FindFiles " + pattern);
     const std::string lowered = fake::Lower(pattern);
     const auto slash = lowered.rfind('\\');
     const std::string folder = slash == std::string::npos ? std::string() : lowered.substr(0, slash + 1);
@@ -357,24 +373,24 @@ int CompareLocale(const char* a, const char* b) {
 }
 
 bool HighContrastOn() {
-    g_world.calls.push_back("HighContrastOn");
+    fake::Log("HighContrastOn");
     return g_world.highContrast;
 }
 
 void EnumTopWindows(WindowVisitor visit, void* context) {
-    g_world.calls.push_back("EnumTopWindows");
+    fake::Log("EnumTopWindows");
     for (const auto& w : std::vector<fake::FakeWindow>(g_world.windows))
         if (!visit(w.handle, context)) break;
 }
 
 int ReadClassName(Window window, char* buffer, int count) {
-    g_world.calls.push_back("ReadClassName " + std::to_string(window));
+    fake::Log("ReadClassName " + std::to_string(window));
     const auto* w = fake::FindWindowRecord(window);
     return w ? fake::CopyOut(w->className, buffer, count) : 0;
 }
 
 void ReadWindowTitle(Window window, WindowTitle& title) {
-    g_world.calls.push_back("ReadWindowTitle " + std::to_string(window));
+    fake::Log("ReadWindowTitle " + std::to_string(window));
     const auto* w = fake::FindWindowRecord(window);
     title.utf8 = w ? w->title : std::string();
     title.ansi.clear();
@@ -402,7 +418,7 @@ std::uint32_t WindowProcessId(Window window) {
 }
 
 Window FindClassWindow(const char* className, Window after) {
-    g_world.calls.push_back(std::string("FindClassWindow ") + className + " " + std::to_string(after));
+    fake::Log(std::string("FindClassWindow ") + className + " " + std::to_string(after));
     if (g_world.beforeClassFind) g_world.beforeClassFind();
     const auto& windows = g_world.windows;
     std::size_t from = 0;
@@ -418,14 +434,14 @@ Window FindClassWindow(const char* className, Window after) {
 }
 
 bool WindowExists(Window window) {
-    g_world.calls.push_back("WindowExists " + std::to_string(window));
+    fake::Log("WindowExists " + std::to_string(window));
     return fake::FindWindowRecord(window) != nullptr;
 }
 
 void SnapshotTraits::Close(Handle) noexcept { --g_world.snapshotsOpen; }
 
 ProcessSnapshot TakeProcessSnapshot() {
-    g_world.calls.push_back("TakeProcessSnapshot");
+    fake::Log("TakeProcessSnapshot");
     if (!g_world.toolHelp) return {};
     ++g_world.snapshotsTaken;
     ++g_world.snapshotsOpen;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct World {
     std::uint64_t clock = 1;
     std::vector<std::string> locked;      // paths whose reads fail (lower case)
     std::uint64_t bytesRead = 0;          // by ReadFileAt
+    std::map<std::string, int> readsOf;   // ReadFileAt calls by path (lower case)
+    // Runs before each stamp, read or search of files (outside the fake's lock) with its path or pattern: a file
+    // call that blocks, as one on a share that does not answer.
+    std::function<void(const std::string&)> onFileCall;
     std::string appData = "C:\\Users\\me\\AppData\\Roaming";
     std::string localAppData = "C:\\Users\\me\\AppData\\Local";
     std::string remoteDrives;             // drive letters (upper case) on a network share
@@ -78,8 +83,13 @@ struct World {
     plat::Window AddWindow(const std::string& className, const std::string& title, std::uint32_t processId = 0);
 };
 
-// The one world every fake call sees; Reset gives a fresh one.
+// The one world every fake call sees; Reset gives a fresh one. A call made on another thread (the agent's
+// count thread, where a test lets it run) holds the lock while it touches the world; so does a test that
+// looks at it meanwhile.
 World& world();
+std::recursive_mutex& Mutex();
+// Adds a line to world().calls under the lock.
+void Log(const std::string& line);
 void Reset();
 
 }  // namespace fake

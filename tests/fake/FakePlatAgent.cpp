@@ -1,7 +1,12 @@
 #include "FakePlatAgent.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "FakePlat.h"
 
@@ -12,7 +17,7 @@ namespace {
 AgentWorld g_agent;
 std::uintptr_t g_nextHandle = 0x1000;
 
-void Record(const std::string& line) { world().calls.push_back(line); }
+void Record(const std::string& line) { Log(line); }
 std::string N(std::uintptr_t v) { return std::to_string(v); }
 
 bool WindowExists(plat::Window window) {
@@ -32,8 +37,11 @@ void* WatchOf(const std::string& folder) {
     return nullptr;
 }
 
-const AgentWorld::Waiter* LiveWaiter() {
-    return g_agent.liveWaiters.size() == 1 ? &g_agent.liveWaiters.begin()->second : nullptr;
+std::vector<std::thread> g_threads;
+
+void JoinThreads() {
+    for (std::thread& t : g_threads) t.join();
+    g_threads.clear();
 }
 
 std::string IconName(void* icon) {
@@ -70,17 +78,18 @@ Icon DrawBadge(const Icon& picture, int size, const std::string& text) {
 }
 
 void ChangeWatchTraits::Close(Handle h) noexcept {
-    // On Windows, closing a handle another thread waits on is undefined: the line tells a test.
-    bool waited = false;
-    for (const auto& [thread, waiter] : fake::g_agent.liveWaiters)
-        waited = waited || std::find(waiter.watches.begin(), waiter.watches.end(), h) != waiter.watches.end();
-    fake::g_agent.closedWhileWaited += waited ? 1 : 0;
-    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h] + (waited ? " WHILE WAITED ON" : ""));
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    // On Windows a wait still registered on a closed watch is undefined: the line tells a test.
+    bool awaited = false;
+    for (const auto& [wait, entry] : fake::g_agent.liveWaits) awaited = awaited || entry.first == h;
+    fake::g_agent.closedWhileAwaited += awaited ? 1 : 0;
+    Record("FindCloseChangeNotification " + fake::g_agent.liveWatches[h] + (awaited ? " WHILE AWAITED" : ""));
     fake::g_agent.liveWatches.erase(h);
 }
 
-ChangeWatch WatchFolder(const std::string& folder) {
-    Record("FindFirstChangeNotification " + folder);
+ChangeWatch WatchFolder(const std::string& folder, bool subtree) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    Record("FindFirstChangeNotification " + folder + (subtree ? " subtree" : ""));
     for (const std::string& part : fake::g_agent.unwatchable)
         if (folder.find(part) != std::string::npos) return ChangeWatch();
     void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
@@ -88,22 +97,75 @@ ChangeWatch WatchFolder(const std::string& folder) {
     return ChangeWatch(handle);
 }
 
-void WatchThreadTraits::Close(Handle h) noexcept {
-    Record("EndWatchThread tag=" + N(fake::g_agent.liveWaiters[h].tag));
-    fake::g_agent.liveWaiters.erase(h);
+namespace {
+
+// The box: the notices and a flag, and a condition to wait on.
+struct FakeBox {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool set = false;
+    std::vector<Notice> notices;
+};
+
+}  // namespace
+
+void NoticeBoxTraits::Close(Handle h) noexcept { delete static_cast<FakeBox*>(h); }
+
+NoticeBox CreateNoticeBox() { return NoticeBox(new FakeBox); }
+
+void WakeUp(const NoticeBox& box) {
+    auto* b = static_cast<FakeBox*>(box.get());
+    if (!b) return;
+    const std::lock_guard<std::mutex> hold(b->lock);
+    b->set = true;
+    b->changed.notify_all();
 }
 
-WatchThread StartWatchThread(const std::vector<ChangeWatch>& watches, Window window, std::uint32_t msg,
-                             std::uint32_t tag) {
-    std::string line = "StartWatchThread window=" + N(window) + " msg=" + N(msg) + " tag=" + N(tag);
-    for (const ChangeWatch& w : watches) line += " " + fake::g_agent.liveWatches[w.get()];
-    Record(line);
-    if (fake::g_agent.waiterFails || watches.empty() || watches.size() > kMaxWaitHandles) return WatchThread();
+void WatchWaitTraits::Close(Handle h) noexcept {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    fake::g_agent.liveWaits.erase(h);
+}
+
+WatchWait AwaitChange(const ChangeWatch& watch, const NoticeBox& box, std::uint32_t id) {
+    const std::lock_guard<std::recursive_mutex> hold(fake::Mutex());
+    if (!watch || !box || fake::g_agent.waitFails) return WatchWait();
     void* handle = reinterpret_cast<void*>(fake::g_nextHandle++);
-    auto& waiter = fake::g_agent.liveWaiters[handle];
-    waiter.tag = tag;
-    for (const ChangeWatch& w : watches) waiter.watches.push_back(w.get());
-    return WatchThread(handle);
+    fake::g_agent.liveWaits[handle] = {watch.get(), id};
+    return WatchWait(handle);
+}
+
+// Only a thread that runs waits (the tests deliver the events of the others themselves): until woken, or the
+// time-out in real time.
+std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs) {
+    auto* b = static_cast<FakeBox*>(box.get());
+    std::vector<Notice> taken;
+    if (!b) return taken;
+    std::unique_lock<std::mutex> hold(b->lock);
+    b->changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return b->set || !b->notices.empty(); });
+    b->set = false;
+    taken.swap(b->notices);
+    return taken;
+}
+
+// The lock's state is the slim lock's one pointer: here a flag taken by compare and exchange.
+void Lock::Acquire() {
+    auto* flag = reinterpret_cast<std::atomic<void*>*>(&state_);
+    void* free = nullptr;
+    while (!flag->compare_exchange_weak(free, this)) {
+        free = nullptr;
+        std::this_thread::yield();
+    }
+}
+void Lock::Release() { reinterpret_cast<std::atomic<void*>*>(&state_)->store(nullptr); }
+
+bool StartThread(std::unique_ptr<Job> job) {
+    Record("StartThread");
+    if (fake::g_agent.threadFails || !job) return false;
+    ++fake::g_agent.threadsStarted;
+    if (fake::g_agent.threadsRun)
+        fake::g_threads.emplace_back([owned = std::shared_ptr<Job>(std::move(job))] { owned->Run(); });
+    // Else it is never run: the tests play the thread's part, and the job goes at once.
+    return true;
 }
 
 int SmallIconSize(Window window) {

@@ -67,16 +67,16 @@ struct AgentWorld {
     // their folder.
     std::vector<std::string> unwatchable;
     std::map<void*, std::string> liveWatches;
-    // The threads waiting on watches and not yet ended, by handle: their tag and the watches they borrow.
-    struct Waiter {
-        std::uint32_t tag = 0;
-        std::vector<void*> watches;
-    };
-    std::map<void*, Waiter> liveWaiters;
-    // A waiting thread cannot be started.
-    bool waiterFails = false;
-    // Watches closed while a thread still waited on them (undefined on Windows).
-    int closedWhileWaited = 0;
+    // The waits registered on watches and not yet ended (watch handle, id); waits cannot be registered; watches
+    // closed while a wait on them was still registered (undefined on Windows).
+    std::map<void*, std::pair<void*, std::uint32_t>> liveWaits;
+    bool waitFails = false;
+    int closedWhileAwaited = 0;
+    // Threads: a thread cannot be started; the jobs started (run on a thread of their own only where
+    // threadsRun, else kept and never run: the tests then play the thread's part on their own).
+    bool threadFails = false;
+    bool threadsRun = false;
+    int threadsStarted = 0;
     // The user's REG_DWORD values by "subkey\\name"; writes fail while registryRefuses is set.
     std::map<std::string, std::uint32_t> userNumbers;
     bool registryRefuses = false;
@@ -88,8 +88,8 @@ void ResetAgent();
 std::string IconName(void* icon);
 // The open watch on that folder's handle, or null.
 void* WatchOf(const std::string& folder);
-// The one waiting thread that runs (null when none does; a failure when more than one does).
-const AgentWorld::Waiter* LiveWaiter();
+// Waits for every thread started with threadsRun to end.
+void JoinThreads();
 // The shell restarted and forgot every icon.
 void ShellRestarted();
 

@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.Configure(settings);
     source.ReportLines();
     source.Refresh();
+    source.LookIn({root + "\\P", root + "\\P\\Mail\\x"});
+    source.Stamp();
     source.WatchFolders();
     ListFolders(settings);
     return 0;

@@ -4,6 +4,7 @@ here is ended by stop(), which the users of this module call from `finally` (and
 import email.utils
 import hashlib
 import os
+import re
 import pwd
 import shutil
 import signal
@@ -422,6 +423,83 @@ if (!h || !to) return false;
 MailServices.copy.copyMessages(f, [h], to, true, null, null, false);
 return true;
 """, n, name, unread, target)
+
+    def copy_to_local_inbox(self, n=1, name="INBOX"):
+        """Copies one unread message to Local Folders' Inbox, making that Inbox first when there is none."""
+        return self.run("""
+const local = MailServices.accounts.localFoldersServer.rootFolder;
+let to = local.getFolderWithFlags(Ci.nsMsgFolderFlags.Inbox);
+if (!to) {
+  if (!local.containsChildNamed("Inbox")) local.createSubfolder("Inbox", null);
+  to = local.getChildNamed("Inbox");
+}
+const f = folder(arguments[0], arguments[1]);
+const h = headers(f).find(h => !h.isRead);
+if (!h || !to) return false;
+MailServices.copy.copyMessages(f, [h], to, false, null, null, false);
+return true;
+""", n, name)
+
+    def add_account(self, user):
+        """Adds an IMAP account for the user as the account wizard would, and returns its number."""
+        self.users.append(user)
+        n = self.run("""
+const s = MailServices.accounts.createIncomingServer(arguments[0], "127.0.0.1", "imap");
+s.port = arguments[1];
+s.socketType = 0;
+s.authMethod = 3;
+s.prettyName = arguments[0] + "@example.org";
+s.loginAtStartUp = false;
+const info = Cc["@mozilla.org/login-manager/loginInfo;1"].createInstance(Ci.nsILoginInfo);
+info.init("imap://127.0.0.1", null, "imap://127.0.0.1", arguments[0], arguments[2], "", "");
+await Services.logins.addLoginAsync(info);
+const a = MailServices.accounts.createAccount();
+a.incomingServer = s;
+const id = MailServices.accounts.createIdentity();
+id.email = arguments[0] + "@example.org";
+a.addIdentity(id);
+Services.prefs.savePrefFile(null);
+return Number(a.key.replace("account", ""));
+""", user, self.dovecot.port, PASSWORD)
+        # user.js names the accounts at each start and would drop this one at the next: it names it too.
+        path = os.path.join(self.profile, "user.js")
+        with open(path) as f:
+            lines = f.read().split("\n")
+        lines = [re.sub(r'"(account[\d,account]*)"\);$', lambda m: f'"{m.group(1)},account{n}");', line)
+                 if '"mail.accountmanager.accounts"' in line else line for line in lines]
+        with open(path, "w") as f:
+            f.write("\n".join(lines))
+        log(f"account {n} added for {user}")
+        return n
+
+    def wait_inbox(self, n, timeout=120):
+        """Until a newly added account has found its Inbox on the server."""
+        def found():
+            return self.run("""
+if (inbox(arguments[0])) return true;
+server(arguments[0]).performExpand(null);
+return false;
+""", n)
+        wait_for(f"the Inbox of account {n}", found, timeout, 1.0)
+
+    def compact(self, n=1, name="INBOX"):
+        """Compacts the folder as File > Compact does, and waits until it is done."""
+        return self.run("""
+const { setTimeout } = ChromeUtils.importESModule("resource://gre/modules/Timer.sys.mjs");
+const f = folder(arguments[0], arguments[1]);
+// A folder with nothing to compact may not call back: 20 s at most.
+const done = await Promise.race([
+  new Promise(resolve => f.compact({ OnStartRunningUrl() {}, OnStopRunningUrl() { resolve(true); } }, null)),
+  new Promise(resolve => setTimeout(() => resolve(false), 20000)),
+]);
+return done;
+""", n, name)
+
+    def mark_all_read(self, n=1, name="INBOX"):
+        self.run("""
+folder(arguments[0], arguments[1]).markAllMessagesRead(null);
+return true;
+""", n, name)
 
     def quit(self):
         if self.proc is None or self.proc.poll() is not None:

@@ -98,10 +98,12 @@ def parse_tip(text):
 
 
 def account_count(lines, account):
-    """The count on the line that names the account (its server's name), 0 when no line names it."""
+    """The count on the line that names the account (its server's name, or a user's address), 0 when no line
+    names it."""
+    label = account if "@" in account or " " in account else f"{account}@example.org"
     for line in lines:
-        if f"{account}@example.org" in line:
-            numbers = re.findall(r"\d+", line.replace(f"{account}@example.org", ""))
+        if label in line:
+            numbers = re.findall(r"\d+", line.replace(label, ""))
             return int(numbers[-1]) if numbers else None
     return 0
 
@@ -177,18 +179,25 @@ def main(cleanups):
 
     expected = {"alice": 3, "bob": 0}
 
-    def check(name, expect_alice, expect_bob, since=None, limit=FOLLOW_LIMIT, hold=False):
+    def check(name, expect_alice, expect_bob, since=None, limit=FOLLOW_LIMIT, hold=False, others=None, file=None):
         """Waits for Thunderbird to settle at the expected counts (or takes `since` as that moment), then judges
         the tooltip from the tips' own times: the right counts must be shown from at most `limit` seconds after
-        the changed account settled on. With hold, it also watches the tooltip until that limit has passed."""
+        the changed account settled on. With hold, it also watches the tooltip until that limit has passed.
+        others: {label: (account number, folder name, count)} of further accounts the tooltip must show.
+        file: the summary file Thunderbird writes the change to, where it may write it only after it shows the
+        count (a large Inbox): the limit then runs from its last write, when that came later."""
+        others = others or {}
         if since is None:
             times = {"alice": tb.settled(1, expect=expect_alice, since=True),
                      "bob": tb.settled(2, expect=expect_bob, since=True)}
-            changed = [times[a] for a, e in (("alice", expect_alice), ("bob", expect_bob)) if expected[a] != e]
+            for label, (n, folder_name, count) in others.items():
+                times[label] = tb.settled(n, folder_name, expect=count, since=True)
+            wanted = dict(alice=expect_alice, bob=expect_bob, **{k: v[2] for k, v in others.items()})
+            changed = [times[a] for a, e in wanted.items() if expected.get(a, 0) != e]
             since = max(changed or times.values())
-        expected.update(alice=expect_alice, bob=expect_bob)
+        expected.update(alice=expect_alice, bob=expect_bob, **{k: v[2] for k, v in others.items()})
         settled_at = since
-        total = expect_alice + expect_bob
+        total = expect_alice + expect_bob + sum(v[2] for v in others.values())
 
         def shown(tip):
             got_total, lines = parse_tip(tip)
@@ -196,7 +205,9 @@ def main(cleanups):
             # no Inbox, has no count to show).
             known = all(re.search(r"\d+\s*$", line) for line in lines)
             return got_total == total and (total == 0 or (known and account_count(lines, "alice") == expect_alice
-                                                          and account_count(lines, "bob") == expect_bob))
+                                                          and account_count(lines, "bob") == expect_bob
+                                                          and all(account_count(lines, k) == v[2]
+                                                                  for k, v in others.items())))
 
         # Wait until the deadline has passed (or the tip is right), then judge from the tips' own times.
         try:
@@ -206,6 +217,10 @@ def main(cleanups):
             pass
         tips = tray.tips()
         last = tips[-1][1] if tips else "(no tip)"
+        written_late = ""
+        if file is not None and os.path.exists(file) and os.stat(file).st_mtime > settled_at:
+            written_late = f" (Thunderbird wrote its file {os.stat(file).st_mtime - settled_at:.2f} s after showing it)"
+            settled_at = os.stat(file).st_mtime
         # The first tip from which on the right count was shown without a change since.
         right_since = None
         for stamp, tip in tips:
@@ -215,8 +230,10 @@ def main(cleanups):
                 right_since = None
         lag = None if right_since is None else right_since - settled_at
         ok = right_since is not None and lag <= limit
-        detail = (f"Thunderbird: alice {expect_alice}, bob {expect_bob}; tooltip {last!r}; "
-                  + ("never shown" if lag is None else f"shown {lag:+.2f} s from Thunderbird settling"))
+        detail = (f"Thunderbird: alice {expect_alice}, bob {expect_bob}"
+                  + "".join(f", {k} {v[2]}" for k, v in others.items()) + f"; tooltip {last!r}; "
+                  + ("never shown" if lag is None else f"shown {lag:+.2f} s from Thunderbird settling")
+                  + written_late)
         (passed if ok else failed).append(name)
         log(("PASS " if ok else "FAIL ") + name + ": " + detail)
 
@@ -239,9 +256,67 @@ def main(cleanups):
     check("a second account receives mail", 0, 2)
     dovecot.deliver("alice", "Again for Alice")
     check("both accounts have unread mail", 1, 2)
+
+    # Local Folders had no Inbox: its first mail (a POP3 account's or a filter's) makes one while the agent runs.
+    local = len(ACCOUNTS) + 1
+    if not tb.copy_to_local_inbox():
+        raise RuntimeError("no unread message to copy to Local Folders")
+    with_local = {"Local Folders": (local, "Inbox", 1)}
+    check("a Local Folders Inbox appears while the agent runs", 1, 2, others=with_local)
+
+    # An account added while the agent runs: Thunderbird writes prefs.js, then the new account's files.
+    carol = tb.add_account("carol")
+    dovecot.deliver("carol", "Welcome, Carol")
+    tb.wait_inbox(carol)
+    tb.get_mail(carol)
+    with_carol = dict(with_local, **{"carol@example.org": (carol, "INBOX", 1)})
+    check("an account is added while the agent runs", 1, 2, others=with_carol)
+
+    # A large Inbox: 2,000 new, all marked read, then 5 new.
+    for i in range(2000):
+        dovecot.deliver("bob", f"Bulk {i + 1}")
+    tb.get_mail(2)
+    # Thunderbird's own lag: a large Inbox's file gets new mail some seconds after Thunderbird shows it.
+    bob_inbox = os.path.join(tb.account_dirs()[1], "INBOX.msf")
+    check("an Inbox of 2,000 more messages", 1, 2002, others=with_carol, file=bob_inbox)
+    tb.mark_all_read(2)
+    check("all of them marked read", 1, 0, others=with_carol, file=bob_inbox)
+    for i in range(5):
+        dovecot.deliver("bob", f"After the bulk {i + 1}")
+    check("then 5 new", 1, 5, others=with_carol, file=bob_inbox)
+
+    # Deletes, then the folder compacted: its summary file is written anew, and the count stays right.
+    dovecot.deliver("alice", "To be deleted")
+    check("one more for the deletes", 2, 5, others=with_carol)
+    if not tb.delete():
+        raise RuntimeError("no unread message to delete")
+    check("a delete before compaction", 1, 5, others=with_carol)
+    tb.compact(1)
+    check("the folder compacted after deletes", 1, 5, since=time.time(), hold=True, others=with_carol)
+
+    # A delete in Local Folders: after an IMAP delete in the same session Thunderbird may write it to the
+    # summary file only when the folder is compacted (or it quits); so the count follows the file from there.
+    local_inbox = os.path.join(tb.profile, "Mail", "Local Folders", "Inbox.msf")
+    before = os.stat(local_inbox).st_mtime
+    if not tb.delete(local, "Inbox"):
+        raise RuntimeError("no unread message to delete in Local Folders")
+    tb.settled(local, "Inbox", expect=0)
+    log("a delete in Local Folders " + ("reached its summary file at once" if os.stat(local_inbox).st_mtime > before
+                                        else "has not reached its summary file yet"))
+    tb.compact(local, "Inbox")
+    with_carol["Local Folders"] = (local, "Inbox", 0)
+    check("a delete in Local Folders, then its compaction", 1, 5, others=with_carol, file=local_inbox)
+
     # Thunderbird writes its files once more as it quits; the counts stay what they were.
     tb.quit()
-    check("Thunderbird quits and the counts stay", 1, 2, since=time.time(), hold=True)
+    check("Thunderbird quits and the counts stay", 1, 5, since=time.time(), hold=True, others=with_carol)
+    # Mail that arrives while it is closed changes no file; once it is started again it fetches the mail.
+    for i in range(2):
+        dovecot.deliver("alice", f"While closed {i + 1}")
+    check("mail arrives while Thunderbird is closed", 1, 5, since=time.time(), hold=True, others=with_carol)
+    tb.start()
+    tb.get_mail(1)
+    check("Thunderbird is started again and fetches it", 3, 5, others=with_carol)
 
     print(f"{len(passed)} passed, {len(failed)} failed")
     return 1 if failed else 0

@@ -98,13 +98,12 @@ TEST_F(FirstHourTest, AReloadAppliesTheNewSettingsAtOnce) {
     Save("HotkeyMod=CTRL\r\nHotkeyKey=5\r\nCheckInterval=250\r\nNoIconShow=1\r\nLanguage=Deutsch\r\nUnreadShow=0\r\n");
     ClearCalls();
     Send(agent.ReloadMsg);
-    EXPECT_EQ(Calls({"UnregisterHotKey", "RegisterHotKey", "SetTimer 77 1", "Shell_NotifyIcon", "StartWatchThread",
-                     "EndWatchThread"}),
+    EXPECT_EQ(Calls({"UnregisterHotKey", "RegisterHotKey", "SetTimer 77 1", "Shell_NotifyIcon", "StartThread"}),
               (std::vector<std::string>{"UnregisterHotKey 77 1", "RegisterHotKey 77 1 16386 53", "SetTimer 77 1 250",
                                         "Shell_NotifyIcon DELETE icon=ON window=77 id=1 flags=7 callback=1034 tip=Mailperch"}));
     EXPECT_EQ(AskHotkey(), 1 | kModControl << 8 | '5' << 16);
     EXPECT_EQ(agent.Lang->HideTB, "Thunderbird verstecken");
-    EXPECT_EQ(agent.Unread->Watched(), 0u);
+    EXPECT_EQ(agent.Unread->Follower(), nullptr);
     // The menu speaks the new language.
     ClearCalls();
     Send(kTrayCallbackMessage, 0, plat::kWmRButtonUp);
@@ -115,7 +114,7 @@ TEST_F(FirstHourTest, AReloadAppliesTheNewSettingsAtOnce) {
     Save("HotkeyMod=CTRL\r\nHotkeyKey=5\r\nCheckInterval=250\r\nNoIconShow=1\r\nLanguage=Deutsch\r\nUnreadShow=0\r\n");
     ClearCalls();
     Send(agent.ReloadMsg);
-    EXPECT_TRUE(Calls({"UnregisterHotKey", "RegisterHotKey", "SetTimer", "Shell_NotifyIcon", "StartWatchThread"}).empty());
+    EXPECT_TRUE(Calls({"UnregisterHotKey", "RegisterHotKey", "SetTimer", "Shell_NotifyIcon", "StartThread"}).empty());
 
     // The hotkey turned off: it is given back, and its keys no longer act.
     Save("Hotkey=0\r\n");

@@ -67,13 +67,13 @@ TEST_F(MainTest, TaskbarCreatedBringsTheIconBack) {
 // The first call of a search for Thunderbird's window.
 const std::string kSearch = "FindClassWindow MozillaUIWindowClass 0";
 
-// No profile in these worlds: the agent looks for one every 30 s, as Thunderbird's first start would make it.
-const std::string kLook = "SetTimer 77 5 30000";
+// The unread count's thread starts (it looks for the profile, which these worlds lack, on its own).
+const std::string kLook = "StartThread";
 
 // The calls of the start sequence that show its order.
 std::vector<std::string> StartCalls() {
     return AgentTest::Calls({"Shell_NotifyIcon", "ProfileInt CheckInterval", "ProfileString StartTB", "RegisterHotKey",
-                             kSearch, "ShellExecute", "SetTimer"});
+                             kSearch, "ShellExecute", "SetTimer", "StartThread"});
 }
 
 TEST_F(MainTest, StartSequenceWithDefaults) {
@@ -172,7 +172,7 @@ TEST_F(MainTest, ShutdownSequenceAndItsOnMPCloseBranches) {
         ClearCalls();
         // WM_CLOSE from another program: the same path as "Close M-Perch".
         EXPECT_EQ(Send(plat::kWmClose), 0);
-        std::vector<std::string> expected = {"SendMessage 77 18 0 0", "KillTimer 77 1", "KillTimer 77 5"};
+        std::vector<std::string> expected = {"SendMessage 77 18 0 0", "KillTimer 77 1"};
         for (std::string line : c.middle) {
             const auto at = line.find(" W");
             if (at != std::string::npos) line.replace(at, 2, " " + std::to_string(w));
@@ -195,12 +195,12 @@ TEST_F(MainTest, AnUpdateEndsTheAgentWithoutTheExitAction) {
         bool running;
         std::vector<std::string> calls;
     };
-    const std::vector<std::string> withHotkey = {"KillTimer 77 1", "KillTimer 77 5", "UnregisterHotKey 77 1", "PostQuitMessage 0"};
+    const std::vector<std::string> withHotkey = {"KillTimer 77 1", "UnregisterHotKey 77 1", "PostQuitMessage 0"};
     const Case cases[] = {
         {"OnMPClose=0\r\n", plat::kSwHide, true, withHotkey},
         {"OnMPClose=1\r\n", plat::kSwHide, true, withHotkey},
         {"OnMPClose=1\r\n", plat::kSwShowNormal, true, withHotkey},
-        {"OnMPClose=0\r\nHotkey=0\r\n", plat::kSwHide, true, {"KillTimer 77 1", "KillTimer 77 5", "PostQuitMessage 0"}},
+        {"OnMPClose=0\r\nHotkey=0\r\n", plat::kSwHide, true, {"KillTimer 77 1", "PostQuitMessage 0"}},
         {"OnMPClose=1\r\n", 0, false, withHotkey},
     };
     for (const Case& c : cases) {
@@ -236,7 +236,7 @@ TEST_F(MainTest, QuitCommandAndThunderbirdGoneReactionBothShutDown) {
     Send(plat::kWmTimer, kCheckTimer);
     // The reaction ends the agent inside the check; nothing is left to close.
     EXPECT_EQ(Calls({"SendMessage", "KillTimer", "PostQuitMessage"}),
-              (std::vector<std::string>{"SendMessage 77 18 0 0", "KillTimer 77 1", "KillTimer 77 5", "PostQuitMessage 0"}));
+              (std::vector<std::string>{"SendMessage 77 18 0 0", "KillTimer 77 1", "PostQuitMessage 0"}));
     // The end has run: a later way out finds it done.
     ClearCalls();
     Send(plat::kWmCommand, cmQuit);
@@ -332,7 +332,7 @@ TEST_F(MainTest, MessagesDuringTheFirstIconCallWaitForTheStartAndFindTheSettings
     const Case cases[] = {
         {"second start", false, {"ShellExecute open C:\\TB\\thunderbird.exe params=-p \"Work\" dir='' show=1"}},
         // Thunderbird was found hidden by the start's check: the close brings it back.
-        {"close request", true, {"KillTimer 77 1", "KillTimer 77 5", "ShowWindowAsync 5", "PostQuitMessage 0"}},
+        {"close request", true, {"KillTimer 77 1", "ShowWindowAsync 5", "PostQuitMessage 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,8 +373,8 @@ TEST_F(MainTest, TheSessionsEndNeitherStartsNorShowsThunderbirdUnlessItIsCancell
     };
     const Case cases[] = {
         // The end happens: timers and hotkey go, nothing is launched or shown, the loop ends.
-        {"closed, ends", false, true, {"KillTimer 77 1", "KillTimer 77 5", "UnregisterHotKey 77 1", "PostQuitMessage 0"}},
-        {"hidden, ends", true, true, {"KillTimer 77 1", "KillTimer 77 5", "UnregisterHotKey 77 1", "PostQuitMessage 0"}},
+        {"closed, ends", false, true, {"KillTimer 77 1", "UnregisterHotKey 77 1", "PostQuitMessage 0"}},
+        {"hidden, ends", true, true, {"KillTimer 77 1", "UnregisterHotKey 77 1", "PostQuitMessage 0"}},
         // Cancelled: the next check reacts to Thunderbird's going as configured (OnTBClose=1: start it again).
         {"closed, cancelled", false, false, {"ShellExecute open thunderbird.exe params=<null> dir='' show=1"}},
         {"hidden, cancelled", true, false, {}},

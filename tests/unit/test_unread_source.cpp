@@ -72,6 +72,11 @@ protected:
         File(kProfile + "\\ImapMail\\imap.example.com-1\\INBOX.msf", Summary(2));
         File(kProfile + "\\Mail\\Local Folders\\Trash.msf", Summary(0));
     }
+    static std::vector<std::string> Places(const TUnreadSource& source) {
+        std::vector<std::string> out;
+        for (const TWatchPlace& p : source.WatchFolders()) out.push_back(p.folder + (p.subtree ? " (subtree)" : ""));
+        return out;
+    }
     static std::string Report(const TUnreadSource& source) {
         std::string text;
         for (const auto& line : source.ReportLines()) text += line + "\n";
@@ -177,9 +182,12 @@ TEST_F(UnreadTest, InboxOfEveryAccountByDefault) {
     // directory-rel wins over the stale absolute directory.
     EXPECT_EQ(source.Folders()[0].file, kProfile + "\\ImapMail\\imap.example.com\\INBOX.msf");
     EXPECT_EQ(source.Folders()[0].entry, "imap.example.com/INBOX");
-    const std::vector<std::string> watched = {kProfile + "\\ImapMail\\imap.example.com",
-                                              kProfile + "\\ImapMail\\imap.example.com-1"};
-    EXPECT_EQ(source.WatchFolders(), watched);
+    // Thunderbird's folder (profiles.ini), the profile's (prefs.js) and every account's, Local Folders too:
+    // an Inbox may appear there.
+    const std::vector<std::string> watched = {
+        fake::world().appData + "\\Thunderbird", kProfile, kProfile + "\\ImapMail\\imap.example.com (subtree)",
+        kProfile + "\\ImapMail\\imap.example.com-1 (subtree)", kProfile + "\\Mail\\Local Folders (subtree)"};
+    EXPECT_EQ(Places(source), watched);
     EXPECT_FALSE(source.NeedsSlowLook());
     std::string report = Report(source);
     for (const char* part : {"the profile marked Default=1", "alice@example.com, INBOX: 3 unread",
@@ -267,8 +275,11 @@ TEST_F(UnreadTest, PickedFolders) {
     ASSERT_EQ(source.Folders().size(), 5u);  // the repeated entry once
     EXPECT_EQ(source.Total(), 5);
     EXPECT_EQ(source.Folders()[0].file, dir + "\\INBOX.sbd\\Lists.msf");
-    const std::vector<std::string> watched = {dir + "\\INBOX.sbd", kProfile + "\\Mail\\Local Folders", dir};
-    EXPECT_EQ(source.WatchFolders(), watched);
+    // Issue 12: the accounts' folders, not INBOX.sbd below one (an open watch would keep Thunderbird from
+    // renaming or moving INBOX); the subtree watch and the stamps cover what lies below.
+    const std::vector<std::string> watched = {fake::world().appData + "\\Thunderbird", kProfile, dir + " (subtree)",
+                                              kProfile + "\\Mail\\Local Folders (subtree)"};
+    EXPECT_EQ(Places(source), watched);
     const std::string report = Report(source);
     for (const char* part : {"alice@example.com, INBOX/Lists: 4 unread", "Local Folders, Inbox: 1 unread",
                              "nowhere, INBOX: unknown", "no account keeps its mail in a folder named \"nowhere\"",

@@ -1,5 +1,7 @@
 // The unread count's platform calls on the real Win32: the badge drawn on a picture, and the change watch on a
 // folder that wakes the agent when a summary file grows.
+#include <algorithm>
+#include <atomic>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -115,49 +117,81 @@ TEST(WinUnreadWatch, AnAppendInTheFolderSignalsAndARearmedWatchSignalsAgain) {
     EXPECT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
-// The agent's waiting thread: each change is posted with the watch's index and tag, re-armed, so the next change is
-// posted too; a watch where nothing changes posts nothing; the thread ends when asked, while it waits.
-TEST(WinUnreadWatch, TheWaitingThreadPostsEachChangeOfItsWatchReArmedAndEndsWhenAsked) {
-    const std::string quiet = wintest::HereFolder() + "unread_quiet\\", busy = wintest::HereFolder() + "unread_busy\\";
-    for (const std::string& folder : {quiet, busy}) CreateDirectoryA(folder.c_str(), nullptr);
-    wintest::WriteFile(busy + "INBOX.msf", "start\n");
+// The count thread's waits, in the system's thread pool: a change in a watched folder leaves a notice with that
+// watch's id, re-armed, so once awaited again the next change leaves one too; a watch not awaited again leaves
+// none; more watches than one thread's wait takes (63) each report; a wake-up from another thread ends the
+// wait at once, and nothing else ends it before its time.
+TEST(WinUnreadWatch, EachOfSeventyWatchesLeavesItsNoticeReArmedAndAWakeUpEndsTheWait) {
+    const plat::NoticeBox box = plat::CreateNoticeBox();
+    ASSERT_TRUE(box);
+    std::vector<std::string> folders;
     std::vector<plat::ChangeWatch> watches;
-    watches.push_back(plat::WatchFolder(quiet));
-    watches.push_back(plat::WatchFolder(busy));
-    ASSERT_TRUE(watches[0] && watches[1]);
-    const HWND window = CreateWindowExA(0, "STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    constexpr UINT kNotice = WM_APP + 7;
-    constexpr std::uint32_t kTag = 0x2345678;
-    plat::WatchThread waiter = plat::StartWatchThread(watches, reinterpret_cast<plat::Window>(window), kNotice, kTag);
-    ASSERT_TRUE(waiter);
-    MSG notice{};
-    const auto noticeCame = [&](DWORD ms) {
-        return wintest::WaitFor([&] { return PeekMessageA(&notice, window, kNotice, kNotice, PM_REMOVE) != FALSE; }, ms);
+    std::vector<plat::WatchWait> waits;
+    for (int i = 0; i < 70; ++i) {
+        folders.push_back(wintest::HereFolder() + "unread_many_" + std::to_string(i) + "\\");
+        CreateDirectoryA(folders.back().c_str(), nullptr);
+        watches.push_back(plat::WatchFolder(folders.back(), i == 69));
+        ASSERT_TRUE(watches.back()) << i;
+        waits.push_back(plat::AwaitChange(watches.back(), box, static_cast<std::uint32_t>(100 + i)));
+        ASSERT_TRUE(waits.back()) << i;
+    }
+    const DWORD before = GetTickCount();
+    EXPECT_TRUE(plat::TakeNotices(box, 200).empty());
+    EXPECT_GE(GetTickCount() - before, 150u);
+
+    const std::string busy = folders[69] + "INBOX.msf";
+    const auto collect = [&](std::vector<plat::Notice>& into) {
+        return wintest::WaitFor([&] {
+            for (const plat::Notice& n : plat::TakeNotices(box, 100)) into.push_back(n);
+            return !into.empty();
+        }, 3000);
     };
     for (int change = 2; change <= 3; ++change) {
         SCOPED_TRACE(change);
-        Append(busy + "INBOX.msf", "@$${" + std::to_string(change) + "{@[1:^9F(^A2=5)]@$$}" + std::to_string(change) + "}@\n");
-        ASSERT_TRUE(noticeCame(2000));
-        EXPECT_EQ(notice.wParam, 1u);
-        EXPECT_EQ(plat::WatchNoticeTag(notice.lParam), kTag);
-        EXPECT_TRUE(plat::WatchNoticeRearmed(notice.lParam));
-        // A change may come as more than one notice (the write, then the close), never as a stream of them.
-        int more = 0;
-        while (more < 5 && noticeCame(300)) {
-            EXPECT_EQ(notice.wParam, 1u);
-            ++more;
-        }
-        EXPECT_LT(more, 5);
+        Append(busy, "@$${" + std::to_string(change) + "{@[1:^9F(^A2=5)]@$$}" + std::to_string(change) + "}@\n");
+        std::vector<plat::Notice> notices;
+        ASSERT_TRUE(collect(notices));
+        ASSERT_EQ(notices.size(), 1u) << "once per wait";
+        EXPECT_EQ(notices[0].id, 169u);
+        EXPECT_FALSE(notices[0].lost);
+        // Not awaited again yet: a change now leaves no notice.
+        Append(busy, "more\n");
+        EXPECT_TRUE(plat::TakeNotices(box, 500).empty());
+        // What changed meanwhile was kept by the re-armed watch: awaited again, it is told at once.
+        waits[69].reset();
+        waits[69] = plat::AwaitChange(watches[69], box, 169);
+        ASSERT_TRUE(waits[69]);
+        std::vector<plat::Notice> kept;
+        EXPECT_TRUE(collect(kept));
+        // The other sixty-nine said nothing.
+        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](const plat::Notice& n) { return n.id == 169; }));
+        waits[69].reset();
+        waits[69] = plat::AwaitChange(watches[69], box, 169);
     }
-    const DWORD before = GetTickCount();
-    waiter.reset();
-    EXPECT_LT(GetTickCount() - before, 1000u);
-    // Ended: a change now posts nothing, and the watches can close.
-    Append(busy + "INBOX.msf", "@$${4{@[1:^9F(^A2=6)]@$$}4}@\n");
-    EXPECT_FALSE(noticeCame(500));
+
+    // A wake-up given by another thread, while this one waits.
+    std::atomic<bool> ran{false};
+    struct Waker : plat::Job {
+        Waker(std::atomic<bool>& r, const plat::NoticeBox& b) : ran(r), box(b) {}
+        void Run() override {
+            Sleep(100);
+            ran = true;
+            plat::WakeUp(box);
+        }
+        std::atomic<bool>& ran;
+        const plat::NoticeBox& box;
+    };
+    ASSERT_TRUE(plat::StartThread(std::make_unique<Waker>(ran, box)));
+    const DWORD waitStart = GetTickCount();
+    EXPECT_TRUE(plat::TakeNotices(box, 10000).empty());
+    EXPECT_LT(GetTickCount() - waitStart, 5000u);
+    EXPECT_TRUE(ran);
+    waits.clear();  // each wait ends before its watch closes
     watches.clear();
-    DestroyWindow(window);
+    for (const std::string& folder : folders) {
+        DeleteFileA((folder + "INBOX.msf").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
 }
 
 TEST(WinUnreadWatch, AFolderThatIsNotThereCannotBeWatched) {
