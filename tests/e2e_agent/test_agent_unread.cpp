@@ -311,7 +311,7 @@ TEST_F(AgentUnreadE2E, ALocalInboxAndAnAccountAddedWhileTheAgentRunsAreCountedWi
 
     WriteFile(local + "Inbox.msf", SummaryFile(3));
     DWORD written = GetTickCount();
-    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n5 unread\nWork: 2\nHome: 3"; }, 9000)) << tray.Tip();
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n5 unread\nHome: 3\nWork: 2"; }, 9000)) << tray.Tip();
     EXPECT_LT(GetTickCount() - written, 2000u);
 
     WriteFile(other + "INBOX.msf", SummaryFile(1));
@@ -323,7 +323,7 @@ TEST_F(AgentUnreadE2E, ALocalInboxAndAnAccountAddedWhileTheAgentRunsAreCountedWi
                   "user_pref(\"mail.server.server3.name\", \"Other\");\n"
                   "user_pref(\"mail.server.server3.directory-rel\", \"[ProfD]ImapMail/other.example.org\");\n");
     written = GetTickCount();
-    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n6 unread\nWork: 2\nHome: 3\nOther: 1"; }, 9000))
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n6 unread\nHome: 3\nWork: 2\nOther: 1"; }, 9000))
         << tray.Tip();
     EXPECT_LT(GetTickCount() - written, 2000u);
 }
