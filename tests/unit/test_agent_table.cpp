@@ -547,6 +547,10 @@ TEST(ControllerTable, KeepHiddenTick) {
          Mem().Held().State(stHidden).KeptSince(kNow - 60000).m, {E{E::KeepHiddenOff}}},
         {"no window long after the start: the timer ends", Mem().Keeping(kKeepHiddenLimitMs).State(stHidden).m,
          See().l, kTick, Mem().State(stHidden).KeptSince(kNow - 60000).m, {E{E::KeepHiddenOff}}},
+        // A tick already queued when the start settled: Thunderbird shown by itself meanwhile is not hidden.
+        {"a tick after the start settled hides nothing",
+         Mem().Held().State(stShown).KeptSince(kNow - 20000).HiddenSinceAt(kNow - 10000).m, See().l, kTick,
+         Mem().Held().State(stShown).KeptSince(kNow - 20000).HiddenSinceAt(kNow - 10000).m, {E{E::KeepHiddenOff}}},
     };
     for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
@@ -564,6 +568,12 @@ TEST(ControllerTable, ALookAtAnAnsweringWindow) {
          Mem().Held().State(stShown).m, {}},
         {"nothing asked, shown by other means", Mem().Held().State(stHidden).m, See().Held(false, true).l, kCheck,
          Mem().Held().State(stShown).m, {E{E::UpdateIcon}}},
+        // The tick's last hide was still in flight when the start settled; Thunderbird shows itself (its shortcut,
+        // a notification): shown, and nothing asks it to hide again.
+        {"hide asked before the start settled, shown by Thunderbird",
+         Mem().Held().State(stHidden).Asked(Ask::Hide, 11000).KeptSince(kNow - 20000).HiddenSinceAt(kNow - 11000).m,
+         See().Held(false, true).l, kCheck,
+         Mem().Held().State(stShown).KeptSince(kNow - 20000).HiddenSinceAt(kNow - 11000).m, {E{E::UpdateIcon}}},
         {"nothing asked, a hidden start keeps it", Mem().Held().State(stHidden).Keeping().m,
          See().Held(false, true).l, kCheck,
          Mem().Held().State(stHidden).KeepingSince(kNow - 1000).m, {}},
