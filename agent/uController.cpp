@@ -207,9 +207,9 @@ struct Table {
         // every 50 ms for as long as it hangs.
         if (m.Window != plat::NoWindow && !look.visible) {
             // Settled: Thunderbird is free to show itself from now on (its shortcut, its new-mail notification).
-            if (m.HiddenSince == 0) {
-                m.HiddenSince = look.now ? look.now : 1;  // never 0, which means "not hidden"
-            } else if (look.now - m.HiddenSince >= kKeepHiddenSettledMs) {
+            // Counted from the hide, not from the window's making: Thunderbird makes its window invisible and
+            // shows it only once it has loaded, which at a slow logon takes longer than the settling.
+            if (m.HiddenSince != 0 && look.now - m.HiddenSince >= kKeepHiddenSettledMs) {
                 StopKeepingHidden();
                 return;
             }
@@ -219,7 +219,8 @@ struct Table {
             }
             return;
         }
-        m.HiddenSince = 0;
+        // On screen: the hide is asked now, and the settling counts from it. No window yet: nothing to count.
+        m.HiddenSince = m.Window == plat::NoWindow ? 0 : look.now ? look.now : 1;  // never 0 for a hide asked
         AskHide();
     }
 

@@ -59,9 +59,10 @@ struct TbMemory {
     };
     PendingRequest Pending;
     // The keep-hidden timer runs: from a hidden start until the start has settled (its window stayed hidden for
-    // a while, or long after the start), its tick sees Restored, the window it hid goes, a close through the
-    // agent, or a start that ends without a window. KeepSince: when it began; HiddenSince: since when the held
-    // window has stayed hidden (0: it has not).
+    // a while after the tick hid it, or long after the start), its tick sees Restored, the window it hid goes, a
+    // close through the agent, or a start that ends without a window. KeepSince: when it began; HiddenSince: when
+    // the tick last found the held window on screen and asked it to hide (0: it has not, the window may still be
+    // invisible from its making).
     bool KeepingHidden = false;
     std::uint32_t KeepSince = 0, HiddenSince = 0;
     // The window that left a request undone while answering other messages (run with higher rights than the
@@ -235,8 +236,8 @@ inline constexpr std::uint32_t kRequestLimitMs = 8000;
 // Thunderbird destroys its window a while after it has answered WM_CLOSE (its unload work): its window still
 // there, enabled (no question of its own open), this long after the answer or its last question, was told to stay.
 inline constexpr std::uint32_t kCloseStayMs = 10000;
-// A hidden start has settled, and Thunderbird is free to show itself, once its window stayed hidden this long,
-// or this long after the start.
+// A hidden start has settled, and Thunderbird is free to show itself, once its window stayed hidden this long
+// after the keep-hidden timer last hid it, or this long after the start.
 inline constexpr std::uint32_t kKeepHiddenSettledMs = 10000, kKeepHiddenLimitMs = 60000;
 // The keep-hidden timer's period.
 inline constexpr std::uint32_t kKeepHiddenPeriodMs = 50;

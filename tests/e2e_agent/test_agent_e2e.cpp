@@ -1912,6 +1912,27 @@ TEST_F(SlowClientE2E, AHiddenStartOfAThunderbirdThatShowsItselfSettlesAndLetsItS
     EXPECT_TRUE(TbVisible()) << Log();
 }
 
+// The long day, b, as a slow start at logon has it: Thunderbird makes its main window invisible and shows it only
+// once it has loaded its folders, here 13 s later. Invisible while it loads is no hide that settles the start: the
+// window it then shows is hidden, and once that hide has settled Thunderbird may show itself and stays.
+TEST_F(SlowClientE2E, AHiddenStartHidesAThunderbirdThatShowsItsWindowLongAfterMakingIt) {
+    StandInOptions("--ignore-show-command --show-after=13000");
+    Settings("OnStart=2\r\nNoIconShow=1\r\n");
+    StartAgent();
+    ASSERT_TRUE(WaitFor([] { return TbWindow() != nullptr; })) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("shown after loading") != std::string::npos; }, 20000)) << Log();
+    EXPECT_TRUE(WaitFor(TbHidden, 3000)) << "its late start-up show is not hidden\n" << Log();
+    const HWND w = TbWindow();
+    const DWORD hidden = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return GetTickCount() - hidden > 10500; }, 12000));
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return !IconShown(); }, 3000)) << "counted shown";
+    StandInCaughtUp();
+    const DWORD shown = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return !TbVisible() || GetTickCount() - shown > 1500; }, 5000));
+    EXPECT_TRUE(TbVisible()) << Log();
+}
+
 // The long day, c: the user closed the main window and goes on writing a mail in the same process. A click asks the
 // running program for a main window, which it opens.
 TEST_F(SlowClientE2E, WithOnlyAComposeWindowLeftAClickAsksForTheMainWindow) {

@@ -5,7 +5,7 @@
 //
 // Options (all optional): --title=TEXT  --class=NAME  --windows=N  --delay=MS  --show-after=MS  --log=PATH
 // --show-after keeps the main windows invisible for a while after creating them, as a mail client loading its
-// folders does. Options also come from <exe name>.options beside the program (one line), for starts by the
+// folders does ("shown after loading" in the log once it shows them). Options also come from <exe name>.options beside the program (one line), for starts by the
 // agent, whose command line the test does not choose.
 // What the real program does on a real desktop, on request:
 //   --create-after=MS   a cold start: the process runs and answers, its main window comes MS ms later
@@ -256,6 +256,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wParam == kShowTimer) {
             KillTimer(hwnd, kShowTimer);
             ShowWindow(hwnd, g_showCommand);
+            Log("shown after loading");
             g_refusing = g_refuseRequests;
         }
         return 0;

@@ -27,7 +27,7 @@ struct Mem {
     Mem& FromMinimized() { m.Pending.fromMinimized = true; return *this; }
     // The keep-hidden timer runs, started this long ago.
     Mem& Keeping(std::uint32_t ago = 1000) { m.KeepingHidden = true; m.KeepSince = kNow - ago; return *this; }
-    // Its window has stayed hidden this long.
+    // The tick hid its window this long ago, and it has stayed hidden since.
     Mem& HiddenFor(std::uint32_t ms) { m.HiddenSince = kNow - ms; return *this; }
     Mem& Disarmed() { m.IgnoreClose = true; return *this; }
     Mem& Armed() { m.IgnoreClose = false; return *this; }
@@ -516,12 +516,19 @@ TEST(ControllerTable, KeepHiddenTick) {
     const TableRow rows[] = {
         {"restored through the agent: the timer ends", Mem().Held().Keeping().RestoredFlag().State(stShown).m,
          See().l, kTick, Mem().Held().State(stShown).RestoredFlag().KeptSince(kNow - 1000).m, {E{E::KeepHiddenOff}}},
-        {"a window on screen is hidden", Mem().Held().Keeping().State(stHidden).m, See().l, kTick,
-         Mem().Held().State(stHidden).AskedAt(Ask::Hide, kNow).KeepingSince(kNow - 1000).m,
+        {"a window on screen is hidden: the settling counts from now", Mem().Held().Keeping().State(stHidden).m,
+         See().l, kTick,
+         Mem().Held().State(stHidden).AskedAt(Ask::Hide, kNow).KeepingSince(kNow - 1000).HiddenSinceAt(kNow).m,
          {E{E::UpdateIcon}, E{E::Hide}}},
         {"a hidden window is asked nothing", Mem().Held().Keeping().State(stHidden).m, See().Held(false, false).l,
-         kTick,
-         Mem().Held().State(stHidden).KeepingSince(kNow - 1000).HiddenSinceAt(kNow).m, {}},
+         kTick, Mem().Held().State(stHidden).KeepingSince(kNow - 1000).m, {}},
+        // Thunderbird makes its window invisible and shows it once it has loaded (at a slow logon, long after):
+        // invisible since its making is no hide that settles the start.
+        {"invisible since its making, long: its show is still to come", Mem().Held().Keeping(20000).State(stHidden).m,
+         See().Held(false, false).l, kTick, Mem().Held().State(stHidden).KeepingSince(kNow - 20000).m, {}},
+        {"its late show is hidden", Mem().Held().Keeping(20000).State(stHidden).m, See().l, kTick,
+         Mem().Held().State(stHidden).AskedAt(Ask::Hide, kNow).KeepingSince(kNow - 20000).HiddenSinceAt(kNow).m,
+         {E{E::UpdateIcon}, E{E::Hide}}},
         {"no window yet: the wish holds", Mem().Keeping().State(stHidden).Asked(Ask::LaunchHidden, 10).m, See().l,
          kTick, Mem().State(stHidden).AskedAt(Ask::LaunchHidden, kNow - 10).KeepingSince(kNow - 1000).m,
          {E{E::UpdateIcon}}},
@@ -533,12 +540,17 @@ TEST(ControllerTable, KeepHiddenTick) {
          See().Held(false, false).l, kTick,
          Mem().Held().State(stHidden).KeepingSince(kNow - 20000).HiddenSinceAt(kNow - 9999).m, {}},
         {"shown by itself before it settled: hidden", Mem().Held().Keeping(20000).HiddenFor(5000).State(stHidden).m,
-         See().l, kTick, Mem().Held().State(stHidden).AskedAt(Ask::Hide, kNow).KeepingSince(kNow - 20000).m,
+         See().l, kTick,
+         Mem().Held().State(stHidden).AskedAt(Ask::Hide, kNow).KeepingSince(kNow - 20000).HiddenSinceAt(kNow).m,
          {E{E::UpdateIcon}, E{E::Hide}}},
         {"long after the start: settled", Mem().Held().Keeping(kKeepHiddenLimitMs).State(stHidden).m, See().l, kTick,
          Mem().Held().State(stHidden).KeptSince(kNow - 60000).m, {E{E::KeepHiddenOff}}},
         {"no window long after the start: the timer ends", Mem().Keeping(kKeepHiddenLimitMs).State(stHidden).m,
          See().l, kTick, Mem().State(stHidden).KeptSince(kNow - 60000).m, {E{E::KeepHiddenOff}}},
+        // A tick already queued when the start settled: Thunderbird shown by itself meanwhile is not hidden.
+        {"a tick after the start settled hides nothing",
+         Mem().Held().State(stShown).KeptSince(kNow - 20000).HiddenSinceAt(kNow - 10000).m, See().l, kTick,
+         Mem().Held().State(stShown).KeptSince(kNow - 20000).HiddenSinceAt(kNow - 10000).m, {E{E::KeepHiddenOff}}},
     };
     for (const TableRow& r : rows) Expect(r, Decide(r.before, r.look, r.event));
 }
@@ -556,6 +568,12 @@ TEST(ControllerTable, ALookAtAnAnsweringWindow) {
          Mem().Held().State(stShown).m, {}},
         {"nothing asked, shown by other means", Mem().Held().State(stHidden).m, See().Held(false, true).l, kCheck,
          Mem().Held().State(stShown).m, {E{E::UpdateIcon}}},
+        // The tick's last hide was still in flight when the start settled; Thunderbird shows itself (its shortcut,
+        // a notification): shown, and nothing asks it to hide again.
+        {"hide asked before the start settled, shown by Thunderbird",
+         Mem().Held().State(stHidden).Asked(Ask::Hide, 11000).KeptSince(kNow - 20000).HiddenSinceAt(kNow - 11000).m,
+         See().Held(false, true).l, kCheck,
+         Mem().Held().State(stShown).KeptSince(kNow - 20000).HiddenSinceAt(kNow - 11000).m, {E{E::UpdateIcon}}},
         {"nothing asked, a hidden start keeps it", Mem().Held().State(stHidden).Keeping().m,
          See().Held(false, true).l, kCheck,
          Mem().Held().State(stHidden).KeepingSince(kNow - 1000).m, {}},
