@@ -5,6 +5,7 @@
 #include "PlatAgent.h"
 #include "PlatText.h"
 #include "uMisc.h"
+#include "uRecognition.h"
 #include "uSettingsContract.h"
 
 std::vector<MenuItem> ComposeMenu(std::uint8_t state, const TParams& params, const TLang& lang) {
@@ -60,26 +61,6 @@ namespace {
 
 std::string BesideAgent(const char* file) { return ExtractPath(plat::ModuleFileName()) + file; }
 
-struct DialogSearch {
-    std::string program;
-    plat::Window found = plat::NoWindow;
-};
-
-// The dialog of this copy: a portable copy elsewhere has a dialog of the same class and caption, for its own
-// settings file.
-bool VisitDialog(plat::Window window, void* context) {
-    auto& search = *static_cast<DialogSearch*>(context);
-    char className[16] = {};
-    if (plat::ReadClassName(window, className, sizeof className) <= 0 || std::string(className) != "#32770") return true;
-    plat::WindowTitle title;
-    plat::ReadWindowTitle(window, title);
-    if (title.utf8 != kDialogCaption) return true;
-    const std::string program = plat::ProcessImagePath(plat::WindowProcessId(window));
-    if (program.empty() || !plat::EqualNoCase(program, search.program)) return true;
-    search.found = window;
-    return false;
-}
-
 }  // namespace
 
 void TMenu::Popup() {
@@ -127,17 +108,16 @@ void TMenu::OpenGuide() {
 
 void TMenu::OpenSettings() {
     const std::string program = BesideAgent(kConfigProgram);
-    DialogSearch search{program};
-    plat::EnumTopWindows(VisitDialog, &search);
-    if (search.found == plat::NoWindow) {
+    const plat::Window dialog = FindDialogOf(kDialogCaption, program);
+    if (dialog == plat::NoWindow) {
         // Started by the foreground process (the menu's choice made the agent that), it may take the foreground.
         plat::ShellExecuteFile("open", program, nullptr, ExtractPath(program).c_str(), plat::kSwShowNormal);
         return;
     }
     // The user's choice in the menu gave the agent the foreground; the dialog's process gets the right too, so
     // that the dialog comes to the front instead of flashing in the taskbar, whichever of the two sets it.
-    plat::AllowForegroundFor(search.found);
+    plat::AllowForegroundFor(dialog);
     plat::ShowState shown;
-    if (plat::ReadShowState(search.found, shown) && shown.minimized) plat::ShowWindowAsync(search.found, plat::kSwRestore);
-    plat::SetForegroundWindow(search.found);
+    if (plat::ReadShowState(dialog, shown) && shown.minimized) plat::ShowWindowAsync(dialog, plat::kSwRestore);
+    plat::SetForegroundWindow(dialog);
 }

@@ -268,3 +268,34 @@ plat::Window FindMainWindow(const TRule& rule, TSearchCache* cache, std::uint8_t
     if (rank) *rank = isMain ? rkMain : found != plat::NoWindow ? rkOther : rkNone;
     return found;
 }
+
+namespace {
+
+struct DialogSearch {
+    std::string caption, program;
+    std::uint32_t except = 0;
+    plat::Window found = plat::NoWindow;
+};
+
+bool VisitDialog(plat::Window window, void* context) {
+    auto& search = *static_cast<DialogSearch*>(context);
+    char className[16] = {};
+    if (plat::ReadClassName(window, className, sizeof className) <= 0 || std::string(className) != "#32770") return true;
+    plat::WindowTitle title;
+    plat::ReadWindowTitle(window, title);
+    if (title.utf8 != search.caption) return true;
+    const std::uint32_t process = plat::WindowProcessId(window);
+    if (process == 0 || process == search.except) return true;
+    const std::string program = plat::ProcessImagePath(process);
+    if (program.empty() || !plat::EqualNoCase(program, search.program)) return true;
+    search.found = window;
+    return false;
+}
+
+}  // namespace
+
+plat::Window FindDialogOf(const std::string& caption, const std::string& program, std::uint32_t except) {
+    DialogSearch search{caption, program, except};
+    plat::EnumTopWindows(VisitDialog, &search);
+    return search.found;
+}

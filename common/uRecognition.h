@@ -98,3 +98,8 @@ struct TSearchCache {
 // The window the agent holds: the first rkMain in search order, else the first rkOther, else NoWindow. rank, when
 // given, says which of the two it is.
 plat::Window FindMainWindow(const TRule& rule, TSearchCache* cache = nullptr, std::uint8_t* rank = nullptr);
+
+// The configuration dialog of one copy: a dialog box (class "#32770") with this caption whose process runs
+// `program` (letter case ignored), other than the process `except` (0: none); NoWindow when there is none. A
+// portable copy elsewhere has a dialog of the same caption for its own settings file.
+plat::Window FindDialogOf(const std::string& caption, const std::string& program, std::uint32_t except = 0);

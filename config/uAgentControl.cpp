@@ -2,6 +2,7 @@
 
 #include "PlatConfig.h"
 #include "PlatText.h"
+#include "uRecognition.h"
 #include "uSettings.h"
 #include "uSettingsContract.h"
 
@@ -93,33 +94,6 @@ std::string DialogMutexName(const std::string& programFolder) {
     return name;
 }
 
-namespace {
-
-struct DialogSearch {
-    std::string caption, program;
-    std::uint32_t ownProcess = 0;
-    plat::Window found = plat::NoWindow;
-};
-
-bool VisitDialog(plat::Window window, void* context) {
-    auto& search = *static_cast<DialogSearch*>(context);
-    char className[16] = {};
-    if (plat::ReadClassName(window, className, sizeof className) <= 0 || std::string(className) != "#32770") return true;
-    plat::WindowTitle title;
-    plat::ReadWindowTitle(window, title);
-    if (title.utf8 != search.caption) return true;
-    const std::uint32_t process = plat::WindowProcessId(window);
-    if (process == 0 || process == search.ownProcess) return true;
-    const std::string program = plat::ProcessImagePath(process);
-    if (program.empty() || !plat::EqualNoCase(program, search.program)) return true;
-    search.found = window;
-    return false;
-}
-
-}  // namespace
-
 plat::Window FindOtherDialog(const std::string& caption) {
-    DialogSearch search{caption, plat::ModuleFileName(), plat::OwnProcessId()};
-    plat::EnumTopWindows(VisitDialog, &search);
-    return search.found;
+    return FindDialogOf(caption, plat::ModuleFileName(), plat::OwnProcessId());
 }
