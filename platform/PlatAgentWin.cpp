@@ -553,7 +553,7 @@ FileStamp LookAtFile(const std::string& path) {
 std::uint32_t ReadUserNumber(const char* subKey, const char* name, std::uint32_t def) {
     HKEY raw = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return def;
-    const RegKey key(raw);
+    const UniqueKey key(raw);
     DWORD type = 0, value = 0, size = sizeof value;
     if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value)
@@ -565,7 +565,7 @@ bool WriteUserNumber(const char* subKey, const char* name, std::uint32_t value) 
     HKEY raw = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
         return false;
-    const RegKey key(raw);
+    const UniqueKey key(raw);
     const DWORD data = value;
     return RegSetValueExA(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
            ERROR_SUCCESS;
