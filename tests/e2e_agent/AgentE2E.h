@@ -176,27 +176,9 @@ protected:
     static void Tick() { Send(WM_TIMER, 1); }
 
     // Asks the shell to touch the agent's icon without changing it: only an icon that exists can be modified.
-    static bool IconShown() {
-        NOTIFYICONDATAA data{};
-        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-        data.hWnd = AgentWindow();
-        data.uID = 1;
-        return data.hWnd && Shell_NotifyIconA(NIM_MODIFY, &data);
-    }
-    static void RemoveIconOf(HWND window) {
-        NOTIFYICONDATAA data{};
-        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-        data.hWnd = window;
-        data.uID = 1;
-        if (window) Shell_NotifyIconA(NIM_DELETE, &data);
-    }
-    static bool IconShownFor(HWND window) {
-        NOTIFYICONDATAA data{};
-        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-        data.hWnd = window;
-        data.uID = 1;
-        return Shell_NotifyIconA(NIM_MODIFY, &data);
-    }
+    static bool IconShown() { return wintest::IconShownFor(AgentWindow()); }
+    static void RemoveIconOf(HWND window) { wintest::RemoveIconOf(window); }
+    static bool IconShownFor(HWND window) { return wintest::IconShownFor(window); }
 
     DWORD WaitAgentExit(DWORD ms = 5000) {
         if (WaitForSingleObject(agent.get(), ms) != WAIT_OBJECT_0) return 0xDEAD;

@@ -160,20 +160,8 @@ protected:
         SendMessageTimeoutA(AgentWindow(), RegisterWindowMessageA("MPerchHotkey"), 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
         return static_cast<std::intptr_t>(result);
     }
-    static bool IconShown() {
-        NOTIFYICONDATAA data{};
-        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-        data.hWnd = AgentWindow();
-        data.uID = 1;
-        return data.hWnd && Shell_NotifyIconA(NIM_MODIFY, &data);
-    }
-    static void RemoveIcon() {
-        NOTIFYICONDATAA data{};
-        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-        data.hWnd = AgentWindow();
-        data.uID = 1;
-        if (data.hWnd) Shell_NotifyIconA(NIM_DELETE, &data);
-    }
+    static bool IconShown() { return wintest::IconShownFor(AgentWindow()); }
+    static void RemoveIcon() { wintest::RemoveIconOf(AgentWindow()); }
     HWND OpenAboutBox() {
         PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
         HWND box = nullptr;

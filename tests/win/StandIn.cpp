@@ -1,5 +1,6 @@
 #include "StandIn.h"
 
+#include <shellapi.h>
 #include <commctrl.h>
 #include <tlhelp32.h>
 
@@ -295,5 +296,21 @@ int VisibleBalloons(DWORD except) {
     EnumWindows(CountBalloons, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
+
+namespace {
+
+bool TouchIcon(HWND window, DWORD action) {
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = window;
+    data.uID = 1;
+    return window && Shell_NotifyIconA(action, &data);
+}
+
+}  // namespace
+
+bool IconShownFor(HWND window) { return TouchIcon(window, NIM_MODIFY); }
+
+void RemoveIconOf(HWND window) { TouchIcon(window, NIM_DELETE); }
 
 }  // namespace wintest

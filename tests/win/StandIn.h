@@ -57,6 +57,10 @@ std::vector<HWND> ShownWindowsOf(DWORD pid, const char* className);
 // The balloons the shell shows, other than this process's and `except`'s: Wine's shell shows a balloon as a
 // visible balloon tooltip of its own process (Windows 10/11 turn it into a toast).
 int VisibleBalloons(DWORD except);
+// The agent's icon (the shell's icon 1 of that window): whether the shell has it, asked by touching it without
+// a change (only an icon that exists can be modified); and its removal.
+bool IconShownFor(HWND window);
+void RemoveIconOf(HWND window);
 
 using UniqueProcess = plat::KernelHandle;
 
