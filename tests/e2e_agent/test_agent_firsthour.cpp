@@ -58,29 +58,7 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const kSeenBefore = ::testing::AddGlobalTestEnvironment(new SeenBefore);
 
-// Wine's shell shows a balloon as a visible balloon tooltip of its own process (Windows 10/11 turn it into a toast).
-struct BalloonCount {
-    DWORD except[2];
-    int found;
-};
-
-BOOL CALLBACK CountBalloon(HWND hwnd, LPARAM lParam) {
-    auto& s = *reinterpret_cast<BalloonCount*>(lParam);
-    char cls[64] = {};
-    GetClassNameA(hwnd, cls, sizeof cls);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (std::string(cls) == TOOLTIPS_CLASSA && IsWindowVisible(hwnd) && pid != s.except[0] && pid != s.except[1] &&
-        (GetWindowLongA(hwnd, GWL_STYLE) & TTS_BALLOON))
-        ++s.found;
-    return TRUE;
-}
-
-int Balloons(DWORD agentPid) {
-    BalloonCount s{{GetCurrentProcessId(), agentPid}, 0};
-    EnumWindows(CountBalloon, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
+int Balloons(DWORD agentPid) { return wintest::VisibleBalloons(agentPid); }
 
 // Takes the taskbar's place and takes every icon call, counting the balloons asked for: a balloon reaches
 // Wine's shell seconds after the call, so only the call tells at once that none was asked for. Wine's shell32
@@ -182,20 +160,8 @@ protected:
         SendMessageTimeoutA(AgentWindow(), RegisterWindowMessageA("MPerchHotkey"), 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
         return static_cast<std::intptr_t>(result);
     }
-    static bool IconShown() {
-        NOTIFYICONDATAA data{};
-        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-        data.hWnd = AgentWindow();
-        data.uID = 1;
-        return data.hWnd && Shell_NotifyIconA(NIM_MODIFY, &data);
-    }
-    static void RemoveIcon() {
-        NOTIFYICONDATAA data{};
-        data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-        data.hWnd = AgentWindow();
-        data.uID = 1;
-        if (data.hWnd) Shell_NotifyIconA(NIM_DELETE, &data);
-    }
+    static bool IconShown() { return wintest::IconShownFor(AgentWindow()); }
+    static void RemoveIcon() { wintest::RemoveIconOf(AgentWindow()); }
     HWND OpenAboutBox() {
         PostMessageA(AgentWindow(), WM_COMMAND, cmAbout, 0);
         HWND box = nullptr;

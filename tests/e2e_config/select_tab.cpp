@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "StandIn.h"
 #include "uLayout.h"
 #include "uMainLogic.h"
 
@@ -22,24 +23,6 @@ BOOL CALLBACK FindTabs(HWND hwnd, LPARAM lParam) {
     return FALSE;
 }
 
-struct ChildById {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK FindById(HWND hwnd, LPARAM lParam) {
-    auto& s = *reinterpret_cast<ChildById*>(lParam);
-    if (GetDlgCtrlID(hwnd) != s.id) return TRUE;
-    s.found = hwnd;
-    return FALSE;
-}
-
-HWND Child(HWND form, int id) {
-    ChildById search{id, nullptr};
-    EnumChildWindows(form, FindById, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 void WriteRect(HWND window, const char* file) {
     RECT box{};
     GetWindowRect(window, &box);
@@ -51,9 +34,9 @@ void WriteRect(HWND window, const char* file) {
 
 int PressTest(HWND form, const char* file, const char* folder) {
     SetForegroundWindow(form);
-    SendMessageA(Child(form, idEditPath), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder));
+    SendMessageA(wintest::ChildById(form, idEditPath), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder));
     // Posted: the click opens a modal box.
-    PostMessageA(Child(form, idButtonTest), BM_CLICK, 0, 0);
+    PostMessageA(wintest::ChildById(form, idButtonTest), BM_CLICK, 0, 0);
     for (int i = 0; i < 100; ++i) {
         for (HWND box = FindWindowExA(nullptr, nullptr, "#32770", "M-Perch Configuration"); box;
              box = FindWindowExA(nullptr, box, "#32770", "M-Perch Configuration"))

@@ -1,5 +1,7 @@
 #include "StandIn.h"
 
+#include <shellapi.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -225,5 +227,90 @@ std::string ChildTexts(HWND window) {
     EnumChildWindows(window, CollectTexts, reinterpret_cast<LPARAM>(&texts));
     return texts;
 }
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+namespace {
+
+struct ChildSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<ChildSearch*>(lParam);
+    if (GetDlgCtrlID(hwnd) != s.id) return TRUE;
+    s.found = hwnd;
+    return FALSE;
+}
+
+struct ShownSearch {
+    DWORD pid;
+    const char* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectShown(HWND hwnd, LPARAM lParam) {
+    auto& search = *reinterpret_cast<ShownSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == search.pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == search.className) search.found.push_back(hwnd);
+    return TRUE;
+}
+
+struct BalloonSearch {
+    DWORD except[2];
+    int found;
+};
+
+BOOL CALLBACK CountBalloons(HWND hwnd, LPARAM lParam) {
+    auto& s = *reinterpret_cast<BalloonSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (ClassOf(hwnd) == TOOLTIPS_CLASSA && IsWindowVisible(hwnd) && pid != s.except[0] && pid != s.except[1] &&
+        (GetWindowLongA(hwnd, GWL_STYLE) & TTS_BALLOON))
+        ++s.found;
+    return TRUE;
+}
+
+}  // namespace
+
+HWND ChildById(HWND parent, int id) {
+    ChildSearch search{id, nullptr};
+    EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> ShownWindowsOf(DWORD pid, const char* className) {
+    ShownSearch search{pid, className, {}};
+    EnumWindows(CollectShown, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int VisibleBalloons(DWORD except) {
+    BalloonSearch s{{GetCurrentProcessId(), except}, 0};
+    EnumWindows(CountBalloons, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+namespace {
+
+bool TouchIcon(HWND window, DWORD action) {
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = window;
+    data.uID = 1;
+    return window && Shell_NotifyIconA(action, &data);
+}
+
+}  // namespace
+
+bool IconShownFor(HWND window) { return TouchIcon(window, NIM_MODIFY); }
+
+void RemoveIconOf(HWND window) { TouchIcon(window, NIM_DELETE); }
 
 }  // namespace wintest

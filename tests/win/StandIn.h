@@ -46,6 +46,22 @@ HWND ShownBoxOf(DWORD pid, const std::string& title, HWND exclude = nullptr);
 // The texts of a window's children, UTF-8, one per line.
 std::string ChildTexts(HWND window);
 
+// Finding windows, for the suites that drive a program from outside. EnumWindows wants a named callback (a
+// lambda does not convert to the 32-bit stdcall function pointer), so each search is written once here.
+// A window's class name.
+std::string ClassOf(HWND window);
+// The child (at any depth) with that control identifier; null when there is none.
+HWND ChildById(HWND parent, int id);
+// The visible top-level windows of that process and class, in enumeration order.
+std::vector<HWND> ShownWindowsOf(DWORD pid, const char* className);
+// The balloons the shell shows, other than this process's and `except`'s: Wine's shell shows a balloon as a
+// visible balloon tooltip of its own process (Windows 10/11 turn it into a toast).
+int VisibleBalloons(DWORD except);
+// The agent's icon (the shell's icon 1 of that window): whether the shell has it, asked by touching it without
+// a change (only an icon that exists can be modified); and its removal.
+bool IconShownFor(HWND window);
+void RemoveIconOf(HWND window);
+
 using UniqueProcess = plat::KernelHandle;
 
 class StandIn {
