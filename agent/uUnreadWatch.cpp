@@ -31,13 +31,6 @@ struct FollowJob : plat::Job {
     std::shared_ptr<TUnreadFollower> follower;
 };
 
-bool SameCounts(const std::vector<TAccountCount>& a, const std::vector<TAccountCount>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].count != b[i].count) return false;
-    return true;
-}
-
 }  // namespace
 
 TUnreadStep DecideUnread(TUnreadMemory m, const TUnreadSeen& seen, TUnreadEvent event) {
@@ -209,7 +202,7 @@ void TUnreadFollower::Publish() {
     bool post = false;
     {
         const plat::LockHold hold(Shared->lock);
-        if (Shared->ready && Shared->total == total && SameCounts(Shared->accounts, accounts)) return;
+        if (Shared->ready && Shared->total == total && Shared->accounts == accounts) return;
         Shared->ready = true;
         Shared->total = total;
         Shared->accounts = std::move(accounts);

@@ -796,23 +796,12 @@ void TUnreadSource::Configure(const TUnreadSettings& settings) {
     s_->ReadAll(true);
 }
 
-namespace {
-
-bool SameCounts(const std::vector<TAccountCount>& a, const std::vector<TAccountCount>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].count != b[i].count) return false;
-    return true;
-}
-
-}  // namespace
-
 bool TUnreadSource::Refresh() {
     const int total = Total();
     const auto accounts = s_->ByAccount();
     if (s_->ProfileChanged()) s_->Discover();
     s_->ReadAll(true);
-    return total != Total() || !SameCounts(accounts, s_->ByAccount());
+    return total != Total() || accounts != s_->ByAccount();
 }
 
 bool TUnreadSource::LookIn(const std::vector<std::string>& noticed) {
@@ -842,7 +831,7 @@ bool TUnreadSource::LookIn(const std::vector<std::string>& noticed) {
         });
         if (inside) s.ReadOne(i, true);
     }
-    return total != Total() || !SameCounts(accounts, s.ByAccount());
+    return total != Total() || accounts != s.ByAccount();
 }
 
 bool TUnreadSource::Stamp(bool profileFiles) {
@@ -850,7 +839,7 @@ bool TUnreadSource::Stamp(bool profileFiles) {
     const auto accounts = s_->ByAccount();
     if (profileFiles && s_->ProfileChanged()) s_->Discover();
     s_->ReadAll(false);
-    return total != Total() || !SameCounts(accounts, s_->ByAccount());
+    return total != Total() || accounts != s_->ByAccount();
 }
 
 int TUnreadSource::Total() const {

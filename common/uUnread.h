@@ -83,6 +83,8 @@ struct TUnreadFolder {
 struct TAccountCount {
     std::string name;
     int count = -1;  // -1: unknown (none of its folders could be counted)
+
+    bool operator==(const TAccountCount& o) const { return name == o.name && count == o.count; }
 };
 
 // One folder the dialog can offer.
