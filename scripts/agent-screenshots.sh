@@ -17,11 +17,8 @@ build=$root/build/win64
 scripts/setup.sh imagemagick xdotool
 WINE=/usr/lib/wine/wine64
 
-summary() {  # unread count in hex
-  printf '// <!-- <mdb:mork:z v="1.4"/> -->\n< <(a=c)> // (f=iso-8859-1)\n'
-  printf '  (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A0=ns:msg:db:table:kind:dbfolderinfo)\n'
-  printf '  (A1=numMsgs)(A2=numNewMsgs)>\n\n{1:^9F {(k^A0:c)(s=9)} 1:^9F}\n[1:^9F(^A1=200)(^A2=%s)]\n' "$1"
-}
+# shellcheck source=scripts/bench-lib.sh
+. scripts/bench-lib.sh
 
 shoot() {  # DPI, tray or unread
   local dpi=$1 kind=$2 state wid desktop=tray,480x360 app profile
@@ -41,16 +38,7 @@ shoot() {  # DPI, tray or unread
     cp "$build/standin/thunderbird.exe" "$app/tb/"
     printf '[M-Perch]\r\nThunderbirdPath=Z:%s\\\r\nHotkey=0\r\n' "${app//\//\\}/tb" > "$app/MPerch.ini"
     if [ "$kind" = unread ]; then
-      mkdir -p "$profile/ImapMail/mail.example.org"
-      cat > "$profile/prefs.js" << 'PREFS'
-user_pref("mail.accountmanager.accounts", "account1");
-user_pref("mail.account.account1.server", "server1");
-user_pref("mail.server.server1.type", "imap");
-user_pref("mail.server.server1.hostname", "mail.example.org");
-user_pref("mail.server.server1.name", "Work");
-user_pref("mail.server.server1.directory-rel", "[ProfD]ImapMail/mail.example.org");
-PREFS
-      summary 7 > "$profile/ImapMail/mail.example.org/INBOX.msf"
+      bench_profile "$profile" 7
       printf 'ProfilePath=Z:%s\r\n' "${profile//\//\\}" >> "$app/MPerch.ini"
     fi
     poke() { "$WINE" explorer /desktop=$desktop "$build/tools/poke.exe" "$@" > /dev/null 2>&1 < /dev/null || true; }

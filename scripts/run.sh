@@ -56,22 +56,10 @@ wineserver -w
 scripts/wine-fonts.sh "$WINEPREFIX"
 
 # A Thunderbird profile with one account whose inbox holds 7 unread messages, in the summary file's own form.
-summary() {  # the unread count, hex
-  printf '// <!-- <mdb:mork:z v="1.4"/> -->\n< <(a=c)> // (f=iso-8859-1)\n'
-  printf '  (9F=ns:msg:db:row:scope:dbfolderinfo:all)(A0=ns:msg:db:table:kind:dbfolderinfo)\n'
-  printf '  (A1=numMsgs)(A2=numNewMsgs)>\n\n{1:^9F {(k^A0:c)(s=9)} 1:^9F}\n[1:^9F(^A1=200)(^A2=%s)]\n' "$1"
-}
+# shellcheck source=scripts/bench-lib.sh
+. scripts/bench-lib.sh
+bench_profile "$run/profile" 7
 inbox=$run/profile/ImapMail/mail.example.org/INBOX.msf
-mkdir -p "$(dirname "$inbox")"
-cat > "$run/profile/prefs.js" << 'PREFS'
-user_pref("mail.accountmanager.accounts", "account1");
-user_pref("mail.account.account1.server", "server1");
-user_pref("mail.server.server1.type", "imap");
-user_pref("mail.server.server1.hostname", "mail.example.org");
-user_pref("mail.server.server1.name", "Work");
-user_pref("mail.server.server1.directory-rel", "[ProfD]ImapMail/mail.example.org");
-PREFS
-summary 7 > "$inbox"
 
 # The agent starts the stand-in at once; the menu also offers the address book.
 tbdir=$("$WINE" winepath -w "$run/Thunderbird" 2>/dev/null | tr -d '\r')
