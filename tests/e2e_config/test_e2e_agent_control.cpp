@@ -17,8 +17,14 @@ TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
     EXPECT_LT(GetTickCount() - seen, 600u);  // within a tick of 250 ms, with room for a slow machine
     // Another copy's agent (the test's folder, not the run folder): named beside the status, and Close ends
     // it all the same, since the user asked for it.
-    EXPECT_EQ(c.Text(idLabelOtherCopy),
-              "Another copy of M-Perch runs, from " + HereFolder().substr(0, HereFolder().size() - 1));
+    // A clone at a long path has it shortened in its middle (the next test).
+    const std::string here = HereFolder().substr(0, HereFolder().size() - 1), line = c.Text(idLabelOtherCopy);
+    if (line.find("\x85") == std::string::npos)
+        EXPECT_EQ(line, "Another copy of M-Perch runs, from " + here);
+    else
+        EXPECT_TRUE(line.rfind("Another copy of M-Perch runs, from " + here.substr(0, 3), 0) == 0 &&
+                    line.substr(line.size() - 10) == here.substr(here.size() - 10))
+            << line;
     c.Click(idButtonClose);
     EXPECT_TRUE(agent.Ended(5000));
     EXPECT_TRUE(WaitFor([&] { return Closed(c); }, 2000));
@@ -29,9 +35,10 @@ TEST_F(ConfigE2E, StatusFollowsTheAgentAndCloseEndsIt) {
 // middle, the whole folder in its hint, and every text still fits at 96 DPI.
 TEST_F(ConfigE2E, AnotherCopyFromALongFolderIsShortenedInItsMiddle) {
     WriteFile(kIni, "[M-Perch]\r\n");
-    const std::string folder = HereFolder() +
-                               "clones\\a-rather-long-folder-name-of-a-clone\\of-the-mailperch-sources-for-testing"
-                               "\\under-a-deep-path-of-about-two-hundred\\characters";
+    // In the prefix's temporary folder: under a clone's own long path the copy would pass 260 characters.
+    const std::string folder = wintest::ShortRunFolder("clones") +
+                               "a-rather-long-folder-name-of-a-clone\\of-the-mailperch-sources-for-testing"
+                               "\\under-a-deep-path-of-about-two-hundred\\in-a-users-home-folder\\characters";
     SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
     ASSERT_GT(folder.size(), 150u);
     ASSERT_TRUE(CopyFileA((HereFolder() + "MPerch.exe").c_str(), (folder + "\\MPerch.exe").c_str(), FALSE));
@@ -42,7 +49,7 @@ TEST_F(ConfigE2E, AnotherCopyFromALongFolderIsShortenedInItsMiddle) {
         ASSERT_TRUE(WaitFor([&] { return Running(c); }, 5000));
         ASSERT_TRUE(WaitFor([&] { return !c.Text(idLabelOtherCopy).empty(); }));
         const std::string line = c.Text(idLabelOtherCopy);
-        EXPECT_EQ(line.rfind("Another copy of M-Perch runs, from " + HereFolder().substr(0, 3), 0), 0u) << line;
+        EXPECT_EQ(line.rfind("Another copy of M-Perch runs, from " + folder.substr(0, 3), 0), 0u) << line;
         EXPECT_NE(line.find("\x85"), std::string::npos) << line;  // the ellipsis
         EXPECT_EQ(line.substr(line.size() - 10), "characters") << line;
         for (const auto& fault : Unreadable(c.Form(), 96)) ADD_FAILURE() << fault;
