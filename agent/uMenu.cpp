@@ -1,12 +1,16 @@
 #include "uMenu.h"
 
 #include "version.h"
-#include "MPerch.h"
 #include "PlatAgent.h"
 #include "PlatText.h"
+#include "uAgent.h"
+#include "uLang.h"
 #include "uMisc.h"
+#include "uParams.h"
 #include "uRecognition.h"
 #include "uSettingsContract.h"
+#include "uThunderbird.h"
+#include "uTray.h"
 
 std::vector<MenuItem> ComposeMenu(std::uint8_t state, const TParams& params, const TLang& lang) {
     std::vector<MenuItem> items;

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "MPerch.h"
 #include "PlatAgent.h"
 #include "PlatText.h"
+#include "uAgent.h"
+#include "uLang.h"
 #include "uMisc.h"
 #include "uParams.h"
+#include "uTray.h"
 
 namespace {
 

@@ -83,9 +83,3 @@ private:
 
 // The file name of Thunderbird's own updater, which ends the program and starts its new copy.
 inline constexpr const char* kUpdaterName = "updater.exe";
-
-// Sent to the agent's window when Thunderbird's window has answered the close request (wParam: that window).
-inline constexpr std::uint32_t kCloseAnsweredMessage = 0x0400 + 11;
-
-// Timer identifiers on the agent window.
-inline constexpr std::uintptr_t kCheckTimer = 1, kKeepHiddenTimer = 2, kStartDelayTimer = 3;

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "MPerch.h"
 #include "PlatText.h"
+#include "uAgent.h"
+#include "uParams.h"
+#include "uThunderbird.h"
 
 TrayStep DecideTrayStep(std::uint8_t state, bool noIconShow, std::uint8_t iconStatus, bool balloonUp) {
     if (balloonUp) noIconShow = false;
@@ -54,9 +56,9 @@ void TTray::ReloadPictures(int size) {
 
 void TTray::Create() {
     LoadPictures(plat::SmallIconSize(plat::NoWindow));
-    TaskbarCreatedMsg = plat::RegisterMessage("TaskbarCreated");
+    TaskbarCreatedMsg = plat::RegisterMessage(kTaskbarCreatedMessage);
     IconData = plat::TrayIconData{};
-    IconData.uID = 1;
+    IconData.uID = kTrayIconId;
     IconData.uFlags = plat::kNifMessage | plat::kNifIcon | plat::kNifTip;
     IconData.uCallbackMessage = kTrayCallbackMessage;
     IconData.szTip = kTrayTip;

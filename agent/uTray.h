@@ -12,7 +12,6 @@ struct TAgent;
 
 enum : std::uint8_t { isNone = 0, isOff = 1, isOn = 2 };
 
-inline constexpr std::uint32_t kTrayCallbackMessage = plat::kWmUser + 10;  // 1034
 inline constexpr const char* kTrayTip = "Mailperch";
 
 class TTray {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "MPerch.h"
+#include "uAgent.h"
+#include "uLang.h"
+#include "uParams.h"
+#include "uTray.h"
 #include "uUnreadIcon.h"
 
 namespace {

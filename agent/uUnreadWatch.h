@@ -23,8 +23,6 @@
 
 struct TAgent;
 
-// Posted to the agent window by the count's thread: a new count is ready to be shown.
-inline constexpr std::uint32_t kUnreadWatchMessage = plat::kWmUser + 12;
 // Thunderbird appends several groups within half a second of one change: the file is read once they are in.
 inline constexpr std::uint32_t kUnreadSettleMs = 300;
 // The safety net's period: the longest a change waits that no notice told of.

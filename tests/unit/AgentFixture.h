@@ -8,6 +8,12 @@
 #include "FakePlatAgent.h"
 #include "Fixture.h"
 #include "MPerch.h"
+#include "uLang.h"
+#include "uMenu.h"
+#include "uParams.h"
+#include "uThunderbird.h"
+#include "uTray.h"
+#include "uUnreadWatch.h"
 
 class AgentTest : public FakeTest {
 protected:
