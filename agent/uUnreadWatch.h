@@ -9,7 +9,8 @@
 //   from below an account's folder under Wine; so no change waits longer than the net, whatever the notices do;
 // - every kUnreadSlowLookMs, everything looked for anew (names included), where notices may not come at all
 //   (a network drive, a folder that cannot be watched, no profile yet).
-// The watches are waited on in the system's thread pool, one wait per change, so there is no limit to how many.
+// The thread itself waits on the first 63 watches, one wait per change; each further 63 have a thread that only
+// waits, so there is no limit to how many.
 #pragma once
 
 #include <cstddef>
@@ -132,7 +133,7 @@ private:
     plat::Window Window;
     TUnreadSource Counts;
     TUnreadMemory Mem;
-    // One per watched folder: the watch, and its wait in the thread pool (declared after it: it ends first).
+    // One per watched folder: the watch, and its wait (declared after it: it ends first).
     struct Watch {
         TWatchPlace place;
         std::uint32_t id = 0;

@@ -122,8 +122,8 @@ using ChangeWatch = Unique<ChangeWatchTraits>;
 // those above it from being renamed or moved.
 ChangeWatch WatchFolder(const std::string& folder, bool subtree = false);
 
-// Where the watches report, and the wake-up that another thread gives: an auto-reset event and the notices
-// the system's wait threads have left, under a lock.
+// Where the watches report, and the wake-up that another thread gives: an auto-reset event, the notices left,
+// and the waits, under a lock. Closing it ends the threads that wait on watches beyond the first 63.
 struct NoticeBoxTraits {
     using Handle = void*;
     static Handle Empty() noexcept { return nullptr; }
@@ -140,12 +140,14 @@ struct Notice {
     bool lost = false;     // it fired and could not be re-armed: its folder went
 };
 
-// One wait for one change of the watch, in the system's thread pool (RegisterWaitForSingleObject, once only):
-// when the folder changes, the pool's thread re-arms the watch (FindNextChangeNotification), leaves a notice in
-// the box and wakes it. The caller awaits again after each notice, so a watch that cannot be re-armed (it would
-// stay signalled) is never waited on again, and there is no limit to the number of watches (a thread of one's
-// own takes 63). Ending it waits until its callback has returned (UnregisterWaitEx); it must end before the
-// watch closes and the box goes. Empty when the wait cannot be registered.
+// One wait for one change of the watch: the thread that calls TakeNotices waits on the first 63 itself (one
+// wait for several objects, with the wake-up), and each further 63 have a thread of their own that only waits
+// (on Wine every thread costs about 1 MB of resident memory; the rare profile with 64 folders or more pays for
+// them). When the folder changes, the watch is re-armed (FindNextChangeNotification) and leaves a notice in the
+// box. The caller awaits again after each notice, so a watch that cannot be re-armed (it would stay signalled)
+// is never waited on again. Awaiting, ending a wait and TakeNotices belong to one thread; ending a wait returns
+// once nothing waits on the watch any more; it must end before the watch closes and the box goes. Empty when
+// the wait cannot be had (no thread for it).
 struct WatchWaitTraits {
     using Handle = void*;
     static Handle Empty() noexcept { return nullptr; }
@@ -154,7 +156,8 @@ struct WatchWaitTraits {
 using WatchWait = Unique<WatchWaitTraits>;
 WatchWait AwaitChange(const ChangeWatch& watch, const NoticeBox& box, std::uint32_t id);
 
-// Waits up to timeoutMs for a notice or a wake-up, then takes the notices left (none: timed out, or woken).
+// Waits up to timeoutMs for a change of the first 63 watches, a notice of the others or a wake-up, then takes
+// the notices left (none: timed out, or woken); with notices left already, it does not wait.
 std::vector<Notice> TakeNotices(const NoticeBox& box, std::uint32_t timeoutMs);
 
 // A lock for what the agent's threads share: a slim reader/writer lock held exclusively (std::mutex would link

@@ -3,6 +3,7 @@
 // shell (the tip, a balloon and the picture's bits), so what a user would see can be read; so are the bundled
 // languages' texts there and in the about box.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,19 @@ private:
     wintest::TaskbarWindow tray_;
 };
 
+// The threads a process runs now.
+int ThreadsOf(DWORD pid) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int threads = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        threads += entry.th32OwnerProcessID == pid ? 1 : 0;
+    CloseHandle(snapshot);
+    return threads;
+}
+
 using mork_text::Group;
 using mork_text::SummaryFile;
 
@@ -188,6 +202,21 @@ TEST_F(AgentUnreadE2E, TheWatchBringsAppendedCountsToTipAndBadgeAndAHalfGroupWai
     Append(inbox, Group(4, 0));
     EXPECT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch"; }, 2000)) << tray.Tip();
     EXPECT_EQ(tray.Picture(iconSize), plain);
+}
+
+// Issue 8: on Wine every thread holds about 1 MB of resident memory. The count's thread waits on its watches
+// itself: with one account the agent runs the window's thread and the count's, no others (the system's thread
+// pool had added two), before and after a notice.
+TEST_F(AgentUnreadE2E, WithOneAccountTheCountRunsOnOneThreadOfItsOwn) {
+    WriteFile(inbox, SummaryFile(2));
+    RecordingTray tray;
+    StartAgent("");
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n2 unread\nWork: 2"; }, 5000)) << tray.Tip();
+    const DWORD pid = GetProcessId(agent.get());
+    EXPECT_EQ(ThreadsOf(pid), 2);
+    Append(inbox, Group(2, 3));
+    ASSERT_TRUE(WaitFor([&] { return tray.Tip() == "Mailperch\n3 unread\nWork: 3"; }, 2000)) << tray.Tip();
+    EXPECT_EQ(ThreadsOf(pid), 2);
 }
 
 TEST_F(AgentUnreadE2E, UnreadShowOffGivesThePlainIconAndTip) {

@@ -117,20 +117,22 @@ TEST(WinUnreadWatch, AnAppendInTheFolderSignalsAndARearmedWatchSignalsAgain) {
     EXPECT_EQ(WaitForSingleObject(watch.get(), 2000), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
-// The count thread's waits, in the system's thread pool: a change in a watched folder leaves a notice with that
-// watch's id, re-armed, so once awaited again the next change leaves one too; a watch not awaited again leaves
-// none; more watches than one thread's wait takes (63) each report; a wake-up from another thread ends the
-// wait at once, and nothing else ends it before its time.
+// The count thread's waits: the first 63 in TakeNotices' own wait, the others on a thread of their own. A
+// change in each of seventy watched folders leaves one notice with that watch's id, re-armed, so once awaited
+// again the next change leaves one too; a watch not awaited again leaves none, nor does a wait ended while its
+// thread waited on it; a wake-up from another thread ends the wait at once, and nothing else ends it before its
+// time.
 TEST(WinUnreadWatch, EachOfSeventyWatchesLeavesItsNoticeReArmedAndAWakeUpEndsTheWait) {
     const plat::NoticeBox box = plat::CreateNoticeBox();
     ASSERT_TRUE(box);
+    constexpr int kWatches = 70;
     std::vector<std::string> folders;
     std::vector<plat::ChangeWatch> watches;
     std::vector<plat::WatchWait> waits;
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < kWatches; ++i) {
         folders.push_back(wintest::HereFolder() + "unread_many_" + std::to_string(i) + "\\");
         CreateDirectoryA(folders.back().c_str(), nullptr);
-        watches.push_back(plat::WatchFolder(folders.back(), i == 69));
+        watches.push_back(plat::WatchFolder(folders.back(), i == kWatches - 1));
         ASSERT_TRUE(watches.back()) << i;
         waits.push_back(plat::AwaitChange(watches.back(), box, static_cast<std::uint32_t>(100 + i)));
         ASSERT_TRUE(waits.back()) << i;
@@ -139,35 +141,64 @@ TEST(WinUnreadWatch, EachOfSeventyWatchesLeavesItsNoticeReArmedAndAWakeUpEndsThe
     EXPECT_TRUE(plat::TakeNotices(box, 200).empty());
     EXPECT_GE(GetTickCount() - before, 150u);
 
-    const std::string busy = folders[69] + "INBOX.msf";
-    const auto collect = [&](std::vector<plat::Notice>& into) {
-        return wintest::WaitFor([&] {
-            for (const plat::Notice& n : plat::TakeNotices(box, 100)) into.push_back(n);
-            return !into.empty();
-        }, 3000);
+    const auto inbox = [&](int i) { return folders[static_cast<std::size_t>(i)] + "INBOX.msf"; };
+    // The notices of the changes in these folders, each id once: false when one is missing, repeated or lost.
+    const auto noticesOf = [&](const std::vector<int>& changed) {
+        std::vector<std::uint32_t> ids;
+        bool ok = true;
+        wintest::WaitFor([&] {
+            for (const plat::Notice& n : plat::TakeNotices(box, 100)) {
+                ok = ok && !n.lost && std::find(ids.begin(), ids.end(), n.id) == ids.end();
+                ids.push_back(n.id);
+            }
+            return !ok || ids.size() >= changed.size();
+        }, 5000);
+        std::sort(ids.begin(), ids.end());
+        std::vector<std::uint32_t> want;
+        for (int i : changed) want.push_back(static_cast<std::uint32_t>(100 + i));
+        return ok && ids == want;
     };
+    const auto awaitAgain = [&](std::size_t i) {
+        waits[i].reset();
+        waits[i] = plat::AwaitChange(watches[i], box, static_cast<std::uint32_t>(100 + i));
+        return static_cast<bool>(waits[i]);
+    };
+    // Every wait awaited again until the folders are quiet: one append may be told as more than one change, the
+    // later ones kept by the re-armed watch.
+    const auto settle = [&] {
+        for (std::size_t i = 0; i < waits.size(); ++i) ASSERT_TRUE(awaitAgain(i)) << i;
+        for (std::vector<plat::Notice> late; !(late = plat::TakeNotices(box, 300)).empty();)
+            for (const plat::Notice& n : late) ASSERT_TRUE(awaitAgain(n.id - 100));
+    };
+    std::vector<int> all;
+    for (int i = 0; i < kWatches; ++i) all.push_back(i);
     for (int change = 2; change <= 3; ++change) {
         SCOPED_TRACE(change);
-        Append(busy, "@$${" + std::to_string(change) + "{@[1:^9F(^A2=5)]@$$}" + std::to_string(change) + "}@\n");
-        std::vector<plat::Notice> notices;
-        ASSERT_TRUE(collect(notices));
-        ASSERT_EQ(notices.size(), 1u) << "once per wait";
-        EXPECT_EQ(notices[0].id, 169u);
-        EXPECT_FALSE(notices[0].lost);
-        // Not awaited again yet: a change now leaves no notice.
-        Append(busy, "more\n");
+        const std::string group = std::to_string(change);
+        for (int i : all) Append(inbox(i), "@$${" + group + "{@[1:^9F(^A2=5)]@$$}" + group + "}@\n");
+        EXPECT_TRUE(noticesOf(all)) << "each of the seventy once";
+        settle();
+        // One of the first 63 and one beyond: told once, then, not awaited again, a change leaves no notice but
+        // the re-armed watch keeps it: awaited again, it is told at once, and the other sixty-eight say nothing.
+        Append(inbox(0), "more\n");
+        Append(inbox(kWatches - 1), "more\n");
+        EXPECT_TRUE(noticesOf({0, kWatches - 1}));
+        Append(inbox(0), "again\n");
+        Append(inbox(kWatches - 1), "again\n");
         EXPECT_TRUE(plat::TakeNotices(box, 500).empty());
-        // What changed meanwhile was kept by the re-armed watch: awaited again, it is told at once.
-        waits[69].reset();
-        waits[69] = plat::AwaitChange(watches[69], box, 169);
-        ASSERT_TRUE(waits[69]);
-        std::vector<plat::Notice> kept;
-        EXPECT_TRUE(collect(kept));
-        // The other sixty-nine said nothing.
-        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](const plat::Notice& n) { return n.id == 169; }));
-        waits[69].reset();
-        waits[69] = plat::AwaitChange(watches[69], box, 169);
+        ASSERT_TRUE(awaitAgain(0));
+        ASSERT_TRUE(awaitAgain(kWatches - 1));
+        EXPECT_TRUE(noticesOf({0, kWatches - 1}));
+        settle();
     }
+    // A wait ended while its thread waits on it (one of the first 63, one beyond): its watch says nothing more.
+    waits[5].reset();
+    waits[65].reset();
+    Append(inbox(5), "gone\n");
+    Append(inbox(65), "gone\n");
+    Append(inbox(66), "here\n");
+    EXPECT_TRUE(noticesOf({66}));
+    EXPECT_TRUE(plat::TakeNotices(box, 500).empty());
 
     // A wake-up given by another thread, while this one waits.
     std::atomic<bool> ran{false};
