@@ -204,7 +204,7 @@ TEST_F(AgentUnreadE2E, TheWatchBringsAppendedCountsToTipAndBadgeAndAHalfGroupWai
     EXPECT_EQ(tray.Picture(iconSize), plain);
 }
 
-// Issue 8: on Wine every thread holds about 1 MB of resident memory. The count's thread waits on its watches
+// On Wine every thread holds about 1 MB of resident memory. The count's thread waits on its watches
 // itself: with one account the agent runs the window's thread and the count's, no others (the system's thread
 // pool had added two), before and after a notice.
 TEST_F(AgentUnreadE2E, WithOneAccountTheCountRunsOnOneThreadOfItsOwn) {
@@ -288,7 +288,7 @@ TEST_F(AgentUnreadE2E, EachLanguageShowsItsTextsInTheTipTheBalloonAndTheAboutBox
     UnregisterHotKey(nullptr, 0x7A12);
 }
 
-// Issue 1 and 12: a folder below the account's is not watched itself (an open watch would keep Thunderbird
+// A folder below the account's is not watched itself (an open watch would keep Thunderbird
 // from renaming or moving it); Wine reports nothing from below a watched folder, so here only the safety net's
 // stamps tell of the change: within its period, with no notice at all.
 TEST_F(AgentUnreadE2E, TheSafetyNetBringsAChangeNoNoticeToldOfWithinItsPeriod) {
@@ -313,7 +313,7 @@ TEST_F(AgentUnreadE2E, TheSafetyNetBringsAChangeNoNoticeToldOfWithinItsPeriod) {
                           (profile + "ImapMail\\mail.example.org\\INBOX2.sbd").c_str()));
 }
 
-// Issue 10: a Local Folders Inbox made while the agent runs, and an account added to prefs.js, each within 2 s
+// A Local Folders Inbox made while the agent runs, and an account added to prefs.js, each within 2 s
 // of Thunderbird's file, told by the notice of a watched folder (the account's, the profile's).
 TEST_F(AgentUnreadE2E, ALocalInboxAndAnAccountAddedWhileTheAgentRunsAreCountedWithin2s) {
     const std::string local = profile + "Mail\\Local Folders\\", other = profile + "ImapMail\\other.example.org\\";
@@ -357,7 +357,7 @@ TEST_F(AgentUnreadE2E, ALocalInboxAndAnAccountAddedWhileTheAgentRunsAreCountedWi
     EXPECT_LT(GetTickCount() - written, 2000u);
 }
 
-// Issue 7: a first read of a large summary file runs on the count's thread; the window answers meanwhile.
+// A first read of a large summary file runs on the count's thread; the window answers meanwhile.
 TEST_F(AgentUnreadE2E, WhileALargeSummaryFileIsReadTheWindowAnswersAtOnce) {
     // About 60 MB of message rows before the folder-info row, as a large Inbox has (MPERCH_E2E_BIG_MB another
     // size, for docs/performance.md).

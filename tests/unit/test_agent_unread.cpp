@@ -442,7 +442,7 @@ TEST_F(UnreadWatchTest, ABurstOfNoticesIsReadOnceSettledAndAHalfWrittenGroupWait
     EXPECT_EQ(LastTip(), "Mailperch\n11 unread\nWork: 9\nHome: 2");
 }
 
-// Issue 1: Windows may give no notice for a file that Thunderbird keeps open and appends to; the stamps of
+// Windows may give no notice for a file that Thunderbird keeps open and appends to; the stamps of
 // the net see it within kUnreadNetMs, and read nothing while nothing changed.
 TEST_F(UnreadWatchTest, AnAppendNoNoticeToldOfIsSeenByTheNextStampAndUnchangedFilesAreNotRead) {
     Start();
@@ -459,7 +459,7 @@ TEST_F(UnreadWatchTest, AnAppendNoNoticeToldOfIsSeenByTheNextStampAndUnchangedFi
     EXPECT_EQ(Reads(home), homeReads);
 }
 
-// Issue 11: a notice names its folder: only the files there are read, and of them only those whose stamp
+// A notice names its folder: only the files there are read, and of them only those whose stamp
 // changed; a hundred picked folders in a hundred directories take one watch, not a hundred.
 TEST_F(UnreadWatchTest, ANoticeReadsOnlyItsFoldersChangedFilesAndManyFoldersTakeOneWatch) {
     std::string picked;
@@ -496,7 +496,7 @@ TEST_F(UnreadWatchTest, ANoticeReadsOnlyItsFoldersChangedFilesAndManyFoldersTake
     EXPECT_EQ(LastTip().substr(0, 21), "Mailperch\n112 unread\n");
 }
 
-// Issue 11: more folders than one thread's wait takes (63) are all watched, each with a wait of its own.
+// More folders than one thread's wait takes (63) are all watched, each with a wait of its own.
 TEST_F(UnreadWatchTest, SeventyAccountsAreSeventyWatchesAndANoticeOfTheLastReadsOnlyItsFile) {
     std::string list = "account1,account2", accounts = TwoAccounts();
     for (int n = 3; n <= 70; ++n) {
@@ -522,7 +522,7 @@ TEST_F(UnreadWatchTest, SeventyAccountsAreSeventyWatchesAndANoticeOfTheLastReads
     EXPECT_EQ(LastTip().substr(0, 19), "Mailperch\n77 unread");
 }
 
-// Issue 9: Thunderbird rewrites prefs.js every minute or so; the folders found again keep their readers.
+// Thunderbird rewrites prefs.js every minute or so; the folders found again keep their readers.
 TEST_F(UnreadWatchTest, ARewriteOfPrefsJsReadsNoSummaryFileAgain) {
     Start();
     const std::uint64_t before = fake::world().bytesRead;
@@ -535,7 +535,7 @@ TEST_F(UnreadWatchTest, ARewriteOfPrefsJsReadsNoSummaryFileAgain) {
     EXPECT_EQ(LastTip(), "Mailperch\n7 unread\nWork: 5\nHome: 2");
 }
 
-// Issue 10: each of these comes with a notice of a watched folder, not with some other folder's change.
+// Each of these comes with a notice of a watched folder, not with some other folder's change.
 TEST_F(UnreadWatchTest, ALocalInboxAnAccountAndAProfileThatAppearWhileTheAgentRunsAreCountedAtTheirNotice) {
     // Local Folders had no Inbox yet (its first mail comes from a POP3 account or a filter).
     fake::world().files.erase(fake::world().files.find("c:\\profile\\mail\\local folders\\inbox.msf"));
@@ -613,7 +613,7 @@ TEST_F(UnreadWatchTest, WhereNoticesMayNotComeASlowLookEvery30sTakesOverUntilThe
     }
 }
 
-// Issue 13: however often the count changes, one message at a time is on its way to the window.
+// However often the count changes, one message at a time is on its way to the window.
 TEST_F(UnreadWatchTest, CountsReadFasterThanTheWindowTakesThemPostOneMessage) {
     Start();
     const std::size_t posted = Posted();
@@ -655,7 +655,7 @@ TEST_F(UnreadWatchTest, UnreadShowOffStartsNoThreadAndReadingTheSettingsAgainEnd
     EXPECT_TRUE(Calls({"Shell_NotifyIcon", "DrawBadge"}).empty());
 }
 
-// Issue 7: every file call is made on the count's thread. Here they block (a share that does not answer):
+// Every file call is made on the count's thread. Here they block (a share that does not answer):
 // the window answers its messages meanwhile, and shows the count once the calls return.
 TEST_F(UnreadWatchTest, WhileTheFileCallsBlockTheWindowAnswersWithin100Ms) {
     std::mutex gate;

@@ -275,7 +275,7 @@ TEST_F(UnreadTest, PickedFolders) {
     ASSERT_EQ(source.Folders().size(), 5u);  // the repeated entry once
     EXPECT_EQ(source.Total(), 5);
     EXPECT_EQ(source.Folders()[0].file, dir + "\\INBOX.sbd\\Lists.msf");
-    // Issue 12: the accounts' folders, not INBOX.sbd below one (an open watch would keep Thunderbird from
+    // The accounts' folders, not INBOX.sbd below one (an open watch would keep Thunderbird from
     // renaming or moving INBOX); the subtree watch and the stamps cover what lies below.
     const std::vector<std::string> watched = {fake::world().appData + "\\Thunderbird", kProfile, dir + " (subtree)",
                                               kProfile + "\\Mail\\Local Folders (subtree)"};
